@@ -1,0 +1,26 @@
+#!/usr/bin/env bash
+# The README's test command: installs what is missing, builds, starts a scratch MariaDB server
+# in a temporary folder, runs every test with CTest, then stops the server and removes its
+# folder whatever the outcome. Extra arguments go to ctest (e.g. -R Util).
+set -euo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+"$top/scripts/install-deps.sh"
+"$top/scripts/build.sh"
+
+scratch=$(mktemp -d "${TMPDIR:-/tmp}/vantoro-test.XXXXXX")
+cleanup() {
+  "$top/scripts/dbserver.sh" stop "$scratch" || true
+  rm -rf "$scratch"
+}
+trap cleanup EXIT INT TERM
+
+"$top/scripts/dbserver.sh" start "$scratch"
+# shellcheck disable=SC1091
+. "$scratch/connection.env"
+export VANTORO_TEST_HOST=$VANTORO_DB_HOST VANTORO_TEST_PORT=$VANTORO_DB_PORT \
+  VANTORO_TEST_USER=$VANTORO_DB_USER VANTORO_TEST_PASSWORD=$VANTORO_DB_PASSWORD \
+  VANTORO_TEST_SOCKET=$VANTORO_DB_SOCKET VANTORO_TEST_SERVER_DIR=$scratch \
+  VANTORO_TEST_DBSERVER=$top/scripts/dbserver.sh
+export QT_QPA_PLATFORM=offscreen
+cd "${BUILD_DIR:-$top/build}"
+ctest --output-on-failure -j "${JOBS:-2}" "$@"

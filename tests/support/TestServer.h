@@ -1,0 +1,58 @@
+#pragma once
+
+#include <mysql.h>
+
+#include <QString>
+#include <memory>
+
+// The scratch MariaDB server that the test command starts. Its settings come from the
+// environment (VANTORO_TEST_HOST, _PORT, _USER, _PASSWORD). A test that needs the server
+// fails when it cannot reach it: there is no quiet skip.
+namespace testsupport {
+
+struct ServerSettings {
+    QString host;
+    unsigned port = 0;
+    QString user;
+    QString password;
+};
+
+// Throws std::runtime_error naming the missing variable when the test command did not set it.
+ServerSettings serverSettings();
+
+struct MysqlCloser {
+    void operator()(MYSQL* m) const { mysql_close(m); }
+};
+using MysqlPtr = std::unique_ptr<MYSQL, MysqlCloser>;
+
+// A raw client-library connection to the scratch server (utf8mb4), independent of the
+// program's own dataset layer so that tests can check what really reached the server.
+// Throws std::runtime_error with the client library's message on failure.
+MysqlPtr connectRaw(const QString& database = {});
+
+// Runs one statement on a raw connection; throws std::runtime_error with the server's message.
+void exec(MYSQL* m, const QString& sql);
+
+// First column of the first row as text; empty (null QString) when there is no row or it is NULL.
+QString scalar(MYSQL* m, const QString& sql);
+
+// A uniquely named database that exists for the lifetime of the object and is dropped after.
+class ScratchDatabase {
+public:
+    explicit ScratchDatabase(const QString& prefix = QStringLiteral("vt"));
+    ~ScratchDatabase();
+    ScratchDatabase(const ScratchDatabase&) = delete;
+    ScratchDatabase& operator=(const ScratchDatabase&) = delete;
+
+    const QString& name() const { return name_; }
+    MYSQL* raw() { return conn_.get(); }
+
+private:
+    QString name_;
+    MysqlPtr conn_;
+};
+
+// A name no other test of this run uses (prefix, process id, counter), in lower case.
+QString uniqueName(const QString& prefix);
+
+} // namespace testsupport
