@@ -1,0 +1,227 @@
+#pragma once
+
+#include "platform/db/Fields.h"
+#include "platform/db/Params.h"
+#include "platform/db/SQLStrings.h"
+
+#include <QObject>
+#include <QString>
+#include <QVariant>
+#include <functional>
+#include <memory>
+#include <vector>
+
+class TZConnection;
+class TDataSource;
+class TZUpdateSQL;
+
+enum TDataSetState { dsInactive, dsBrowse, dsEdit, dsInsert };
+enum TSortType { stAscending, stDescending, stIgnored };
+enum TLocateOption { loCaseInsensitive = 1, loPartialKey = 2 };
+using TLocateOptions = int; // an OR of TLocateOption values
+
+// A position in a dataset that survives sorting, posting and re-reading the same statement:
+// it names the row by its place in the result as the server sent it (rows appended later get
+// places after those). IsNull() for "no record".
+struct TBookmark {
+    qint64 row = -1;
+    bool IsNull() const { return row < 0; }
+    friend bool operator==(const TBookmark&, const TBookmark&) = default;
+};
+
+using TDataSetNotifyEvent = std::function<void(TDataSet&)>;
+
+// The common dataset: a statement whose whole result is read into memory when it opens, a
+// cursor over the rows, fields that read the current row, and (for the updatable kind) an edit
+// buffer posted through generated or given statements.
+//
+// Lifetime and ownership: a dataset owns its fields; the connection, the master data source and
+// the update object are not owned and must outlive their use (the connection detaches its
+// datasets when it is destroyed). The objectName() is the component name used in messages
+// ("zqPessoas: Field 'x' not found").
+//
+// SQL text: SQL() is a list of lines; any change closes the dataset and parses its parameters
+// again (":name" outside quotes and comments; see TParsedSQL). Parameter values are bound as
+// literals through the connection's quoting; an unset parameter is NULL. Parameter values
+// survive text changes for names that remain.
+//
+// Fields: declared in code with AddField before opening (persistent fields: only these exist,
+// in this order, whatever else the result holds; each data field must name a result column,
+// compared without regard to case, or Open throws "<name>: Field 'x' not found"). With none
+// declared, Open makes one field per result column (TLargeintField for BIGINT and unsigned
+// INT, TIntegerField for smaller integers, TFloatField for FLOAT, DOUBLE and DECIMAL,
+// TDateField for DATE, TMemoField for TEXT/BLOB, TStringField for the rest), dropped again at
+// Close.
+//
+// States: dsInactive (closed), dsBrowse (open), dsEdit (Edit on a record), dsInsert (Append or
+// Insert). Operations that need an open dataset throw "<name>: Cannot perform this operation
+// on a closed dataset"; Edit, Append, Insert and Delete on a dataset that cannot be modified
+// throw "<name>: Cannot modify a read-only dataset".
+//
+// Master link: with a master data source, every parameter whose name is a field of the master
+// dataset takes that field's value in the master's current record, and an open dataset is read
+// again whenever the master opens, moves to another record, is re-read, posts, cancels or
+// deletes. While this dataset is itself editing or inserting, the re-read waits until the edit
+// is posted or cancelled, so a record being typed is never lost.
+//
+// Hooks run on this dataset; an exception from a Before* hook stops the operation.
+class TDataSet : public QObject {
+    Q_OBJECT
+public:
+    explicit TDataSet(QObject* parent = nullptr);
+    ~TDataSet() override;
+
+    TZConnection* Connection() const;
+    void SetConnection(TZConnection* connection);
+
+    TSQLStrings& SQL();
+    const TSQLStrings& SQL() const;
+    TParams& Params();
+    TParam& ParamByName(const QString& name);
+
+    // ---- Opening ------------------------------------------------------------------------------
+    void Open();
+    void Close(); // cancels a pending edit; never throws for a closed dataset
+    bool Active() const;
+    void SetActive(bool active);
+    // Reads the statement again and moves to the record that was current (found by the result's
+    // primary-key columns, or by all columns when it has none); when it is gone, stays at the
+    // same record number (or the last). Cancels a pending edit first.
+    void Refresh();
+    // Runs the statement as a command (no rows). Returns the number of affected rows.
+    qint64 ExecSQL();
+    qint64 RowsAffected() const;
+
+    TDataSetState State() const;
+
+    // ---- Navigation (a pending edit or insert is posted first, as moving leaves the record) --
+    void First();
+    void Next();
+    void Prior();
+    void Last();
+    int MoveBy(int distance); // returns how far it moved
+    bool Eof() const;         // true after Next on the last record, and on an empty dataset
+    bool Bof() const;         // true after First and Prior on the first record
+    int RecNo() const;        // 1 for the first record; 0 when empty or closed
+    void SetRecNo(int recNo);
+    int RecordCount() const; // records held, not counting one being inserted
+    bool IsEmpty() const;
+
+    // Moves to the first record, counted from the start, whose fields (names separated by ";")
+    // equal the values (one value, or a QVariantList for several fields). loCaseInsensitive
+    // ignores letter case; loPartialKey accepts a value that begins with the given text
+    // (compared as text). Returns false and stays when there is none.
+    bool Locate(const QString& keyFields, const QVariant& keyValues, TLocateOptions options = 0);
+
+    // ---- Editing ------------------------------------------------------------------------------
+    // True for an updatable dataset (TZQuery) that is not ReadOnly.
+    bool CanModify() const;
+    bool ReadOnly() const;
+    void SetReadOnly(bool readOnly);
+    void Append(); // a new record at the end
+    void Insert(); // a new record before the current one
+    // Edit on an empty dataset starts a new record instead (as Insert).
+    void Edit();
+    // Runs BeforePost, then the insert or modify statement. On failure the dataset stays in its
+    // edit or insert state with the values typed, and the error (the server's message) goes on.
+    void Post();
+    void Cancel();
+    // Runs the delete statement for the current record and drops it from the dataset.
+    void Delete();
+    // A field of the record being edited or inserted was set.
+    bool Modified() const;
+
+    // ---- Fields ---------------------------------------------------------------------------
+    // Declares a persistent field (the dataset takes ownership); only while closed.
+    TField* AddField(std::unique_ptr<TField> field);
+    template <class F, class... Args> F* AddField(const QString& name, Args&&... args) {
+        return static_cast<F*>(AddField(std::make_unique<F>(name, std::forward<Args>(args)...)));
+    }
+    int FieldCount() const;
+    TField* Fields(int index) const;
+    TField* FindField(const QString& name) const; // case-insensitive; nullptr when absent
+    TField& FieldByName(const QString& name) const;
+    bool DefaultFields() const; // the fields were made from the result's columns
+
+    // ---- Master link, sort, bookmarks ---------------------------------------------------------
+    TDataSource* MasterSource() const;
+    void SetMasterSource(TDataSource* master);
+
+    // In-memory sort of the rows read, by one field. The name may be written between single
+    // quotes ("'razaoSocial'"). Nulls come first in ascending order; texts compare without
+    // regard to case. Applies at once to an open dataset (keeping the current record) and
+    // after every open; an empty name or stIgnored keeps the server's order.
+    QString SortedFields() const;
+    void SetSortedFields(const QString& fieldName);
+    TSortType SortType() const;
+    void SetSortType(TSortType type);
+
+    TBookmark GetBookmark() const;
+    bool BookmarkValid(const TBookmark& bookmark) const;
+    // Throws "<name>: Record not found" when the bookmark names no record of this dataset.
+    void GotoBookmark(const TBookmark& bookmark);
+
+    // ---- Notifications ------------------------------------------------------------------------
+    // While disabled (nesting counted), data sources are not told of changes; EnableControls
+    // then reports one whole change.
+    void DisableControls();
+    void EnableControls();
+
+    TDataSetNotifyEvent BeforeOpen, AfterOpen, BeforeClose, AfterClose;
+    TDataSetNotifyEvent BeforeInsert, AfterInsert, BeforeEdit, AfterEdit;
+    TDataSetNotifyEvent BeforePost, AfterPost, BeforeCancel, AfterCancel;
+    TDataSetNotifyEvent BeforeDelete, AfterDelete, AfterScroll;
+    TDataSetNotifyEvent OnNewRecord;  // after a new record is set up, before AfterInsert
+    TDataSetNotifyEvent OnCalcFields; // fills calculated fields when the current record changes
+
+    // ---- For views (grids): rows as shown, without moving the cursor ------------------------
+    // A record being inserted is shown at its place, so ViewRowCount() is RecordCount() + 1
+    // then. ViewRow() is the current record's row (0-based), -1 when there is none.
+    int ViewRowCount() const;
+    int ViewRow() const;
+    QVariant ValueAt(int viewRow, const TField& field) const;
+    QString TextAt(int viewRow, const TField& field) const;
+
+protected:
+    // The kind of dataset: false for read-only queries.
+    virtual bool updatable() const { return false; }
+    virtual TZUpdateSQL* updateObject() const { return nullptr; }
+
+private:
+    friend class TField;
+    friend class TDataSource;
+    struct Impl;
+    std::unique_ptr<Impl> d_;
+
+    // Current record's raw value of a field (false for null).
+    bool rawView(const TField& f, const char** data, qsizetype* len) const;
+    void setRaw(TField& f, std::optional<QByteArray> v);
+    QVariant oldValue(const TField& f) const;
+    void attachDataSource(TDataSource* ds);
+    void detachDataSource(TDataSource* ds);
+    void masterChanged();
+};
+
+// A query that can be edited: posts and deletes through its update object's statements, or,
+// without one, through statements generated for the table of its key columns.
+class TZQuery : public TDataSet {
+    Q_OBJECT
+public:
+    explicit TZQuery(QObject* parent = nullptr);
+    TZUpdateSQL* UpdateObject() const { return update_; }
+    void SetUpdateObject(TZUpdateSQL* u) { update_ = u; }
+
+protected:
+    bool updatable() const override { return true; }
+    TZUpdateSQL* updateObject() const override { return update_; }
+
+private:
+    TZUpdateSQL* update_ = nullptr;
+};
+
+// A query that is only read.
+class TZReadOnlyQuery : public TDataSet {
+    Q_OBJECT
+public:
+    explicit TZReadOnlyQuery(QObject* parent = nullptr);
+};

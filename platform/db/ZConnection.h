@@ -1,0 +1,131 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <memory>
+
+struct st_mysql;
+struct st_mysql_res;
+class TDataSet;
+
+// Transaction isolation levels. The data module uses tiReadCommitted.
+enum TZTransactIsolationLevel {
+    tiNone,
+    tiReadUncommitted,
+    tiReadCommitted,
+    tiRepeatableRead,
+    tiSerializable
+};
+
+// A connection to a MariaDB/MySQL server through the client library.
+//
+// Settings are plain properties, read when the connection is made; changing one while connected
+// takes effect at the next connection. The connection is made by the first operation that
+// needs it (a query's Open, ExecSQL, Commit, QuotedString ...) or explicitly by Connect().
+// The character set is always utf8mb4; the isolation level and the auto-commit flag are set
+// right after connecting. Properties are "key=value" texts; "compress=yes" turns on protocol
+// compression.
+//
+// Errors: every failure throws Exception (util/UErro.h) whose message is the client library's
+// own text, e.g. "Can't connect to server on '127.0.0.1' (111)" or "Duplicate entry ...".
+//
+// A lost connection (server restarted, wait_timeout, connection killed): the operation that
+// finds it throws with the client library's message and the connection becomes disconnected;
+// the next operation connects again. The client library's automatic reconnect is off, so a
+// transaction is never silently replaced by a new one. When changes had been written in the
+// lost transaction and not committed, the next Commit throws TZConnection::LostChangesMessage()
+// instead of reporting success (the server has already rolled those changes back), once.
+class TZConnection : public QObject {
+    Q_OBJECT
+public:
+    explicit TZConnection(QObject* parent = nullptr);
+    ~TZConnection() override;
+
+    // "mysql-5" (or any "mysql..." / "mariadb..." protocol name): only MySQL servers are spoken to.
+    QString Protocol() const { return protocol_; }
+    void SetProtocol(const QString& v) { protocol_ = v; }
+    QString HostName() const { return host_; }
+    void SetHostName(const QString& v) { host_ = v; }
+    int Port() const { return port_; } // 3306 by default
+    void SetPort(int v) { port_ = v; }
+    QString Database() const { return database_; }
+    void SetDatabase(const QString& v) { database_ = v; }
+    // The schema name used for information_schema look-ups; set by the owner (the data module
+    // sets it to Database()).
+    QString Catalog() const { return catalog_; }
+    void SetCatalog(const QString& v) { catalog_ = v; }
+    QString User() const { return user_; }
+    void SetUser(const QString& v) { user_ = v; }
+    QString Password() const { return password_; }
+    void SetPassword(const QString& v) { password_ = v; }
+    QStringList Properties() const { return properties_; }
+    void SetProperties(const QStringList& v) { properties_ = v; }
+    // On by default (as the client library); the data module turns it off.
+    bool AutoCommit() const { return autoCommit_; }
+    void SetAutoCommit(bool v);
+    TZTransactIsolationLevel TransactIsolationLevel() const { return isolation_; }
+    void SetTransactIsolationLevel(TZTransactIsolationLevel v) { isolation_ = v; }
+
+    bool Connected() const { return mysql_ != nullptr; }
+    void Connect();
+    // Closes every dataset of this connection, then the connection. Uncommitted changes are
+    // rolled back by the server. Never throws.
+    void Disconnect();
+
+    // Commit / roll back the current transaction. With nothing connected, Commit connects first
+    // (so it also reports a server that cannot be reached).
+    void Commit();
+    void Rollback();
+
+    // Runs one statement that returns no rows; returns the number of affected rows.
+    qint64 ExecuteDirect(const QString& sql);
+
+    // Literals: the one way values enter SQL text. QuotedString gives 'text' escaped by the
+    // client library for this connection (quotes, backslashes, NUL, control characters; any
+    // Unicode passes unchanged); EscapeString the same without the surrounding quotes (for a
+    // LIKE pattern built by the caller). Both connect first when needed.
+    QString QuotedString(const QString& text);
+    QString EscapeString(const QString& text);
+    // `name` with any backtick doubled.
+    static QString QuotedIdentifier(const QString& name);
+    // An SQL literal for a parameter value: NULL, 1/0 for bool, digits for integers, a
+    // round-tripping decimal for doubles, 'yyyy-mm-dd' for a QDate, 'yyyy-mm-dd hh:mm:ss' for a
+    // QDateTime and QuotedString for everything else (text, bytes).
+    QString Literal(const QVariant& value);
+
+    static QString LostChangesMessage();
+
+    // ---- For the dataset layer ------------------------------------------------------------
+    // Runs one statement; on failure throws with the client library's message and, when the
+    // connection is lost, disconnects. The result (if any) is left for the caller to take with
+    // mysql_store_result on Handle(). Connects first when needed.
+    void RealQuery(const QByteArray& sql);
+    // The live handle (connects first when needed).
+    st_mysql* Handle();
+    void RegisterDataSet(TDataSet* ds);
+    void UnregisterDataSet(TDataSet* ds);
+    // Throws the current client error, disconnecting when it means the connection is gone.
+    [[noreturn]] void RaiseError();
+
+private:
+    void applySessionSettings();
+    void dropLostConnection();
+
+    QString protocol_ = QStringLiteral("mysql-5");
+    QString host_;
+    int port_ = 3306;
+    QString database_;
+    QString catalog_;
+    QString user_;
+    QString password_;
+    QStringList properties_;
+    bool autoCommit_ = true;
+    TZTransactIsolationLevel isolation_ = tiNone;
+
+    st_mysql* mysql_ = nullptr;
+    bool uncommittedWrites_ = false; // a write ran in the open transaction
+    bool lostChanges_ = false;       // ... and the connection was lost before a commit
+    QList<TDataSet*> dataSets_;
+};
