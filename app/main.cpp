@@ -1,10 +1,23 @@
 #include "platform/ui/UAplicacao.h"
 #include "platform/ui/UMessageBoxQt.h"
+#include "shell/UInicio.h"
+#include "shell/UPrincipal.h"
 #include "shell/UfrmAbertura.h"
 #include "util/UArquivo.h"
 
-#include <QMainWindow>
 #include <memory>
+
+namespace {
+
+// The data module's creation. The data module and its schema check arrive with their own
+// work; until then start-up only reports the step and creates the MDI manager.
+void CriaModuloDados() {
+    PreparaInicio([] {
+        // VerificaEstrutura(DM1->ZConnection) goes here once the data module exists.
+    });
+}
+
+} // namespace
 
 int main(int argc, char** argv) {
     TApplication app(argc, argv);
@@ -20,16 +33,15 @@ int main(int argc, char** argv) {
     QApplication::setApplicationName(QStringLiteral("Vantoro"));
     QApplication::setApplicationDisplayName(QStringLiteral("Vantoro"));
 
-    MostraStatus(QStringLiteral("Verificando estrutura do banco de dados"));
+    CriaModuloDados();
 
-    QMainWindow principal;
-    principal.setWindowTitle(QStringLiteral("Vantoro"));
-    principal.resize(1024, 700);
+    // Created even after a failed start: the loop below then ends at once, as the program does.
+    std::unique_ptr<TfrmPrincipal> principal(TForm::Create<TfrmPrincipal>(nullptr));
 
     SetStatusControl(nullptr);
     abertura->hide();
     abertura.reset();
 
-    principal.show();
+    principal->show();
     return app.Run();
 }

@@ -3,6 +3,13 @@
 #include "util/UErro.h"
 #include "util/UMensagens.h"
 
+#include <QCursor>
+
+namespace {
+bool g_terminated = false;
+TCursor g_cursor = TCursor::crDefault;
+} // namespace
+
 TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {}
 
 bool TApplication::notify(QObject* receiver, QEvent* event) {
@@ -17,20 +24,64 @@ bool TApplication::notify(QObject* receiver, QEvent* event) {
 }
 
 void TApplication::Terminate() {
-    terminated_ = true;
-    quit();
+    ::Terminate();
+}
+
+bool TApplication::Terminated() const {
+    return g_terminated;
 }
 
 int TApplication::Run() {
-    if (terminated_)
+    if (g_terminated)
         return 0;
     return exec();
 }
 
 void TApplication::ShowException(const std::exception& e) {
-    Mensagem(MensagemDe(e), applicationDisplayName(), mb::MB_ICONERROR);
+    Mensagem(MensagemDe(e), QApplication::applicationDisplayName(), mb::MB_ICONERROR);
 }
 
-TApplication* Application() { return qobject_cast<TApplication*>(QCoreApplication::instance()); }
+TApplication* Application() {
+    return qobject_cast<TApplication*>(QCoreApplication::instance());
+}
 
-void ProcessMessages() { QCoreApplication::processEvents(); }
+void ProcessMessages() {
+    QCoreApplication::processEvents();
+}
+
+void Terminate() {
+    g_terminated = true;
+    QCoreApplication::quit();
+}
+
+bool Terminated() {
+    return g_terminated;
+}
+
+void ResetTerminated() {
+    g_terminated = false;
+}
+
+void ExecutaProtegido(const std::function<void()>& handler) {
+    try {
+        handler();
+    } catch (const EAbort&) {
+    } catch (const std::exception& e) {
+        TApplication::ShowException(e);
+    }
+}
+
+void SetScreenCursor(TCursor cursor) {
+    if (cursor == g_cursor)
+        return;
+    // Only our own override is pushed or popped, so a cursor someone else set survives.
+    if (cursor == TCursor::crHourGlass)
+        QApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
+    else
+        QApplication::restoreOverrideCursor();
+    g_cursor = cursor;
+}
+
+TCursor ScreenCursor() {
+    return g_cursor;
+}

@@ -1,0 +1,204 @@
+#include "platform/ui/UForm.h"
+
+#include "platform/ui/UAplicacao.h"
+#include "util/UErro.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QKeyEvent>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenuBar>
+#include <memory>
+
+TForm::TForm(QWidget* owner) : QWidget(nullptr), owner_(owner) {}
+
+TForm::~TForm() = default;
+
+TForm* TForm::Create(const TFormClass& classe, QWidget* owner) {
+    if (classe.IsEmpty())
+        throw Exception(QStringLiteral("Classe de formulário não informada"));
+    std::unique_ptr<TForm> form(classe.Construtor(owner));
+    form->FormCreate();
+    form->Coloca();
+    return form.release();
+}
+
+QString TForm::ClassName() const {
+    return QString::fromLatin1(metaObject()->className());
+}
+
+void TForm::SetWindowState(TWindowState estado) {
+    windowState_ = estado;
+    QWidget* janela = SubJanela() ? static_cast<QWidget*>(SubJanela()) : this;
+    if (!janela->isVisible())
+        return;
+    switch (estado) {
+    case TWindowState::wsMaximized:
+        janela->showMaximized();
+        break;
+    case TWindowState::wsMinimized:
+        janela->showMinimized();
+        break;
+    case TWindowState::wsNormal:
+        janela->showNormal();
+        break;
+    }
+}
+
+void TForm::SetKeyPreview(bool ligado) {
+    if (ligado == keyPreview_)
+        return;
+    keyPreview_ = ligado;
+    // Keys go to the focused control first; an application filter is the one place that sees
+    // them before it does, whichever control of the form has the focus.
+    if (ligado)
+        qApp->installEventFilter(this);
+    else
+        qApp->removeEventFilter(this);
+}
+
+void TForm::SetMenu(QMenuBar* menu) {
+    menu_ = menu;
+    if (menu && formStyle_ == TFormStyle::fsMDIChild)
+        menu->hide();
+}
+
+QMdiSubWindow* TForm::SubJanela() const {
+    return qobject_cast<QMdiSubWindow*>(parentWidget());
+}
+
+QList<TForm*> TForm::MDIChildren() const {
+    QList<TForm*> filhos;
+    if (QMdiArea* area = AreaMDI())
+        for (QMdiSubWindow* sub : area->subWindowList(QMdiArea::CreationOrder))
+            if (auto* f = qobject_cast<TForm*>(sub->widget()))
+                filhos.append(f);
+    return filhos;
+}
+
+bool TForm::ClickComponent(const QString& nome) {
+    if (auto* botao = findChild<QAbstractButton*>(nome)) {
+        botao->click();
+        return true;
+    }
+    if (auto* acao = findChild<QAction*>(nome)) {
+        acao->trigger();
+        return true;
+    }
+    return false;
+}
+
+void TForm::Close() {
+    if (QMdiSubWindow* sub = SubJanela())
+        sub->close();
+    else
+        close();
+}
+
+void TForm::Release() {
+    if (QMdiSubWindow* sub = SubJanela())
+        sub->deleteLater();
+    else
+        deleteLater();
+}
+
+void TForm::Activate() {
+    ExecutaProtegido([this] { FormActivate(); });
+}
+
+void TForm::Coloca() {
+    if (formStyle_ != TFormStyle::fsMDIChild) {
+        if (owner_)
+            setParent(owner_, windowFlags() | Qt::Window);
+        return;
+    }
+    auto* pai = qobject_cast<TForm*>(owner_.data());
+    QMdiArea* area = pai ? pai->AreaMDI() : nullptr;
+    if (!area)
+        throw Exception(
+            QStringLiteral("Não é possível criar o formulário: nenhum formulário MDI está ativo"));
+    Qt::WindowFlags flags = Qt::SubWindow;
+    if (borderStyle_ == TFormBorderStyle::bsNone)
+        flags |= Qt::FramelessWindowHint;
+    QMdiSubWindow* sub = area->addSubWindow(this, flags);
+    // The form's close handler decides whether it is freed (LiberarForm), not the frame.
+    sub->setAttribute(Qt::WA_DeleteOnClose, false);
+    if (menu_)
+        menu_->hide();
+    connect(area, &QMdiArea::subWindowActivated, this, [this, sub](QMdiSubWindow* ativa) {
+        if (ativa == sub)
+            Activate();
+    });
+    if (windowState_ == TWindowState::wsMaximized)
+        sub->showMaximized();
+    else if (windowState_ == TWindowState::wsMinimized)
+        sub->showMinimized();
+    else
+        sub->show();
+    area->setActiveSubWindow(sub);
+}
+
+bool TForm::eventFilter(QObject* objeto, QEvent* evento) {
+    if (evento->type() != QEvent::KeyPress || !keyPreview_ || !objeto->isWidgetType())
+        return QWidget::eventFilter(objeto, evento);
+    auto* alvo = static_cast<QWidget*>(objeto);
+    // An unhandled key travels up the parents and passes this filter once per parent: only the
+    // first delivery (to the focused control, or to the form itself) counts.
+    QWidget* foco = QApplication::focusWidget();
+    const bool primeira = alvo == foco || (alvo == this && !(foco && isAncestorOf(foco)));
+    if (!primeira || !(alvo == this || isAncestorOf(alvo)))
+        return false;
+    auto* tecla = static_cast<QKeyEvent*>(evento);
+    int key = tecla->key();
+    ExecutaProtegido([&] { FormKeyDown(key, tecla->modifiers()); });
+    return key == 0;
+}
+
+void TForm::showEvent(QShowEvent* evento) {
+    QWidget::showEvent(evento);
+    if (!evento->spontaneous())
+        ExecutaProtegido([this] { FormShow(); });
+}
+
+void TForm::closeEvent(QCloseEvent* evento) {
+    bool podeFechar = true;
+    TCloseAction acao =
+        formStyle_ == TFormStyle::fsMDIChild ? TCloseAction::caMinimize : TCloseAction::caHide;
+    bool falhou = false;
+    ExecutaProtegido([&] {
+        falhou = true;
+        FormCloseQuery(podeFechar);
+        if (podeFechar)
+            FormClose(acao);
+        falhou = false;
+    });
+    if (falhou || !podeFechar || acao == TCloseAction::caNone) {
+        evento->ignore();
+        return;
+    }
+    switch (acao) {
+    case TCloseAction::caMinimize:
+        evento->ignore();
+        if (QMdiSubWindow* sub = SubJanela())
+            sub->showMinimized();
+        else
+            showMinimized();
+        return;
+    case TCloseAction::caFree:
+        Release();
+        break;
+    default:
+        break;
+    }
+    evento->accept();
+}
+
+void TForm::changeEvent(QEvent* evento) {
+    QWidget::changeEvent(evento);
+    // A top-level form is activated by the window system; MDI children by their area.
+    if (evento->type() == QEvent::ActivationChange && isWindow() && isActiveWindow())
+        Activate();
+}

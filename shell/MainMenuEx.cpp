@@ -1,0 +1,106 @@
+#include "shell/MainMenuEx.h"
+
+#include "util/UMensagens.h"
+
+namespace {
+const QString Habilitado = QStringLiteral("-1");
+const QString Desabilitado = QStringLiteral("0");
+const QString MenuFiscal = QStringLiteral("&MENU FISCAL");
+} // namespace
+
+TMainMenuEx::TMainMenuEx(QWidget* parent) : QMenuBar(parent) {
+    setObjectName(QStringLiteral("MainMenu"));
+    // Qt draws some menu bars natively; this one must stay in the window, where the merged
+    // menus of the MDI children appear beside it.
+    setNativeMenuBar(false);
+}
+
+TMenuItemEx* TMainMenuEx::AddMenu(const QString& caption, QAction* action, bool criar) {
+    if (!criar)
+        return nullptr;
+    auto* item = new TMenuItemEx(this);
+    item->menu_ = this;
+    item->SetCaption(caption);
+    item->SetAction(action);
+    // Before any merged menu of a child, so the program's own menus keep their places.
+    QAction* antes = nullptr;
+    const QList<QAction*> todas = actions();
+    if (!items_.isEmpty()) {
+        const qsizetype i = todas.indexOf(items_.last());
+        if (i >= 0 && i + 1 < todas.size())
+            antes = todas[i + 1];
+    } else if (!todas.isEmpty()) {
+        antes = todas.first();
+    }
+    insertAction(antes, item);
+    items_.append(item);
+    connect(item, &QObject::destroyed, this, [this, item] { items_.removeOne(item); });
+    if (autoHotkeys_)
+        RethinkHotkeys();
+    return item;
+}
+
+QStringList TMainMenuEx::ToString() const {
+    int largura = 0;
+    for (const TMenuItemEx* top : items_)
+        largura = std::max(largura, int(top->Caption().size()));
+    QStringList linhas;
+    for (const TMenuItemEx* top : items_)
+        linhas += top->ItemsToStrings(largura);
+    return linhas;
+}
+
+void TMainMenuEx::Habilita(TMenuItemEx* sub, bool habilitado) {
+    sub->setEnabled(habilitado);
+    // Through the action, so every control linked to it follows.
+    if (QAction* acao = sub->Action())
+        acao->setEnabled(habilitado);
+}
+
+void TMainMenuEx::EnableMenus(const QStringList& permissoes) {
+    qsizetype i = 0;
+    for (TMenuItemEx* top : items_) {
+        for (TMenuItemEx* sub : top->Items()) {
+            if (i >= permissoes.size()) {
+                ShowMessage(QStringLiteral("Houve Alteração nos Menus, Ajuste na Ficha de Grupos!"));
+                for (TMenuItemEx* t : items_)
+                    for (TMenuItemEx* s : t->Items())
+                        Habilita(s, true);
+                return;
+            }
+            Habilita(sub, permissoes[i] == Habilitado);
+            ++i;
+        }
+    }
+}
+
+void TMainMenuEx::SetAllMenus(bool habilitado) {
+    QStringList lista;
+    for (const TMenuItemEx* top : items_) {
+        const bool fiscal = top->Caption() == MenuFiscal;
+        for (qsizetype n = 0; n < top->Items().size(); ++n)
+            lista.append(fiscal || habilitado ? Habilitado : Desabilitado);
+    }
+    EnableMenus(lista);
+}
+
+void TMainMenuEx::RethinkHotkeys() {
+    AtribuiAceleradores(items_);
+}
+
+QStringList LinhasPermissao(const QString& texto) {
+    QStringList linhas;
+    qsizetype inicio = 0;
+    for (qsizetype i = 0; i < texto.size(); ++i) {
+        const QChar c = texto[i];
+        if (c != QChar(13) && c != QChar(10))
+            continue;
+        linhas.append(texto.mid(inicio, i - inicio));
+        if (c == QChar(13) && i + 1 < texto.size() && texto[i + 1] == QChar(10))
+            ++i;
+        inicio = i + 1;
+    }
+    if (inicio < texto.size())
+        linhas.append(texto.mid(inicio));
+    return linhas;
+}

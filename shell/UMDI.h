@@ -1,0 +1,36 @@
+#pragma once
+
+#include "platform/ui/UForm.h"
+
+#include <QPointer>
+#include <memory>
+
+// Opens and releases the MDI children of the main window: at most one child of a form class
+// at a time, a wait cursor while a child is built, and a failed opening reported in a box
+// instead of travelling further.
+class TMDI {
+public:
+    TMDI() = default;
+
+    // Opens an MDI child of the class in FormPai unless one is already open (which is then left
+    // as it is, not even brought forward). The child's objectName is its class name. Never
+    // throws: a failure shows "Erro em CriarLst:" + CR + its message, caption "MDI".
+    void CriarLst(const TFormClass& FormClass);
+    template <class T> void CriarLst() { CriarLst(ClasseDe<T>()); }
+
+    // True when an MDI child of FormPai has the class name of FormClass.
+    bool FormAberto(const TFormClass& FormClass) const;
+
+    // Sets the MDI parent (not owned). nullptr keeps the previous one and says so.
+    void SetFormPai(TForm* Form);
+    TForm* FormPai() const { return formPai_; }
+
+    // Releases a closing child after its current handler returns; the cursor goes back to normal.
+    void LiberarForm(TForm* Form);
+
+private:
+    QPointer<TForm> formPai_;
+};
+
+// The process-wide MDI manager. Empty when start-up failed.
+extern std::unique_ptr<TMDI> MDI;

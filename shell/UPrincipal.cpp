@@ -1,0 +1,296 @@
+#include "shell/UPrincipal.h"
+
+#include "platform/ui/UAction.h"
+#include "platform/ui/UAplicacao.h"
+#include "shell/MainMenuEx.h"
+#include "shell/UMDI.h"
+#include "shell/UfrmAbertura.h"
+#include "util/UArquivo.h"
+#include "util/UMensagens.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPainter>
+#include <QPainterPath>
+#include <QScreen>
+#include <QVBoxLayout>
+#include <cstring>
+#include <elf.h>
+
+TfrmPrincipal* frmPrincipal = nullptr;
+
+namespace {
+
+TFormClass g_classeLogin;
+
+} // namespace
+
+// The MDI client area, which also paints the background picture (centred) and the fixed
+// picture in the bottom-right corner behind the children.
+class TAreaPrincipal : public QMdiArea {
+public:
+    explicit TAreaPrincipal(QWidget* parent) : QMdiArea(parent), Image2(LogoVantoro(QSize(102, 76))) {}
+
+    QPixmap Image1;
+    QPixmap Image2;
+
+protected:
+    void paintEvent(QPaintEvent* evento) override {
+        QMdiArea::paintEvent(evento);
+        QPainter p(viewport());
+        const QRect r = viewport()->rect();
+        if (!Image1.isNull())
+            p.drawPixmap(r.center() - Image1.rect().center(), Image1);
+        p.drawPixmap(r.bottomRight() - QPoint(Image2.width() - 1, Image2.height() - 1), Image2);
+    }
+};
+
+namespace {
+
+// The pictures of the actions, drawn rather than shipped: two people (access group), one
+// person (operators), a key (login), an exit arrow (leave), an address card (people).
+QIcon Desenho(const std::function<void(QPainter&)>& desenha) {
+    QPixmap pix(24, 24);
+    pix.fill(Qt::transparent);
+    QPainter p(&pix);
+    p.setRenderHint(QPainter::Antialiasing);
+    desenha(p);
+    return QIcon(pix);
+}
+
+void Pessoa(QPainter& p, QPointF centro, double escala, const QColor& cor) {
+    p.setPen(Qt::NoPen);
+    p.setBrush(cor);
+    p.drawEllipse(centro + QPointF(0, -5 * escala), 3.5 * escala, 3.5 * escala);
+    QPainterPath corpo;
+    corpo.addRoundedRect(QRectF(centro.x() - 6 * escala, centro.y(), 12 * escala, 8 * escala), 4 * escala,
+                         4 * escala);
+    p.drawPath(corpo);
+}
+
+QList<QIcon> ImagensDasAcoes() {
+    const QColor azul(0x1f, 0x5f, 0xb0), verde(0x2e, 0x8b, 0x57), ouro(0xc8, 0x96, 0x1e),
+        vermelho(0xb0, 0x30, 0x30);
+    return {
+        Desenho([&](QPainter& p) {
+            Pessoa(p, {8, 12}, 1.0, verde);
+            Pessoa(p, {16, 13}, 1.0, azul);
+        }),
+        Desenho([&](QPainter& p) {
+            Pessoa(p, {12, 12}, 1.3, azul);
+        }),
+        Desenho([&](QPainter& p) {
+            p.setPen(QPen(ouro, 2.5, Qt::SolidLine, Qt::RoundCap));
+            p.setBrush(Qt::NoBrush);
+            p.drawEllipse(QPointF(7, 12), 4, 4);
+            p.drawLine(QPointF(11, 12), QPointF(21, 12));
+            p.drawLine(QPointF(18, 12), QPointF(18, 16));
+            p.drawLine(QPointF(21, 12), QPointF(21, 15));
+        }),
+        Desenho([&](QPainter& p) {
+            p.setPen(QPen(Qt::darkGray, 2));
+            p.setBrush(QColor(0xe8, 0xe0, 0xd0));
+            p.drawRect(QRectF(3, 3, 10, 18));
+            p.setPen(QPen(vermelho, 2.5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+            p.drawLine(QPointF(9, 12), QPointF(21, 12));
+            p.drawPolyline(QPolygonF({QPointF(17, 8), QPointF(21, 12), QPointF(17, 16)}));
+        }),
+        Desenho([&](QPainter& p) {
+            p.setPen(QPen(azul, 1.5));
+            p.setBrush(Qt::white);
+            p.drawRoundedRect(QRectF(2, 5, 20, 14), 2, 2);
+            Pessoa(p, {8, 12}, 0.75, azul);
+            p.setPen(QPen(Qt::darkGray, 1.5));
+            p.drawLine(QPointF(13, 10), QPointF(19, 10));
+            p.drawLine(QPointF(13, 14), QPointF(19, 14));
+        }),
+    };
+}
+
+} // namespace
+
+QString VersaoPrograma(const QString& arquivo) {
+    QFile f(arquivo);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray dados = f.readAll();
+    const auto cabe = [&](quint64 pos, quint64 tam) {
+        return pos <= quint64(dados.size()) && tam <= quint64(dados.size()) - pos;
+    };
+    Elf64_Ehdr eh;
+    if (!cabe(0, sizeof eh))
+        return {};
+    std::memcpy(&eh, dados.constData(), sizeof eh);
+    if (std::memcmp(eh.e_ident, ELFMAG, SELFMAG) != 0 || eh.e_ident[EI_CLASS] != ELFCLASS64 ||
+        eh.e_shentsize != sizeof(Elf64_Shdr) || eh.e_shstrndx >= eh.e_shnum)
+        return {};
+    const auto secao = [&](unsigned i, Elf64_Shdr& sh) {
+        const quint64 pos = eh.e_shoff + quint64(i) * sizeof sh;
+        if (!cabe(pos, sizeof sh))
+            return false;
+        std::memcpy(&sh, dados.constData() + pos, sizeof sh);
+        return cabe(sh.sh_offset, sh.sh_size);
+    };
+    Elf64_Shdr nomes;
+    if (!secao(eh.e_shstrndx, nomes))
+        return {};
+    const QByteArray procurada("vantoro_version");
+    for (unsigned i = 0; i < eh.e_shnum; ++i) {
+        Elf64_Shdr sh;
+        if (!secao(i, sh) || sh.sh_name >= nomes.sh_size)
+            continue;
+        const char* nome = dados.constData() + nomes.sh_offset + sh.sh_name;
+        if (qstrnlen(nome, nomes.sh_size - sh.sh_name) != procurada.size() || procurada != nome)
+            continue;
+        for (const QByteArray& par : dados.mid(qsizetype(sh.sh_offset), qsizetype(sh.sh_size)).split('\0'))
+            if (par.startsWith("FileVersion="))
+                return QString::fromUtf8(par.mid(int(std::strlen("FileVersion="))));
+    }
+    return {};
+}
+
+TfrmPrincipal::TfrmPrincipal(QWidget* owner) : TForm(owner) {
+    setObjectName(QStringLiteral("frmPrincipal"));
+    SetFormStyle(TFormStyle::fsMDIForm);
+    setWindowTitle(QStringLiteral("Vantoro"));
+    QFont fonte(QStringLiteral("Tahoma"));
+    fonte.setPixelSize(13);
+    setFont(fonte);
+    resize(757, 524);
+
+    MainMenu_ = new TMainMenuEx(this);
+    area_ = new TAreaPrincipal(this);
+    area_->setObjectName(QStringLiteral("ClientMDI"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setMenuBar(MainMenu_);
+    layout->addWidget(area_);
+    SetMenu(MainMenu_);
+    connect(area_, &QMdiArea::subWindowActivated, this, &TfrmPrincipal::MesclaMenu);
+
+    ImageListCaregory_ = ImagensDasAcoes();
+    ActionList_ = new QObject(this);
+    ActionList_->setObjectName(QStringLiteral("ActionList"));
+    const QString acesso = QStringLiteral("Acesso"), cadastro = QStringLiteral("Cadastro");
+    actCADAGruposAcesso = NovaAcao("actCADAGruposAcesso", acesso, QStringLiteral("Grupo de Acesso"), 0,
+                                   &TfrmPrincipal::actCADAGruposAcessoExecute);
+    actCADAOperadores = NovaAcao("actCADAOperadores", acesso, QStringLiteral("Operadores"), 1,
+                                 &TfrmPrincipal::actCADAOperadoresExecute);
+    actCADALoginLogout = NovaAcao("actCADALoginLogout", acesso, QStringLiteral("Login / Logout"), 2,
+                                  &TfrmPrincipal::actCADALoginLogoutExecute);
+    actCADASair =
+        NovaAcao("actCADASair", acesso, QStringLiteral("Sair"), 3, &TfrmPrincipal::actCADASairExecute);
+    actCADAPessoas = NovaAcao("actCADAPessoas", cadastro, QStringLiteral("Pessoas"), 4,
+                              &TfrmPrincipal::actCADAPessoasExecute);
+    actCADAModulos = NovaAcao("actCADAModulos", cadastro, QStringLiteral("Módulos"), -1,
+                              &TfrmPrincipal::actCADAModulosExecute);
+    // No execute handler on purpose: the standard update keeps "Configurações" disabled.
+    actCADAConfiguracoes =
+        NovaAcao("actCADAConfiguracoes", QString(), QStringLiteral("Configurações"), -1, nullptr);
+
+    if (QScreen* tela = screen())
+        move(tela->availableGeometry().center() - rect().center());
+    frmPrincipal = this;
+}
+
+TfrmPrincipal::~TfrmPrincipal() {
+    if (frmPrincipal == this)
+        frmPrincipal = nullptr;
+}
+
+TAction* TfrmPrincipal::NovaAcao(const char* nome, const QString& categoria, const QString& caption,
+                                 int imagem, void (TfrmPrincipal::*handler)()) {
+    auto* acao = new TAction(ActionList_);
+    acao->setObjectName(QString::fromLatin1(nome));
+    acao->Category = categoria;
+    acao->setText(caption);
+    acao->ImageIndex = imagem;
+    if (imagem >= 0 && imagem < ImageListCaregory_.size())
+        acao->setIcon(ImageListCaregory_[imagem]);
+    if (handler)
+        acao->OnExecute = [this, handler] { (this->*handler)(); };
+    return acao;
+}
+
+QMdiArea* TfrmPrincipal::AreaMDI() const {
+    return area_;
+}
+
+QPixmap TfrmPrincipal::Image1() const {
+    return area_->Image1;
+}
+
+void TfrmPrincipal::SetClasseLogin(const TFormClass& classe) {
+    g_classeLogin = classe;
+}
+
+QString TfrmPrincipal::ArquivoPrograma() const {
+    return QCoreApplication::applicationFilePath();
+}
+
+void TfrmPrincipal::FormCreate() {
+    MostraStatus(QStringLiteral("Criando: ") + windowTitle());
+    TMenuItemEx* menu = MainMenu_->AddMenu(QStringLiteral("Acesso"), true);
+    for (TAction* acao : {actCADAGruposAcesso, actCADAOperadores, actCADALoginLogout, actCADASair})
+        menu->AddItem(menu, acao, true);
+    menu = MainMenu_->AddMenu(QStringLiteral("Cadastro"), true);
+    for (TAction* acao : {actCADAPessoas, actCADAModulos})
+        menu->AddItem(menu, acao, true);
+    menu = MainMenu_->AddMenu(QStringLiteral("Manutenção"), true);
+    menu->AddItem(menu, actCADAConfiguracoes, true);
+    actCADAConfiguracoes->Update();
+}
+
+void TfrmPrincipal::FormShow() {
+    const QString programa = ArquivoPrograma();
+    setWindowTitle(windowTitle() + QLatin1Char(' ') + VersaoPrograma(programa));
+    const QString fundo = QFileInfo(programa).absolutePath() + QStringLiteral("/Imagens/fundo.bmp");
+    if (QFile::exists(fundo)) {
+        area_->Image1 = QPixmap(fundo);
+        area_->viewport()->update();
+    }
+    // Without MDI the start-up failed and the program is ending: no login, no box.
+    if (MDI) {
+        MDI->SetFormPai(this);
+        actCADALoginLogoutExecute();
+    }
+}
+
+void TfrmPrincipal::FormCloseQuery(bool& CanClose) {
+    CanClose =
+        Mensagem(QStringLiteral("Deseja encerrar a aplicação?"), QApplication::applicationDisplayName(),
+                 mb::MB_YESNO | mb::MB_ICONQUESTION) == mb::IDYES;
+}
+
+// The register lists arrive with their own work; until a list class exists its action opens
+// nothing. Each handler then becomes MDI->CriarLst<TlstXxx>().
+void TfrmPrincipal::actCADAGruposAcessoExecute() {}
+void TfrmPrincipal::actCADAOperadoresExecute() {}
+void TfrmPrincipal::actCADAPessoasExecute() {}
+void TfrmPrincipal::actCADAModulosExecute() {}
+
+void TfrmPrincipal::actCADALoginLogoutExecute() {
+    if (MDI && !g_classeLogin.IsEmpty())
+        MDI->CriarLst(g_classeLogin);
+}
+
+void TfrmPrincipal::actCADASairExecute() {
+    Terminate();
+}
+
+void TfrmPrincipal::MesclaMenu(QMdiSubWindow* ativa) {
+    for (const QPointer<QAction>& acao : std::as_const(mesclados_))
+        if (acao)
+            MainMenu_->removeAction(acao);
+    mesclados_.clear();
+    auto* filho = ativa ? qobject_cast<TForm*>(ativa->widget()) : nullptr;
+    if (!filho || !filho->Menu())
+        return;
+    for (QAction* acao : filho->Menu()->actions()) {
+        MainMenu_->addAction(acao);
+        mesclados_.append(acao);
+    }
+}

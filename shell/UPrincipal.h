@@ -1,0 +1,77 @@
+#pragma once
+
+#include "platform/ui/UForm.h"
+
+#include <QIcon>
+#include <QList>
+#include <QPointer>
+
+class QMdiArea;
+class QMdiSubWindow;
+class TAction;
+class TAreaPrincipal;
+class TMainMenuEx;
+
+// The program's main window: the MDI parent of every register, record and login window. It
+// builds its menu from its actions when created, shows the program version and the optional
+// background picture when shown, opens the login, and asks before the program is closed
+// through the window.
+class TfrmPrincipal : public TForm {
+    Q_OBJECT
+public:
+    explicit TfrmPrincipal(QWidget* owner = nullptr);
+    ~TfrmPrincipal() override;
+
+    TMainMenuEx* MainMenu() const { return MainMenu_; }
+    QMdiArea* AreaMDI() const override;
+
+    // The 24 x 24 pictures shared by the actions and the menu, by image index.
+    const QList<QIcon>& ImageListCaregory() const { return ImageListCaregory_; }
+    // The background picture; null unless FormShow found the file.
+    QPixmap Image1() const;
+
+    TAction* actCADAGruposAcesso = nullptr;
+    TAction* actCADAOperadores = nullptr;
+    TAction* actCADALoginLogout = nullptr;
+    TAction* actCADASair = nullptr;
+    TAction* actCADAPessoas = nullptr;
+    TAction* actCADAModulos = nullptr;
+    TAction* actCADAConfiguracoes = nullptr;
+
+    void actCADAGruposAcessoExecute();
+    void actCADAOperadoresExecute();
+    void actCADALoginLogoutExecute();
+    void actCADASairExecute();
+    void actCADAPessoasExecute();
+    void actCADAModulosExecute();
+
+    // The login window's class, which "Login / Logout" and the first show open. The login
+    // registers it at start-up; while none is registered, no login window opens.
+    static void SetClasseLogin(const TFormClass& classe);
+
+protected:
+    void FormCreate() override;
+    void FormShow() override;
+    void FormCloseQuery(bool& CanClose) override;
+
+    // The running program's file: its version goes into the caption and its folder holds
+    // "Imagens/fundo.bmp".
+    virtual QString ArquivoPrograma() const;
+
+private:
+    TAction* NovaAcao(const char* nome, const QString& categoria, const QString& caption, int imagem,
+                      void (TfrmPrincipal::*handler)());
+    void MesclaMenu(QMdiSubWindow* ativa);
+
+    TMainMenuEx* MainMenu_ = nullptr;
+    TAreaPrincipal* area_ = nullptr;
+    QObject* ActionList_ = nullptr;
+    QList<QIcon> ImageListCaregory_;
+    QList<QPointer<QAction>> mesclados_;
+};
+
+// The main window, once created; nullptr before and after.
+extern TfrmPrincipal* frmPrincipal;
+
+// The "FileVersion" text built into a program file; empty when the file has none.
+QString VersaoPrograma(const QString& arquivo);
