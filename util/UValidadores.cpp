@@ -53,32 +53,29 @@ bool TodosIguais(const QList<int>& d) {
     return std::all_of(d.begin(), d.end(), [&](int x) { return x == d[0]; });
 }
 
-} // namespace
-
-bool ValidaCPF(const QString& texto) {
+// Both numbers end in two check digits, each computed over all the digits before it.
+bool Valida(const QString& texto, qsizetype tamanho, int (*digito)(const QList<int>&, int),
+            bool (*rejeitado)(const QList<int>&)) {
     try {
-        const QString cpf = Normaliza(texto);
-        if (cpf.isEmpty())
+        const QString normalizado = Normaliza(texto);
+        if (normalizado.isEmpty())
             return true;
-        const QList<int> d = Digitos(cpf, 11);
-        if (d.isEmpty() || TodosIguais(d))
+        const QList<int> d = Digitos(normalizado, tamanho);
+        if (d.isEmpty() || rejeitado(d))
             return false;
-        return DigitoCPF(d, 9) == d[9] && DigitoCPF(d, 10) == d[10];
+        const int n = static_cast<int>(tamanho);
+        return digito(d, n - 2) == d[n - 2] && digito(d, n - 1) == d[n - 1];
     } catch (...) {
         return false;
     }
 }
 
+} // namespace
+
+bool ValidaCPF(const QString& texto) {
+    return Valida(texto, 11, DigitoCPF, TodosIguais);
+}
+
 bool ValidaCNPJ(const QString& texto) {
-    try {
-        const QString cnpj = Normaliza(texto);
-        if (cnpj.isEmpty())
-            return true;
-        const QList<int> d = Digitos(cnpj, 14);
-        if (d.isEmpty() || (TodosIguais(d) && d[0] == 0))
-            return false;
-        return DigitoCNPJ(d, 12) == d[12] && DigitoCNPJ(d, 13) == d[13];
-    } catch (...) {
-        return false;
-    }
+    return Valida(texto, 14, DigitoCNPJ, [](const QList<int>& d) { return d[0] == 0 && TodosIguais(d); });
 }

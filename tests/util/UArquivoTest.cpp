@@ -257,10 +257,16 @@ TEST_F(UArquivo, LocalizaArquivoKeepsTheLastSubfolderMatch) {
 
 TEST_F(UArquivo, LocalizaArquivoDirectMatchEndsTheFolder) {
     const QString raiz = tmp.path();
-    // Subfolders listed after the direct match must not replace it.
-    for (int i = 0; i < 8; ++i)
-        CriaArquivo(QString("%1/d%2/alvo").arg(raiz).arg(i));
     CriaArquivo(raiz + "/alvo");
+    // Subfolders with a match, until the file system lists one of them after the direct match:
+    // that one must not replace it.
+    bool depois = false;
+    for (int i = 0; i < 64 && !depois; ++i) {
+        CriaArquivo(QString("%1/d%2/alvo").arg(raiz).arg(i));
+        const QStringList ordem = OrdemDoDisco(raiz);
+        depois = ordem.indexOf("alvo") < ordem.size() - 1;
+    }
+    ASSERT_TRUE(depois) << "the file system never listed a folder after the file";
     QString resultado;
     EXPECT_EQ(LocalizaArquivo(raiz, "alvo", true, resultado), raiz + "/alvo");
 }
