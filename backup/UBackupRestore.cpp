@@ -1,0 +1,236 @@
+#include "backup/UBackupRestore.h"
+
+#include "util/UArquivo.h"
+#include "util/UErro.h"
+#include "util/UMensagens.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <unistd.h>
+#include <utility>
+
+namespace {
+
+const QStringList kFerramentas = {QStringLiteral("mysqldump"), QStringLiteral("mariadb-dump")};
+const QString kRotulo = QStringLiteral("TBackup.Executar:");
+
+QString g_interpretador = QStringLiteral("/bin/sh");
+
+QString ComBarra(const QString& pasta) {
+    return pasta.endsWith(u'/') ? pasta : pasta + u'/';
+}
+
+TReturnString Achou(const QString& caminho) {
+    TReturnString r;
+    r.Erro = false;
+    const qsizetype barra = caminho.lastIndexOf(u'/');
+    r.Retorno = caminho.left(barra + 1);
+    r.Ferramenta = caminho.mid(barra + 1);
+    return r;
+}
+
+// A tree searched by name, the last match of the walk winning, as the file search does.
+bool ProcuraNaArvore(const QString& pasta, TReturnString& r) {
+    for (const QString& nome : kFerramentas) {
+        QString achado;
+        LocalizaArquivo(pasta, nome, true, achado);
+        if (!achado.isEmpty()) {
+            r = Achou(achado);
+            return true;
+        }
+    }
+    return false;
+}
+
+// PATH is searched the way the shell does: only that folder, only an executable file. An empty
+// entry would mean the current folder, which is not a place to take a program from.
+bool ProcuraNoPath(TReturnString& r) {
+    const QStringList pastas = qEnvironmentVariable("PATH").split(u':', Qt::SkipEmptyParts);
+    for (const QString& pasta : pastas) {
+        for (const QString& nome : kFerramentas) {
+            const QFileInfo info(ComBarra(pasta) + nome);
+            if (info.isFile() && info.isExecutable()) {
+                r = Achou(info.filePath());
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+QString PastaTemporaria() {
+    const QString tmp = qEnvironmentVariable("TMPDIR");
+    return tmp.isEmpty() ? QStringLiteral("/tmp") : tmp;
+}
+
+// The private folder of one run (mode 0700), removed with everything in it when the run ends.
+class PastaPrivada {
+public:
+    PastaPrivada() {
+        QByteArray modelo = QFile::encodeName(ComBarra(PastaTemporaria()) + "vantoro-backup-XXXXXX");
+        if (!::mkdtemp(modelo.data()))
+            throw Exception(kRotulo + CR + "Não foi possível criar a pasta temporária " +
+                            QFile::decodeName(modelo) + ": " + QString::fromLocal8Bit(std::strerror(errno)));
+        caminho_ = ComBarra(QFile::decodeName(modelo));
+    }
+    ~PastaPrivada() { QDir(caminho_).removeRecursively(); }
+    PastaPrivada(const PastaPrivada&) = delete;
+    PastaPrivada& operator=(const PastaPrivada&) = delete;
+
+    const QString& caminho() const { return caminho_; }
+
+private:
+    QString caminho_;
+};
+
+// Readable by the owner only from the moment it exists: the option file holds the password.
+void GravaPrivado(const QString& caminho, const QString& texto) {
+    QFile f(caminho);
+    const QByteArray dados = texto.toUtf8();
+    if (!f.open(QIODevice::WriteOnly | QIODevice::NewOnly,
+                QFileDevice::ReadOwner | QFileDevice::WriteOwner) ||
+        f.write(dados) != dados.size() || !f.flush())
+        throw Exception(kRotulo + CR + "Não foi possível gravar o arquivo " + caminho + ": " +
+                        f.errorString());
+}
+
+// Without a log folder the redirection would stop the shell from running the tool at all.
+QString ArquivoLog() {
+    const QString pasta = PastaExecutavel() + "Log";
+    if (!QFileInfo(pasta).isDir() && !QDir().mkdir(pasta))
+        return QStringLiteral("/dev/null");
+    return pasta + "/mysqldump.txt";
+}
+
+void CriaPastaDoArquivo(const QString& arquivo) {
+    const QString pasta = QFileInfo(arquivo).absolutePath();
+    if (!QFileInfo(pasta).isDir())
+        QDir().mkdir(pasta); // a failure shows as a missing dump, as the tool's own failures do
+}
+
+} // namespace
+
+TReturnString TMySQL::LocalizaMysqlDump() {
+    TReturnString r;
+    for (const QString& raiz : {PastaProgramFiles(), PastaProgramFilesX86()}) {
+        const QString pasta = ComBarra(raiz) + "mysql";
+        if (QFileInfo(pasta).isDir() && ProcuraNaArvore(pasta, r))
+            return r;
+    }
+    if (ProcuraNoPath(r) || ProcuraNaArvore(PastaExecutavel(), r))
+        return r;
+    r.MsgErro = QStringLiteral("MySQL não encontrado.") + CR + "Por favor reinstale o MySQL.";
+    return r;
+}
+
+TBackup::TBackup() {
+    Limpa();
+}
+
+void TBackup::Limpa() {
+    Conexao = nullptr;
+    Arquivo.clear();
+    Senha.clear();
+    Banco.clear();
+    Porta = 0;
+    Usuario.clear();
+    Host.clear();
+}
+
+void TBackup::PreencheDaConexao() {
+    if (!Conexao)
+        return;
+    if (Host.isEmpty())
+        Host = Conexao->HostName;
+    if (Usuario.isEmpty())
+        Usuario = Conexao->User;
+    if (Senha.isEmpty())
+        Senha = Conexao->Password;
+    if (Porta < 1)
+        Porta = Conexao->Port;
+    if (Banco.isEmpty())
+        Banco = Conexao->Database;
+}
+
+QString TBackup::AspasShell(const QString& valor) {
+    QString r = valor;
+    r.replace(u'\'', QStringLiteral("'\\''"));
+    return u'\'' + r + u'\'';
+}
+
+QString TBackup::TextoOpcoes(const QString& senha) {
+    // Inside double quotes the option-file reader keeps '#', ';' and blanks, and undoes exactly
+    // these backslash escapes.
+    const QString especiais = QStringLiteral("\\\"\n\r\t\b");
+    const QString escapes = QStringLiteral("\\\"nrtb");
+    QString v;
+    for (const QChar c : senha) {
+        const qsizetype i = especiais.indexOf(c);
+        v += i < 0 ? QString(c) : QString(u'\\') + escapes[i];
+    }
+    return QStringLiteral("[client]\npassword=\"") + v + "\"\n";
+}
+
+QString TBackup::TextoScript(const TReturnString& local, const QString& arquivoOpcoes,
+                             const QString& arquivoLog) const {
+    // The defaults file must come first or the tool refuses it.
+    QStringList cmd = {AspasShell("./" + local.Ferramenta),
+                       AspasShell("--defaults-extra-file=" + arquivoOpcoes)};
+    if (!Host.isEmpty())
+        cmd << AspasShell("--host=" + Host);
+    if (Porta > 0)
+        cmd << AspasShell("--port=" + QString::number(Porta));
+    if (!Usuario.isEmpty())
+        cmd << "-u" << AspasShell(Usuario);
+    // "--" keeps a database name that starts with "-" from being read as an option.
+    cmd << "-B"
+        << "--opt"
+        << "-v"
+        << "--" << AspasShell(Banco);
+    // The script changes folder, so the dump file's path must not depend on where it started.
+    cmd << ">" << AspasShell(QFileInfo(Arquivo).absoluteFilePath()) << "2>" << AspasShell(arquivoLog);
+    return "cd " + AspasShell(local.Retorno) + " || exit 1\n" + cmd.join(u' ') + "\nexit\n";
+}
+
+QString TBackup::Interpretador() {
+    return g_interpretador;
+}
+
+QString TBackup::SetInterpretadorParaTestes(const QString& programa) {
+    return std::exchange(g_interpretador, programa);
+}
+
+bool TBackup::Executar() {
+    const TReturnString local = TMySQL::LocalizaMysqlDump();
+    if (local.Erro) {
+        Mensagem(local.MsgErro, QStringLiteral("Backup"), mb::MB_ICONERROR, true);
+        return false;
+    }
+    PreencheDaConexao();
+    CriaPastaDoArquivo(Arquivo);
+
+    const PastaPrivada pasta;
+    const QString opcoes = pasta.caminho() + "opcoes.cnf";
+    const QString script = pasta.caminho() + "backup.sh";
+    GravaPrivado(opcoes, TextoOpcoes(Senha));
+    GravaPrivado(script, TextoScript(local, opcoes, ArquivoLog()));
+
+    QProcess processo;
+    processo.setProgram(Interpretador());
+    processo.setArguments({script});
+    processo.setStandardInputFile(QProcess::nullDevice());
+    processo.setStandardOutputFile(QProcess::nullDevice());
+    processo.setStandardErrorFile(QProcess::nullDevice());
+    // A session of its own: no controlling terminal, so the tool can never stop to ask for input.
+    processo.setChildProcessModifier([] { ::setsid(); });
+    processo.start();
+    if (!processo.waitForStarted(-1))
+        return false;
+    processo.waitForFinished(-1);
+    return true;
+}

@@ -1,0 +1,143 @@
+#include "BackupTestSupport.h"
+#include "backup/UBackupRestore.h"
+#include "support/ScriptedMessageBox.h"
+#include "util/UErro.h"
+
+#include <QFileInfo>
+#include <QScopeGuard>
+#include <gtest/gtest.h>
+#include <vector>
+
+using namespace backuptest;
+
+namespace {
+
+const QString kSenha = QStringLiteral(" s3nh@ 'com' \"aspas\" > & %x% $HOME `id` \\ # ; fim ");
+
+QStringList Linhas(const QByteArray& texto, const QString& prefixo) {
+    QStringList r;
+    for (const QString& l : QString::fromUtf8(texto).split(u'\n'))
+        if (l.startsWith(prefixo))
+            r << l.mid(prefixo.size());
+    return r;
+}
+
+} // namespace
+
+// The automatic dump sets only the connection, the database and the file; everything else comes
+// from the connection. Values full of shell syntax must reach the tool as they are, and the
+// password must travel in the option file only.
+TEST(BackupRun, ToolGetsEveryValueUnchangedAndThePasswordOnlyInTheOptionFile) {
+    Ambiente amb;
+    amb.CriaArquivo("pf/mysql/bin/mysqldump", kFerramentaFalsa);
+    const TConexaoInfo conexao{"host 'a' $(id)", "us'er \"x\" `id`", kSenha, "outro", 3307};
+    TBackup b;
+    b.Conexao = &conexao;
+    b.Banco = "-banco; rm -rf x";
+    b.Arquivo = amb.Caminho("Backup novo/dump 'v1' $HOME.sql");
+
+    ASSERT_TRUE(b.Executar());
+
+    const QByteArray saida = LeArquivo(b.Arquivo);
+    const QStringList args = Linhas(saida, "arg:");
+    ASSERT_EQ(args.size(), 10) << saida.toStdString();
+    EXPECT_TRUE(args[0].startsWith("--defaults-extra-file=" + amb.Caminho("tmp/"))) << args[0].toStdString();
+    EXPECT_EQ(args.mid(1), (QStringList{"--host=host 'a' $(id)", "--port=3307", "-u", "us'er \"x\" `id`",
+                                        "-B", "--opt", "-v", "--", "-banco; rm -rf x"}));
+    EXPECT_EQ(Linhas(saida, "cwd:"), QStringList{amb.Caminho("pf/mysql/bin")});
+    EXPECT_EQ(Linhas(saida, "modo:"), QStringList{"600"});
+    const QStringList pai = Linhas(saida, "pai:");
+    ASSERT_EQ(pai.size(), 1);
+    EXPECT_TRUE(pai[0].startsWith(TBackup::Interpretador() + " ")) << pai[0].toStdString();
+    EXPECT_TRUE(saida.contains("script:cd ")) << "the script as run is part of the output";
+    EXPECT_FALSE(QString::fromUtf8(saida).contains(kSenha)) << "password in the script or a command line";
+    EXPECT_EQ(LeArquivo(amb.Caminho("exe/Log/mysqldump.txt")), "aviso da ferramenta\n");
+    EXPECT_TRUE(amb.RestosTemporarios().isEmpty()) << amb.RestosTemporarios().join(", ").toStdString();
+}
+
+// What the caller set wins over the connection; a port below 1 counts as not set.
+TEST(BackupRun, FieldsLeftEmptyComeFromTheConnection) {
+    struct Caso {
+        QString host, usuario, banco;
+        int porta;
+        QStringList esperado; // --host, --port, -u value, database
+    };
+    const std::vector<Caso> casos = {
+        {"", "", "", 0, {"--host=conexao", "--port=3310", "ucon", "bcon"}},
+        {"meu", "eu", "meu_banco", 4000, {"--host=meu", "--port=4000", "eu", "meu_banco"}},
+        {"", "", "", -5, {"--host=conexao", "--port=3310", "ucon", "bcon"}},
+    };
+    const TConexaoInfo conexao{"conexao", "ucon", "pcon", "bcon", 3310};
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.esperado.join(u' ').toStdString());
+        Ambiente amb;
+        amb.CriaArquivo("bin/mariadb-dump", kFerramentaFalsa);
+        amb.DefinePath({"bin"});
+        TBackup b;
+        b.Conexao = &conexao;
+        b.Host = c.host;
+        b.Usuario = c.usuario;
+        b.Banco = c.banco;
+        b.Porta = c.porta;
+        b.Arquivo = amb.Caminho("Backup/d.sql");
+        ASSERT_TRUE(b.Executar());
+        const QStringList args = Linhas(LeArquivo(b.Arquivo), "arg:");
+        ASSERT_EQ(args.size(), 10);
+        EXPECT_EQ((QStringList{args[1], args[2], args[4], args[9]}), c.esperado);
+    }
+}
+
+// Whatever happens to the run, the private folder with the option file and the script goes.
+TEST(BackupRun, NothingIsLeftInTheTemporaryFolder) {
+    enum class Fim { Terminou, NaoIniciou, Excecao };
+    struct Caso {
+        const char* nome;
+        QString saidaFerramenta;
+        QString interpretador; // empty: the real one
+        QString tmpdir;        // relative to the root
+        Fim fim;
+    };
+    const std::vector<Caso> casos = {
+        {"success", "0", "", "tmp", Fim::Terminou},
+        {"tool fails", "3", "", "tmp", Fim::Terminou},
+        {"script cannot start", "0", "/nao/existe/sh", "tmp", Fim::NaoIniciou},
+        {"temporary folder missing", "0", "", "tmp/nao-existe", Fim::Excecao},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        Ambiente amb;
+        amb.CriaArquivo("exe/mysql/mysqldump", kFerramentaFalsa);
+        VariavelAmbiente saida("FERRAMENTA_SAIDA", c.saidaFerramenta);
+        VariavelAmbiente tmpdir("TMPDIR", amb.Caminho(c.tmpdir));
+        const QString anterior =
+            c.interpretador.isEmpty() ? QString() : TBackup::SetInterpretadorParaTestes(c.interpretador);
+        const auto volta = qScopeGuard([&] {
+            if (!c.interpretador.isEmpty())
+                TBackup::SetInterpretadorParaTestes(anterior);
+        });
+        TBackup b;
+        b.Banco = "loja";
+        b.Arquivo = amb.Caminho("Backup/loja_v1.sql");
+
+        switch (c.fim) {
+        case Fim::Terminou:
+            EXPECT_TRUE(b.Executar());
+            EXPECT_TRUE(LeArquivo(b.Arquivo).contains("arg:loja"));
+            break;
+        case Fim::NaoIniciou:
+            EXPECT_FALSE(b.Executar());
+            break;
+        case Fim::Excecao:
+            try {
+                b.Executar();
+                ADD_FAILURE() << "no exception";
+            } catch (const Exception& e) {
+                EXPECT_TRUE(e.Message().startsWith(QStringLiteral("TBackup.Executar:") + CR)) << e.what();
+            }
+            EXPECT_FALSE(QFileInfo::exists(amb.Caminho(c.tmpdir)));
+            break;
+        }
+        EXPECT_TRUE(QFileInfo(amb.Caminho("Backup")).isDir()) << "the dump file's folder is made first";
+        EXPECT_TRUE(amb.RestosTemporarios().isEmpty()) << amb.RestosTemporarios().join(", ").toStdString();
+    }
+}
