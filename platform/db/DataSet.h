@@ -197,6 +197,7 @@ private:
     bool rawView(const TField& f, const char** data, qsizetype* len) const;
     void setRaw(TField& f, std::optional<QByteArray> v);
     QVariant oldValue(const TField& f) const;
+    void fieldLayoutChanged();
     void attachDataSource(TDataSource* ds);
     void detachDataSource(TDataSource* ds);
     void masterChanged();

@@ -150,6 +150,7 @@ public:
     QVariant FromRaw(const char* data, qsizetype len) const override;
 
 protected:
+    TLargeintField(QString name, TFieldType type) : TField(std::move(name), type) {}
     int defaultDisplayWidth() const override { return 15; }
     std::optional<QByteArray> rawFromText(const QString& text) const override;
 };
@@ -157,7 +158,7 @@ protected:
 // Signed 32-bit integer.
 class TIntegerField : public TLargeintField {
 public:
-    explicit TIntegerField(QString name);
+    explicit TIntegerField(QString name) : TLargeintField(std::move(name), ftInteger) {}
     QVariant FromRaw(const char* data, qsizetype len) const override;
 };
 

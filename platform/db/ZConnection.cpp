@@ -1,0 +1,253 @@
+#include "platform/db/ZConnection.h"
+
+#include "platform/db/DataSet.h"
+#include "util/UErro.h"
+
+#include <QDateTime>
+#include <cmath>
+#include <errmsg.h>
+#include <mysql.h>
+#include <mysqld_error.h>
+
+namespace {
+
+// Errors after which the session no longer exists on the server: whatever it had not
+// committed is gone, and the handle cannot be used again.
+bool connectionLost(unsigned err) {
+    return err == CR_SERVER_GONE_ERROR || err == CR_SERVER_LOST || err == ER_CONNECTION_KILLED ||
+           err == CR_SERVER_LOST_EXTENDED || err == 4031 /* client idle timeout (MySQL 8) */;
+}
+
+QString isolationStatement(TZTransactIsolationLevel level) {
+    switch (level) {
+    case tiReadUncommitted:
+        return QStringLiteral("SET SESSION TRANSACTION ISOLATION LEVEL READ UNCOMMITTED");
+    case tiReadCommitted:
+        return QStringLiteral("SET SESSION TRANSACTION ISOLATION LEVEL READ COMMITTED");
+    case tiRepeatableRead:
+        return QStringLiteral("SET SESSION TRANSACTION ISOLATION LEVEL REPEATABLE READ");
+    case tiSerializable:
+        return QStringLiteral("SET SESSION TRANSACTION ISOLATION LEVEL SERIALIZABLE");
+    case tiNone:
+        break;
+    }
+    return {};
+}
+
+bool propertyOn(const QStringList& properties, const QString& key) {
+    for (const QString& p : properties) {
+        const qsizetype eq = p.indexOf(QLatin1Char('='));
+        if (eq < 0 || p.left(eq).trimmed().compare(key, Qt::CaseInsensitive) != 0)
+            continue;
+        const QString v = p.mid(eq + 1).trimmed().toLower();
+        return v == QLatin1String("yes") || v == QLatin1String("true") || v == QLatin1String("1");
+    }
+    return false;
+}
+
+} // namespace
+
+TZConnection::TZConnection(QObject* parent) : QObject(parent) {}
+
+TZConnection::~TZConnection() {
+    const QList<TDataSet*> sets = dataSets_;
+    for (TDataSet* ds : sets)
+        ds->SetConnection(nullptr);
+    if (mysql_)
+        mysql_close(mysql_);
+}
+
+void TZConnection::SetAutoCommit(bool v) {
+    autoCommit_ = v;
+    if (mysql_ && mysql_autocommit(mysql_, v) != 0)
+        RaiseError();
+}
+
+void TZConnection::Connect() {
+    if (mysql_)
+        return;
+    MYSQL* m = mysql_init(nullptr);
+    if (!m)
+        throw Exception(QStringLiteral("mysql_init failed: out of memory"));
+    mysql_options(m, MYSQL_SET_CHARSET_NAME, "utf8mb4");
+    my_bool off = 0;
+    mysql_options(m, MYSQL_OPT_RECONNECT, &off);
+    if (propertyOn(properties_, QStringLiteral("compress")))
+        mysql_options(m, MYSQL_OPT_COMPRESS, nullptr);
+    const QByteArray host = host_.toUtf8(), user = user_.toUtf8(), pass = password_.toUtf8(),
+                     db = database_.toUtf8();
+    // CLIENT_FOUND_ROWS: an UPDATE reports the rows it matched, so that a modify that found no
+    // row is told apart from one that changed nothing.
+    if (!mysql_real_connect(m, host.constData(), user.constData(), pass.constData(),
+                            database_.isEmpty() ? nullptr : db.constData(), static_cast<unsigned>(port_),
+                            nullptr, CLIENT_FOUND_ROWS)) {
+        const QString msg = QString::fromUtf8(mysql_error(m));
+        mysql_close(m);
+        throw Exception(msg);
+    }
+    mysql_ = m;
+    uncommittedWrites_ = false;
+    try {
+        applySessionSettings();
+    } catch (...) {
+        mysql_close(mysql_);
+        mysql_ = nullptr;
+        throw;
+    }
+}
+
+void TZConnection::applySessionSettings() {
+    if (mysql_autocommit(mysql_, autoCommit_) != 0)
+        RaiseError();
+    const QString iso = isolationStatement(isolation_);
+    if (!iso.isEmpty()) {
+        const QByteArray q = iso.toUtf8();
+        if (mysql_real_query(mysql_, q.constData(), static_cast<unsigned long>(q.size())) != 0)
+            RaiseError();
+    }
+}
+
+void TZConnection::Disconnect() {
+    const QList<TDataSet*> sets = dataSets_;
+    for (TDataSet* ds : sets) {
+        try {
+            ds->Close();
+        } catch (...) {
+            // Closing must not stop the disconnection; a failing AfterClose hook is the owner's.
+        }
+    }
+    if (mysql_)
+        mysql_close(mysql_);
+    mysql_ = nullptr;
+    uncommittedWrites_ = false;
+}
+
+void TZConnection::Commit() {
+    if (lostChanges_) {
+        lostChanges_ = false;
+        throw Exception(LostChangesMessage());
+    }
+    MYSQL* m = Handle();
+    if (mysql_commit(m) != 0)
+        RaiseError();
+    uncommittedWrites_ = false;
+}
+
+void TZConnection::Rollback() {
+    lostChanges_ = false;
+    if (!mysql_)
+        return;
+    if (mysql_rollback(mysql_) != 0)
+        RaiseError();
+    uncommittedWrites_ = false;
+}
+
+qint64 TZConnection::ExecuteDirect(const QString& sql) {
+    RealQuery(sql.toUtf8());
+    if (MYSQL_RES* r = mysql_store_result(mysql_))
+        mysql_free_result(r);
+    return static_cast<qint64>(mysql_affected_rows(mysql_));
+}
+
+QString TZConnection::EscapeString(const QString& text) {
+    MYSQL* m = Handle();
+    const QByteArray in = text.toUtf8();
+    QByteArray out(in.size() * 2 + 1, Qt::Uninitialized);
+    const unsigned long n =
+        mysql_real_escape_string(m, out.data(), in.constData(), static_cast<unsigned long>(in.size()));
+    out.truncate(static_cast<qsizetype>(n));
+    return QString::fromUtf8(out);
+}
+
+QString TZConnection::QuotedString(const QString& text) {
+    return QLatin1Char('\'') + EscapeString(text) + QLatin1Char('\'');
+}
+
+QString TZConnection::QuotedIdentifier(const QString& name) {
+    QString n = name;
+    n.replace(QLatin1Char('`'), QLatin1String("``"));
+    return QLatin1Char('`') + n + QLatin1Char('`');
+}
+
+QString TZConnection::Literal(const QVariant& value) {
+    if (value.isNull() || !value.isValid())
+        return QStringLiteral("NULL");
+    switch (value.typeId()) {
+    case QMetaType::Bool:
+        return value.toBool() ? QStringLiteral("1") : QStringLiteral("0");
+    case QMetaType::Int:
+    case QMetaType::Short:
+    case QMetaType::Long:
+    case QMetaType::LongLong:
+        return QString::number(value.toLongLong());
+    case QMetaType::UInt:
+    case QMetaType::UShort:
+    case QMetaType::ULong:
+    case QMetaType::ULongLong:
+        return QString::number(value.toULongLong());
+    case QMetaType::Double:
+    case QMetaType::Float: {
+        const double d = value.toDouble();
+        return std::isfinite(d) ? QString::number(d, 'g', 17) : QStringLiteral("NULL");
+    }
+    case QMetaType::QDate: {
+        const QDate d = value.toDate();
+        return d.isValid() ? QLatin1Char('\'') + d.toString(QStringLiteral("yyyy-MM-dd")) + QLatin1Char('\'')
+                           : QStringLiteral("NULL");
+    }
+    case QMetaType::QDateTime: {
+        const QDateTime d = value.toDateTime();
+        return d.isValid()
+                   ? QLatin1Char('\'') + d.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) + QLatin1Char('\'')
+                   : QStringLiteral("NULL");
+    }
+    case QMetaType::QByteArray:
+        return QuotedString(QString::fromUtf8(value.toByteArray()));
+    default:
+        return QuotedString(value.toString());
+    }
+}
+
+QString TZConnection::LostChangesMessage() {
+    return QStringLiteral("A conexão com o servidor foi perdida antes de as alterações serem confirmadas; "
+                          "elas não foram gravadas.");
+}
+
+void TZConnection::RealQuery(const QByteArray& sql) {
+    MYSQL* m = Handle();
+    if (mysql_real_query(m, sql.constData(), static_cast<unsigned long>(sql.size())) != 0)
+        RaiseError();
+    if (!autoCommit_ && mysql_field_count(m) == 0)
+        uncommittedWrites_ = true;
+}
+
+st_mysql* TZConnection::Handle() {
+    if (!mysql_)
+        Connect();
+    return mysql_;
+}
+
+void TZConnection::RegisterDataSet(TDataSet* ds) {
+    if (!dataSets_.contains(ds))
+        dataSets_.append(ds);
+}
+
+void TZConnection::UnregisterDataSet(TDataSet* ds) {
+    dataSets_.removeAll(ds);
+}
+
+void TZConnection::RaiseError() {
+    const unsigned err = mysql_ ? mysql_errno(mysql_) : 0;
+    const QString msg = mysql_ ? QString::fromUtf8(mysql_error(mysql_)) : QStringLiteral("Not connected");
+    if (connectionLost(err))
+        dropLostConnection();
+    throw Exception(msg);
+}
+
+void TZConnection::dropLostConnection() {
+    mysql_close(mysql_);
+    mysql_ = nullptr;
+    if (uncommittedWrites_)
+        lostChanges_ = true;
+    uncommittedWrites_ = false;
+}
