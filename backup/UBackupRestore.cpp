@@ -73,9 +73,11 @@ class PastaPrivada {
 public:
     PastaPrivada() {
         QByteArray modelo = QFile::encodeName(ComBarra(PastaTemporaria()) + "vantoro-backup-XXXXXX");
-        if (!::mkdtemp(modelo.data()))
+        if (!::mkdtemp(modelo.data())) {
+            const QString causa = QString::fromLocal8Bit(std::strerror(errno)); // before anything resets it
             throw Exception(kRotulo + CR + "Não foi possível criar a pasta temporária " +
-                            QFile::decodeName(modelo) + ": " + QString::fromLocal8Bit(std::strerror(errno)));
+                            QFile::decodeName(modelo) + ": " + causa);
+        }
         caminho_ = ComBarra(QFile::decodeName(modelo));
     }
     ~PastaPrivada() { QDir(caminho_).removeRecursively(); }
