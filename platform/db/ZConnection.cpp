@@ -128,8 +128,15 @@ void TZConnection::Commit() {
         throw Exception(LostChangesMessage());
     }
     MYSQL* m = Handle();
-    if (mysql_commit(m) != 0)
-        RaiseError();
+    if (mysql_commit(m) != 0) {
+        try {
+            RaiseError();
+        } catch (...) {
+            // This failure is itself the report that the changes were not saved.
+            lostChanges_ = false;
+            throw;
+        }
+    }
     uncommittedWrites_ = false;
 }
 

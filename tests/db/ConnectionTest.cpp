@@ -1,0 +1,197 @@
+#include "DbFixture.h"
+#include "util/UErro.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+TEST_F(DbTest, WritesStayInTheTransactionUntilCommitAndRollbackDropsThem) {
+    createMachines();
+    TZUpdateSQL u;
+    auto q = machines(u);
+    q->ParamByName(QStringLiteral("idPessoa")).SetAsInteger(2);
+    q->Open();
+    const QString before = committedMachines();
+
+    q->Edit();
+    q->FieldByName(QStringLiteral("descricao")).SetAsString(QStringLiteral("desfeita"));
+    q->Post();
+    EXPECT_EQ(committedMachines(), before);
+    conn.Rollback();
+    EXPECT_EQ(committedMachines(), before);
+
+    q->Edit();
+    q->FieldByName(QStringLiteral("descricao")).SetAsString(QStringLiteral("feita"));
+    q->Post();
+    EXPECT_EQ(committedMachines(), before);
+    conn.Commit();
+    EXPECT_EQ(committedMachines(), QStringLiteral("1/S1/caixa;1/S2/balcão;2/S1/feita"));
+    EXPECT_EQ(scalar(QStringLiteral("SELECT @@global.tx_isolation")).isEmpty(), false);
+
+    auto iso =
+        query<TZReadOnlyQuery>({QStringLiteral("SELECT @@session.tx_isolation AS i, @@autocommit AS a, "
+                                               "@@character_set_connection AS c")});
+    iso->Open();
+    EXPECT_EQ(iso->FieldByName(QStringLiteral("i")).AsString(), QStringLiteral("READ-COMMITTED"));
+    EXPECT_EQ(iso->FieldByName(QStringLiteral("a")).AsInteger(), 0);
+    EXPECT_EQ(iso->FieldByName(QStringLiteral("c")).AsString(), QStringLiteral("utf8mb4"));
+}
+
+TEST_F(DbTest, FailuresCarryTheClientLibrarysMessage) {
+    TZConnection bad;
+    bad.SetHostName(QStringLiteral("127.0.0.1"));
+    bad.SetPort(1);
+    bad.SetUser(QStringLiteral("x"));
+    try {
+        bad.Connect();
+        FAIL();
+    } catch (const Exception& e) {
+        EXPECT_TRUE(e.Message().contains(QStringLiteral("t connect"))) << e.what();
+    }
+    EXPECT_FALSE(bad.Connected());
+
+    TZConnection wrong;
+    wrong.SetHostName(conn.HostName());
+    wrong.SetPort(conn.Port());
+    wrong.SetUser(conn.User());
+    wrong.SetPassword(QStringLiteral("errada"));
+    try {
+        wrong.Commit(); // connects on first use
+        FAIL();
+    } catch (const Exception& e) {
+        EXPECT_TRUE(e.Message().contains(QStringLiteral("Access denied"))) << e.what();
+    }
+
+    auto q = query({QStringLiteral("SELECT * FROM tabela_que_nao_existe")});
+    try {
+        q->Open();
+        FAIL();
+    } catch (const Exception& e) {
+        EXPECT_TRUE(e.Message().contains(QStringLiteral("doesn't exist"))) << e.what();
+    }
+}
+
+TEST_F(DbTest, QuotingHelpersMakeLiteralsThatReadBackAsTheValue) {
+    const QString texts[] = {QStringLiteral("O'Brien"), QStringLiteral("fim\\"), QStringLiteral("a\"b"),
+                             QStringLiteral("x") + QChar(0) + QStringLiteral("y"), QStringLiteral("😀")};
+    for (const QString& t : texts) {
+        auto q = query<TZReadOnlyQuery>(
+            {QStringLiteral("SELECT ") + conn.QuotedString(t) + QStringLiteral(" AS v")});
+        q->Open();
+        EXPECT_EQ(q->FieldByName(QStringLiteral("v")).AsString(), t);
+    }
+    EXPECT_EQ(TZConnection::QuotedIdentifier(QStringLiteral("a`b")), QStringLiteral("`a``b`"));
+    EXPECT_EQ(conn.Literal(QVariant()), QStringLiteral("NULL"));
+    EXPECT_EQ(conn.Literal(QDate(2024, 2, 29)), QStringLiteral("'2024-02-29'"));
+    EXPECT_EQ(conn.Literal(QVariant::fromValue<qlonglong>(-5)), QStringLiteral("-5"));
+    EXPECT_EQ(conn.Literal(true), QStringLiteral("1"));
+}
+
+// A private server that this test may restart: the shared scratch server must keep running for
+// the other tests.
+class RestartTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir.isValid());
+        script = QStringLiteral(VANTORO_SOURCE_DIR "/scripts/dbserver.sh");
+        run(QStringLiteral("start"));
+        QFile env(dir.path() + QStringLiteral("/connection.env"));
+        ASSERT_TRUE(env.open(QIODevice::ReadOnly));
+        for (const QByteArray& line : env.readAll().split('\n')) {
+            const qsizetype eq = line.indexOf('=');
+            if (eq > 0)
+                settings.insert(QString::fromUtf8(line.left(eq)), QString::fromUtf8(line.mid(eq + 1)));
+        }
+        conn.SetHostName(settings.value(QStringLiteral("VANTORO_DB_HOST")));
+        conn.SetPort(settings.value(QStringLiteral("VANTORO_DB_PORT")).toInt());
+        conn.SetUser(settings.value(QStringLiteral("VANTORO_DB_USER")));
+        conn.SetPassword(settings.value(QStringLiteral("VANTORO_DB_PASSWORD")));
+        conn.SetProperties({QStringLiteral("compress=yes")});
+        conn.SetAutoCommit(false);
+        conn.ExecuteDirect(QStringLiteral("CREATE DATABASE r"));
+        conn.ExecuteDirect(QStringLiteral("CREATE TABLE r.t (id INT PRIMARY KEY, v VARCHAR(10))"));
+        conn.ExecuteDirect(QStringLiteral("INSERT INTO r.t VALUES (1, 'antes')"));
+        conn.Commit();
+        conn.Disconnect();
+        conn.SetDatabase(QStringLiteral("r"));
+    }
+    void TearDown() override { run(QStringLiteral("stop")); }
+
+    void run(const QString& command) {
+        QProcess p;
+        p.setProcessChannelMode(QProcess::MergedChannels);
+        p.start(QStringLiteral("bash"), {script, command, dir.path()});
+        ASSERT_TRUE(p.waitForFinished(120000));
+        ASSERT_EQ(p.exitCode(), 0) << p.readAll().toStdString();
+    }
+    void restart() {
+        run(QStringLiteral("stop"));
+        run(QStringLiteral("start"));
+    }
+    QString committed() {
+        TZConnection other;
+        other.SetHostName(conn.HostName());
+        other.SetPort(conn.Port());
+        other.SetUser(conn.User());
+        other.SetPassword(conn.Password());
+        TZReadOnlyQuery q;
+        q.SetConnection(&other);
+        q.SQL() = QStringList{QStringLiteral("SELECT v FROM r.t WHERE id = 1")};
+        q.Open();
+        return q.FieldByName(QStringLiteral("v")).AsString();
+    }
+    std::unique_ptr<TZQuery> edited(const QString& value) {
+        auto q = std::make_unique<TZQuery>();
+        q->SetConnection(&conn);
+        q->SQL() = QStringList{QStringLiteral("SELECT * FROM t")};
+        q->Open();
+        q->Edit();
+        q->FieldByName(QStringLiteral("v")).SetAsString(value);
+        q->Post();
+        return q;
+    }
+
+    QTemporaryDir dir;
+    QString script;
+    QHash<QString, QString> settings;
+    TZConnection conn;
+};
+
+TEST_F(RestartTest, ALostConnectionFailsOnceThenReconnectsAndNeverReportsLostChangesAsSaved) {
+    // The commit itself finds the connection gone.
+    auto q = edited(QStringLiteral("perdida"));
+    restart();
+    EXPECT_THROW(conn.Commit(), Exception);
+    EXPECT_FALSE(conn.Connected());
+    EXPECT_EQ(committed(), QStringLiteral("antes"));
+    conn.Commit(); // the next operation connects again
+    EXPECT_TRUE(conn.Connected());
+
+    // Another statement finds it gone first: the error is the client library's, and the commit
+    // that follows still says the changes were lost.
+    q = edited(QStringLiteral("perdida2"));
+    restart();
+    auto other = std::make_unique<TZReadOnlyQuery>();
+    other->SetConnection(&conn);
+    other->SQL() = QStringList{QStringLiteral("SELECT 1")};
+    try {
+        other->Open();
+        FAIL();
+    } catch (const Exception& e) {
+        EXPECT_FALSE(e.Message().isEmpty());
+    }
+    other->Open();
+    EXPECT_EQ(other->RecordCount(), 1);
+    try {
+        conn.Commit();
+        FAIL() << "lost changes reported as saved";
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.Message(), TZConnection::LostChangesMessage());
+    }
+    EXPECT_EQ(committed(), QStringLiteral("antes"));
+
+    // And work goes on normally afterwards.
+    q = edited(QStringLiteral("depois"));
+    conn.Commit();
+    EXPECT_EQ(committed(), QStringLiteral("depois"));
+}

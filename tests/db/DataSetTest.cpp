@@ -1,0 +1,406 @@
+#include "DbFixture.h"
+#include "util/UErro.h"
+
+#include <QSignalSpy>
+
+namespace {
+
+QStringList values(TDataSet& q, const QString& field) {
+    QStringList out;
+    for (q.First(); !q.Eof(); q.Next())
+        out << q.FieldByName(field).AsString();
+    return out;
+}
+
+} // namespace
+
+TEST_F(DbTest, OpenNavigatesAndMakesFieldsFromTheResultColumns) {
+    createMachines();
+    auto q = query<TZReadOnlyQuery>({QStringLiteral("SELECT * FROM pessoas ORDER BY idPessoa")});
+    q->Open();
+    ASSERT_EQ(q->FieldCount(), 4);
+    EXPECT_EQ(q->Fields(0)->DataType(), ftLargeint);
+    EXPECT_EQ(q->Fields(1)->DataType(), ftString);
+    EXPECT_EQ(q->Fields(1)->Size(), 45);
+    EXPECT_EQ(q->Fields(2)->DataType(), ftDate);
+    EXPECT_EQ(q->Fields(3)->DataType(), ftFloat);
+    EXPECT_EQ(q->RecordCount(), 3);
+    EXPECT_TRUE(q->Bof());
+    EXPECT_EQ(q->RecNo(), 1);
+    EXPECT_EQ(q->FieldByName(QStringLiteral("RAZAOSOCIAL")).AsString(), QStringLiteral("Ana"));
+    EXPECT_EQ(q->FieldByName(QStringLiteral("dtCadastro")).Text(), QStringLiteral("31/01/2024"));
+    EXPECT_DOUBLE_EQ(q->FieldByName(QStringLiteral("limite")).AsFloat(), 10.5);
+    q->Next();
+    EXPECT_TRUE(q->FieldByName(QStringLiteral("dtCadastro")).IsNull());
+    q->Last();
+    EXPECT_TRUE(q->Eof());
+    EXPECT_EQ(q->RecNo(), 3);
+    q->Next();
+    EXPECT_EQ(q->RecNo(), 3);
+    q->Prior();
+    EXPECT_EQ(q->FieldByName(QStringLiteral("idPessoa")).AsLargeInt(), 2);
+    EXPECT_THROW(q->Edit(), Exception); // a read-only query
+    EXPECT_THROW(q->FieldByName(QStringLiteral("nada")), Exception);
+
+    q->Close();
+    EXPECT_EQ(q->FieldCount(), 0);
+    EXPECT_TRUE(q->IsEmpty());
+    try {
+        q->Open();
+        q->Close();
+        (void)q->Fields(0);
+        FAIL() << "fields of a closed default-field query";
+    } catch (const Exception&) {
+    }
+}
+
+TEST_F(DbTest, ReadingAClosedDatasetFailsWithAMessageHoldingClose) {
+    createMachines();
+    TZUpdateSQL u;
+    auto q = machines(u);
+    try {
+        (void)q->FieldByName(QStringLiteral("serial")).AsString();
+        FAIL();
+    } catch (const Exception& e) {
+        EXPECT_TRUE(e.Message().toUpper().contains(QStringLiteral("CLOSE"))) << e.what();
+    }
+}
+
+TEST_F(DbTest, PersistentFieldsAreTheOnlyFieldsAndMustExistInTheResult) {
+    createMachines();
+    auto q = query({QStringLiteral("SELECT p.*, 'x' AS extra FROM pessoas p")});
+    q->AddField<TStringField>(QStringLiteral("razaoSocial"), 45);
+    q->AddField<TLargeintField>(QStringLiteral("idPessoa"))->SetAutoIncrement(true);
+    q->Open();
+    EXPECT_EQ(q->FieldCount(), 2);
+    EXPECT_EQ(q->Fields(0)->FieldName(), QStringLiteral("razaoSocial"));
+    EXPECT_EQ(q->FindField(QStringLiteral("extra")), nullptr);
+    q->Close();
+    q->AddField<TStringField>(QStringLiteral("ausente"));
+    try {
+        q->Open();
+        FAIL();
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.Message(), QStringLiteral("zqTeste: Field 'ausente' not found"));
+    }
+    EXPECT_FALSE(q->Active());
+}
+
+TEST_F(DbTest, LocateByWholeValueAndByCaseInsensitivePrefix) {
+    exec(QStringLiteral("CREATE TABLE nomes (id INT PRIMARY KEY, nome VARCHAR(40), n INT)"));
+    exec(QStringLiteral("INSERT INTO nomes VALUES (1, 'Ana Maria', 10), (2, 'ana', 20), (3, 'Álvaro', 30), "
+                        "(4, 'Bruno', NULL), (5, NULL, 50), (6, 'ÉRICA', 60)"));
+    auto q = query({QStringLiteral("SELECT * FROM nomes ORDER BY id")});
+    q->Open();
+    struct Case {
+        const char* field;
+        QVariant value;
+        TLocateOptions options;
+        int recNo; // 0: not found
+    };
+    const Case cases[] = {
+        {"nome", QStringLiteral("ana"), 0, 2},
+        {"nome", QStringLiteral("ANA"), 0, 0},
+        {"nome", QStringLiteral("ANA"), loCaseInsensitive, 2},
+        {"nome", QStringLiteral("an"), loCaseInsensitive | loPartialKey, 1},
+        {"nome", QStringLiteral("An"), loPartialKey, 1},
+        {"nome", QStringLiteral("maria"), loCaseInsensitive | loPartialKey, 0}, // only further on
+        {"nome", QStringLiteral("álv"), loCaseInsensitive | loPartialKey, 3},
+        {"nome", QStringLiteral("éri"), loCaseInsensitive | loPartialKey, 6},
+        {"nome", QStringLiteral("BR"), loCaseInsensitive | loPartialKey, 4},
+        {"nome", QVariant(), 0, 5},
+        {"n", 30, 0, 3},
+        {"n", QStringLiteral("6"), loPartialKey, 6},
+        {"n", 31, 0, 0},
+    };
+    for (const Case& c : cases) {
+        q->SetRecNo(4);
+        const bool found = q->Locate(QString::fromLatin1(c.field), c.value, c.options);
+        EXPECT_EQ(found, c.recNo != 0) << c.field << " " << c.value.toString().toStdString();
+        EXPECT_EQ(q->RecNo(), c.recNo ? c.recNo : 4) << c.field << " " << c.value.toString().toStdString();
+    }
+    EXPECT_TRUE(q->Locate(QStringLiteral("nome;n"), QVariantList{QStringLiteral("ana"), 20}, 0));
+    EXPECT_EQ(q->RecNo(), 2);
+}
+
+TEST_F(DbTest, PostInsertsModifiesAndDeletesThroughTheUpdateStatementsByTheOldKey) {
+    createMachines();
+    TZUpdateSQL u;
+    auto q = machines(u);
+    q->ParamByName(QStringLiteral("idPessoa")).SetAsLargeInt(1);
+    q->Open();
+    ASSERT_EQ(values(*q, QStringLiteral("serial")),
+              (QStringList{QStringLiteral("S1"), QStringLiteral("S2")}));
+
+    // Changing the serial, part of the key, updates that same row: found by the old pair.
+    q->First();
+    q->Edit();
+    EXPECT_EQ(q->State(), dsEdit);
+    q->FieldByName(QStringLiteral("serial")).SetAsString(QStringLiteral("S9"));
+    EXPECT_EQ(q->FieldByName(QStringLiteral("serial")).OldValue().toString(), QStringLiteral("S1"));
+    EXPECT_TRUE(q->Modified());
+    q->Post();
+    EXPECT_EQ(q->State(), dsBrowse);
+    EXPECT_EQ(q->FieldByName(QStringLiteral("serial")).AsString(), QStringLiteral("S9"));
+
+    q->Append();
+    EXPECT_EQ(q->State(), dsInsert);
+    EXPECT_TRUE(q->FieldByName(QStringLiteral("serial")).OldValue().isNull());
+    q->FieldByName(QStringLiteral("idPessoa")).SetAsLargeInt(1);
+    q->FieldByName(QStringLiteral("serial")).SetAsString(QStringLiteral("S3"));
+    q->Post();
+    EXPECT_EQ(q->RecordCount(), 3);
+    EXPECT_EQ(q->RecNo(), 3);
+
+    q->Locate(QStringLiteral("serial"), QStringLiteral("S2"));
+    q->Delete();
+    EXPECT_EQ(q->RecordCount(), 2);
+    EXPECT_EQ(committedMachines(), QStringLiteral("1/S1/caixa;1/S2/balcão;2/S1/escritório")); // not committed
+    conn.Commit();
+    EXPECT_EQ(committedMachines(), QStringLiteral("1/S3/-;1/S9/caixa;2/S1/escritório"));
+}
+
+TEST_F(DbTest, CancelDropsTheEditAndAFailedPostKeepsTheRecordInItsState) {
+    createMachines();
+    TZUpdateSQL u;
+    auto q = machines(u);
+    q->ParamByName(QStringLiteral("idPessoa")).SetAsLargeInt(1);
+    q->Open();
+    q->Edit();
+    q->FieldByName(QStringLiteral("descricao")).SetAsString(QStringLiteral("outra"));
+    q->Cancel();
+    EXPECT_EQ(q->FieldByName(QStringLiteral("descricao")).AsString(), QStringLiteral("caixa"));
+    EXPECT_THROW(q->FieldByName(QStringLiteral("descricao")).SetAsString(QStringLiteral("x")), Exception);
+
+    q->Append();
+    q->FieldByName(QStringLiteral("idPessoa")).SetAsLargeInt(1);
+    q->FieldByName(QStringLiteral("serial")).SetAsString(QStringLiteral("S2")); // duplicate key
+    try {
+        q->Post();
+        FAIL();
+    } catch (const Exception& e) {
+        EXPECT_TRUE(e.Message().contains(QStringLiteral("Duplicate entry"))) << e.what();
+    }
+    EXPECT_EQ(q->State(), dsInsert);
+    EXPECT_EQ(q->FieldByName(QStringLiteral("serial")).AsString(), QStringLiteral("S2"));
+    q->Cancel();
+    EXPECT_EQ(q->RecordCount(), 2);
+}
+
+TEST_F(DbTest, AModifyThatFindsNoRowIsNotReportedAsSaved) {
+    createMachines();
+    TZUpdateSQL u;
+    auto q = machines(u);
+    q->ParamByName(QStringLiteral("idPessoa")).SetAsLargeInt(2);
+    q->Open();
+    exec(QStringLiteral("DELETE FROM maquinas WHERE idPessoa = 2")); // another user
+    q->Edit();
+    q->FieldByName(QStringLiteral("descricao")).SetAsString(QStringLiteral("nova"));
+    EXPECT_THROW(q->Post(), Exception);
+    EXPECT_EQ(q->State(), dsEdit);
+}
+
+TEST_F(DbTest, BeforePostFillsTheKeyAndCanStopThePost) {
+    createMachines();
+    auto q = query({QStringLiteral("SELECT * FROM pessoas ORDER BY idPessoa")});
+    q->AddField<TLargeintField>(QStringLiteral("idPessoa"))->SetAutoIncrement(true);
+    q->AddField<TStringField>(QStringLiteral("razaoSocial"), 45);
+    int calls = 0;
+    q->BeforePost = [&](TDataSet& ds) {
+        ++calls;
+        if (ds.FieldByName(QStringLiteral("razaoSocial")).AsString() == QLatin1String("recusar"))
+            throw Exception(QStringLiteral("recusado"));
+        if (ds.State() == dsInsert && ds.FieldByName(QStringLiteral("idPessoa")).IsNull())
+            ds.FieldByName(QStringLiteral("idPessoa")).SetAsLargeInt(40);
+    };
+    q->Open();
+    q->Append();
+    q->FieldByName(QStringLiteral("razaoSocial")).SetAsString(QStringLiteral("recusar"));
+    EXPECT_THROW(q->Post(), Exception);
+    EXPECT_EQ(q->State(), dsInsert);
+    q->FieldByName(QStringLiteral("razaoSocial")).SetAsString(QStringLiteral("Davi"));
+    q->Post();
+    EXPECT_EQ(calls, 2);
+    EXPECT_EQ(q->FieldByName(QStringLiteral("idPessoa")).AsLargeInt(), 40);
+
+    // Without a key from the hook, the server's generated one is read back.
+    q->BeforePost = nullptr;
+    q->Append();
+    q->FieldByName(QStringLiteral("razaoSocial")).SetAsString(QStringLiteral("Eva"));
+    q->Post();
+    EXPECT_EQ(q->FieldByName(QStringLiteral("idPessoa")).AsLargeInt(), 41);
+    conn.Commit();
+    EXPECT_EQ(scalar(QStringLiteral(
+                  "SELECT GROUP_CONCAT(razaoSocial ORDER BY idPessoa) FROM pessoas WHERE idPessoa > 3")),
+              QStringLiteral("Davi,Eva"));
+}
+
+TEST_F(DbTest, WithoutUpdateObjectTheTableOfTheKeyIsWrittenAndEditOnEmptyStartsARecord) {
+    exec(QStringLiteral("CREATE TABLE configuracoes (grupo VARCHAR(50) NOT NULL, chave VARCHAR(50) NOT NULL, "
+                        "valor VARCHAR(500) NOT NULL, PRIMARY KEY (grupo, chave))"));
+    exec(QStringLiteral("CREATE TABLE outra (grupo VARCHAR(50) PRIMARY KEY, nota VARCHAR(10))"));
+    exec(QStringLiteral("INSERT INTO outra VALUES ('G', 'n')"));
+    auto q = query({QStringLiteral("SELECT c.*, o.nota FROM configuracoes c"),
+                    QStringLiteral("LEFT JOIN outra o ON (o.grupo = c.grupo)"),
+                    QStringLiteral("WHERE c.grupo= :g")});
+    q->ParamByName(QStringLiteral("g")).SetAsString(QStringLiteral("G"));
+    q->Open();
+    q->Edit(); // no row: a new one
+    EXPECT_EQ(q->State(), dsInsert);
+    q->FieldByName(QStringLiteral("grupo")).SetAsString(QStringLiteral("G"));
+    q->FieldByName(QStringLiteral("chave")).SetAsString(QStringLiteral("K"));
+    q->FieldByName(QStringLiteral("valor")).SetValue(true);
+    q->Post();
+    q->Edit();
+    q->FieldByName(QStringLiteral("valor")).SetValue(false);
+    q->FieldByName(QStringLiteral("nota")).SetAsString(QStringLiteral("mudou")); // joined: never written
+    q->Post();
+    conn.Commit();
+    EXPECT_EQ(scalar(QStringLiteral("SELECT CONCAT(grupo, chave, valor) FROM configuracoes")),
+              QStringLiteral("GKFalse"));
+    EXPECT_EQ(scalar(QStringLiteral("SELECT nota FROM outra")), QStringLiteral("n"));
+    q->Delete();
+    conn.Commit();
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM configuracoes")), QStringLiteral("0"));
+}
+
+TEST_F(DbTest, TheDetailFollowsItsMasterAndWaitsForItsOwnEdit) {
+    createMachines();
+    auto master = query({QStringLiteral("SELECT * FROM pessoas ORDER BY idPessoa")});
+    TDataSource dsPessoas;
+    dsPessoas.SetDataSet(master.get());
+    TZUpdateSQL u;
+    auto detail = machines(u);
+    detail->SetMasterSource(&dsPessoas);
+    master->Open();
+    detail->Open();
+    EXPECT_EQ(values(*detail, QStringLiteral("serial")),
+              (QStringList{QStringLiteral("S1"), QStringLiteral("S2")}));
+    master->Next();
+    EXPECT_EQ(values(*detail, QStringLiteral("descricao")), QStringList{QStringLiteral("escritório")});
+    master->Next();
+    EXPECT_TRUE(detail->IsEmpty());
+
+    // Re-reading the master re-reads the detail too.
+    exec(QStringLiteral("INSERT INTO maquinas VALUES (3, 'S7', NULL)"));
+    master->Refresh();
+    EXPECT_EQ(values(*detail, QStringLiteral("serial")), QStringList{QStringLiteral("S7")});
+
+    // A record being typed in the detail is not lost when the master moves; the detail follows
+    // once that record is cancelled.
+    detail->Append();
+    detail->FieldByName(QStringLiteral("serial")).SetAsString(QStringLiteral("NOVA"));
+    master->First();
+    EXPECT_EQ(detail->State(), dsInsert);
+    EXPECT_EQ(detail->FieldByName(QStringLiteral("serial")).AsString(), QStringLiteral("NOVA"));
+    detail->Cancel();
+    EXPECT_EQ(values(*detail, QStringLiteral("serial")),
+              (QStringList{QStringLiteral("S1"), QStringLiteral("S2")}));
+}
+
+TEST_F(DbTest, DataSourceRelaysTheDatasetsChanges) {
+    createMachines();
+    auto q = query({QStringLiteral("SELECT * FROM pessoas ORDER BY idPessoa")});
+    TDataSource ds;
+    ds.SetDataSet(q.get());
+    QSignalSpy opened(&ds, &TDataSource::opened), state(&ds, &TDataSource::stateChanged),
+        record(&ds, &TDataSource::recordChanged), field(&ds, &TDataSource::fieldChanged),
+        closed(&ds, &TDataSource::closed);
+    q->Open();
+    TField* razao = q->FindField(QStringLiteral("razaoSocial"));
+    q->Next();
+    q->Edit();
+    q->FieldByName(QStringLiteral("razaoSocial")).SetAsString(QStringLiteral("B"));
+    q->Cancel();
+    q->Close();
+    EXPECT_EQ(opened.count(), 1);
+    EXPECT_EQ(record.count(), 1);
+    EXPECT_EQ(field.count(), 1);
+    EXPECT_EQ(field.at(0).at(0).value<TField*>(), razao);
+    EXPECT_EQ(state.count(), 4); // open, edit, cancel, close
+    EXPECT_EQ(closed.count(), 1);
+    EXPECT_EQ(ds.State(), dsInactive);
+}
+
+TEST_F(DbTest, RefreshKeepsTheCurrentRecordWhereItStillExists) {
+    createMachines();
+    auto q = query({QStringLiteral("SELECT * FROM pessoas ORDER BY razaoSocial")});
+    q->Open();
+    q->Locate(QStringLiteral("razaoSocial"), QStringLiteral("Bruno"));
+    exec(QStringLiteral("INSERT INTO pessoas (razaoSocial) VALUES ('Aaron'), ('Abel')"));
+    exec(QStringLiteral("UPDATE pessoas SET razaoSocial = 'Bruno S.' WHERE idPessoa = 2"));
+    q->Refresh();
+    EXPECT_EQ(q->RecordCount(), 5);
+    EXPECT_EQ(q->FieldByName(QStringLiteral("razaoSocial")).AsString(), QStringLiteral("Bruno S."));
+    EXPECT_EQ(q->RecNo(), 4);
+    exec(QStringLiteral("DELETE FROM pessoas WHERE idPessoa = 2"));
+    q->Refresh();
+    EXPECT_EQ(q->RecNo(), 4); // gone: the same place
+    EXPECT_EQ(q->FieldByName(QStringLiteral("razaoSocial")).AsString(), QStringLiteral("Carla"));
+}
+
+TEST_F(DbTest, InMemorySortBothWaysKeepsTheRecordAndBookmarksSurviveSortAndReopen) {
+    exec(QStringLiteral("CREATE TABLE t (id INT PRIMARY KEY, nome VARCHAR(10), n INT)"));
+    exec(QStringLiteral(
+        "INSERT INTO t VALUES (1, 'bia', 10), (2, 'Ana', 9), (3, NULL, 100), (4, 'carlos', NULL)"));
+    auto q = query<TZReadOnlyQuery>({QStringLiteral("SELECT * FROM t ORDER BY id")});
+    q->Open();
+    q->SetRecNo(2); // Ana
+    const TBookmark ana = q->GetBookmark();
+    q->SetSortedFields(QStringLiteral("'nome'"));
+    q->SetSortType(stAscending);
+    EXPECT_EQ(values(*q, QStringLiteral("id")), (QStringList{QStringLiteral("3"), QStringLiteral("2"),
+                                                             QStringLiteral("1"), QStringLiteral("4")}));
+    q->SetSortType(stDescending);
+    EXPECT_EQ(values(*q, QStringLiteral("id")), (QStringList{QStringLiteral("4"), QStringLiteral("1"),
+                                                             QStringLiteral("2"), QStringLiteral("3")}));
+    q->SetSortedFields(QStringLiteral("n"));
+    q->SetSortType(stAscending);
+    EXPECT_EQ(values(*q, QStringLiteral("id")), (QStringList{QStringLiteral("4"), QStringLiteral("2"),
+                                                             QStringLiteral("1"), QStringLiteral("3")}));
+    q->Last();
+    q->SetSortType(stDescending); // the current record stays current
+    EXPECT_EQ(q->FieldByName(QStringLiteral("id")).AsInteger(), 3);
+    EXPECT_EQ(q->RecNo(), 1);
+
+    q->GotoBookmark(ana);
+    EXPECT_EQ(q->FieldByName(QStringLiteral("nome")).AsString(), QStringLiteral("Ana"));
+    q->Close();
+    q->Open(); // the sort applies after every open, and the bookmark still names the row
+    EXPECT_EQ(q->FieldByName(QStringLiteral("id")).AsInteger(), 3);
+    q->GotoBookmark(ana);
+    EXPECT_EQ(q->FieldByName(QStringLiteral("nome")).AsString(), QStringLiteral("Ana"));
+    EXPECT_FALSE(q->BookmarkValid(TBookmark{99}));
+    EXPECT_THROW(q->GotoBookmark(TBookmark{99}), Exception);
+}
+
+TEST_F(DbTest, ChangingTheTextClosesTheQueryAndParametersKeepTheirValues) {
+    createMachines();
+    auto q = query({QStringLiteral("SELECT * FROM pessoas"), QStringLiteral("WHERE idPessoa = :id")});
+    q->ParamByName(QStringLiteral("id")).SetAsInteger(3);
+    q->Open();
+    EXPECT_EQ(q->FieldByName(QStringLiteral("razaoSocial")).AsString(), QStringLiteral("Carla"));
+    q->SQL().Insert(2, QStringLiteral("  AND razaoSocial <> :nome"));
+    EXPECT_FALSE(q->Active());
+    q->ParamByName(QStringLiteral("nome")).SetAsString(QStringLiteral("x"));
+    q->Open();
+    EXPECT_EQ(q->RecordCount(), 1);
+    q->SQL().Delete(2);
+    EXPECT_FALSE(q->Active());
+    EXPECT_THROW(q->ParamByName(QStringLiteral("nome")), Exception);
+    q->SQL().SetStrings(1, QStringLiteral("WHERE idPessoa = :id OR idPessoa = :outro"));
+    q->Open(); // an unset parameter is NULL
+    EXPECT_EQ(q->RecordCount(), 1);
+}
+
+TEST_F(DbTest, ExecSQLRunsCommandsWithBoundParameters) {
+    createMachines();
+    auto q = query({QStringLiteral("UPDATE pessoas SET razaoSocial = :nome WHERE idPessoa >= :de")});
+    q->ParamByName(QStringLiteral("nome")).SetAsString(QStringLiteral("O'Neil \\"));
+    q->ParamByName(QStringLiteral("de")).SetAsInteger(2);
+    EXPECT_EQ(q->ExecSQL(), 2);
+    conn.Commit();
+    EXPECT_EQ(scalar(QStringLiteral("SELECT razaoSocial FROM pessoas WHERE idPessoa = 3")),
+              QStringLiteral("O'Neil \\"));
+    EXPECT_THROW(conn.ExecuteDirect(QStringLiteral("SELECT * FROM nada")), Exception);
+}
