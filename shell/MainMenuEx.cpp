@@ -15,6 +15,10 @@ TMainMenuEx::TMainMenuEx(QWidget* parent) : QMenuBar(parent) {
     setNativeMenuBar(false);
 }
 
+TMainMenuEx::~TMainMenuEx() {
+    EsqueceItens(this, items_);
+}
+
 TMenuItemEx* TMainMenuEx::AddMenu(const QString& caption, QAction* action, bool criar) {
     if (!criar)
         return nullptr;

@@ -14,6 +14,7 @@ class TMainMenuEx : public QMenuBar {
     Q_OBJECT
 public:
     explicit TMainMenuEx(QWidget* parent = nullptr);
+    ~TMainMenuEx() override;
 
     // Appends a top-level menu with the caption and, when given, the action. Returns nullptr,
     // creating nothing, when criar is false.

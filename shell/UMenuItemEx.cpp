@@ -58,7 +58,15 @@ QString PadRight(const QString& texto, const QString& pad, int largura) {
 
 TMenuItemEx::TMenuItemEx(QObject* owner) : QAction(owner) {}
 
-TMenuItemEx::~TMenuItemEx() = default;
+TMenuItemEx::~TMenuItemEx() {
+    EsqueceItens(this, items_);
+}
+
+void EsqueceItens(QObject* dono, QList<TMenuItemEx*>& itens) {
+    for (TMenuItemEx* item : std::as_const(itens))
+        QObject::disconnect(item, &QObject::destroyed, dono, nullptr);
+    itens.clear();
+}
 
 TMenuItemEx* TMenuItemEx::AddItem(QObject* owner, const QString& caption, bool criar, QAction* action) {
     if (!criar)

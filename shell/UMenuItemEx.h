@@ -55,6 +55,10 @@ private:
     std::unique_ptr<QMenu> submenu_;
 };
 
+// Stops watching the items for their destruction: a menu's children die in its base destructor,
+// after its own item list is gone.
+void EsqueceItens(QObject* dono, QList<TMenuItemEx*>& itens);
+
 // The text followed by as many copies of pad as largura exceeds its length.
 QString PadRight(const QString& texto, const QString& pad, int largura);
 

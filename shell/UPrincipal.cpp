@@ -10,15 +10,12 @@
 
 #include <QApplication>
 #include <QFile>
-#include <QFileInfo>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPainter>
 #include <QPainterPath>
 #include <QScreen>
 #include <QVBoxLayout>
-#include <cstring>
-#include <elf.h>
 
 TfrmPrincipal* frmPrincipal = nullptr;
 
@@ -112,46 +109,6 @@ QList<QIcon> ImagensDasAcoes() {
 
 } // namespace
 
-QString VersaoPrograma(const QString& arquivo) {
-    QFile f(arquivo);
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    const QByteArray dados = f.readAll();
-    const auto cabe = [&](quint64 pos, quint64 tam) {
-        return pos <= quint64(dados.size()) && tam <= quint64(dados.size()) - pos;
-    };
-    Elf64_Ehdr eh;
-    if (!cabe(0, sizeof eh))
-        return {};
-    std::memcpy(&eh, dados.constData(), sizeof eh);
-    if (std::memcmp(eh.e_ident, ELFMAG, SELFMAG) != 0 || eh.e_ident[EI_CLASS] != ELFCLASS64 ||
-        eh.e_shentsize != sizeof(Elf64_Shdr) || eh.e_shstrndx >= eh.e_shnum)
-        return {};
-    const auto secao = [&](unsigned i, Elf64_Shdr& sh) {
-        const quint64 pos = eh.e_shoff + quint64(i) * sizeof sh;
-        if (!cabe(pos, sizeof sh))
-            return false;
-        std::memcpy(&sh, dados.constData() + pos, sizeof sh);
-        return cabe(sh.sh_offset, sh.sh_size);
-    };
-    Elf64_Shdr nomes;
-    if (!secao(eh.e_shstrndx, nomes))
-        return {};
-    const QByteArray procurada("vantoro_version");
-    for (unsigned i = 0; i < eh.e_shnum; ++i) {
-        Elf64_Shdr sh;
-        if (!secao(i, sh) || sh.sh_name >= nomes.sh_size)
-            continue;
-        const char* nome = dados.constData() + nomes.sh_offset + sh.sh_name;
-        if (qstrnlen(nome, nomes.sh_size - sh.sh_name) != procurada.size() || procurada != nome)
-            continue;
-        for (const QByteArray& par : dados.mid(qsizetype(sh.sh_offset), qsizetype(sh.sh_size)).split('\0'))
-            if (par.startsWith("FileVersion="))
-                return QString::fromUtf8(par.mid(int(std::strlen("FileVersion="))));
-    }
-    return {};
-}
-
 TfrmPrincipal::TfrmPrincipal(QWidget* owner) : TForm(owner) {
     setObjectName(QStringLiteral("frmPrincipal"));
     SetFormStyle(TFormStyle::fsMDIForm);
@@ -227,10 +184,6 @@ void TfrmPrincipal::SetClasseLogin(const TFormClass& classe) {
     g_classeLogin = classe;
 }
 
-QString TfrmPrincipal::ArquivoPrograma() const {
-    return QCoreApplication::applicationFilePath();
-}
-
 void TfrmPrincipal::FormCreate() {
     MostraStatus(QStringLiteral("Criando: ") + windowTitle());
     TMenuItemEx* menu = MainMenu_->AddMenu(QStringLiteral("Acesso"), true);
@@ -245,9 +198,8 @@ void TfrmPrincipal::FormCreate() {
 }
 
 void TfrmPrincipal::FormShow() {
-    const QString programa = ArquivoPrograma();
-    setWindowTitle(windowTitle() + QLatin1Char(' ') + VersaoPrograma(programa));
-    const QString fundo = QFileInfo(programa).absolutePath() + QStringLiteral("/Imagens/fundo.bmp");
+    setWindowTitle(windowTitle() + QLatin1Char(' ') + VersaoArquivo(QCoreApplication::applicationFilePath()));
+    const QString fundo = PastaExecutavel() + QStringLiteral("Imagens/fundo.bmp");
     if (QFile::exists(fundo)) {
         area_->Image1 = QPixmap(fundo);
         area_->viewport()->update();

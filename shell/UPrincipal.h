@@ -54,10 +54,6 @@ protected:
     void FormShow() override;
     void FormCloseQuery(bool& CanClose) override;
 
-    // The running program's file: its version goes into the caption and its folder holds
-    // "Imagens/fundo.bmp".
-    virtual QString ArquivoPrograma() const;
-
 private:
     TAction* NovaAcao(const char* nome, const QString& categoria, const QString& caption, int imagem,
                       void (TfrmPrincipal::*handler)());
@@ -72,6 +68,3 @@ private:
 
 // The main window, once created; nullptr before and after.
 extern TfrmPrincipal* frmPrincipal;
-
-// The "FileVersion" text built into a program file; empty when the file has none.
-QString VersaoPrograma(const QString& arquivo);

@@ -146,9 +146,10 @@ bool TForm::eventFilter(QObject* objeto, QEvent* evento) {
         return QWidget::eventFilter(objeto, evento);
     auto* alvo = static_cast<QWidget*>(objeto);
     // An unhandled key travels up the parents and passes this filter once per parent: only the
-    // first delivery (to the focused control, or to the form itself) counts.
-    QWidget* foco = QApplication::focusWidget();
-    const bool primeira = alvo == foco || (alvo == this && !(foco && isAncestorOf(foco)));
+    // first delivery (to the form's focused control, or to the form itself) counts. The window's
+    // own focus child is asked, since the application's focus is empty while it is inactive.
+    QWidget* foco = window()->focusWidget();
+    const bool primeira = alvo == foco || (alvo == this && !(foco && foco != this && isAncestorOf(foco)));
     if (!primeira || !(alvo == this || isAncestorOf(alvo)))
         return false;
     auto* tecla = static_cast<QKeyEvent*>(evento);

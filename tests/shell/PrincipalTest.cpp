@@ -1,1 +1,137 @@
+#include "FormasTeste.h"
+#include "platform/ui/UAction.h"
+#include "shell/MainMenuEx.h"
+#include "shell/UPrincipal.h"
+#include "support/ScriptedMessageBox.h"
+#include "util/UArquivo.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QImage>
+#include <QMdiSubWindow>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <memory>
+
+namespace {
+
+void ProcessaLiberacoes() {
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+class PrincipalTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        SetStatusPause(0);
+        ASSERT_TRUE(pasta.isValid());
+        SetPastaExecutavel(pasta.path() + "/");
+        MDI.reset();
+        TfrmPrincipal::SetClasseLogin(ClasseDe<TlstTesteA>());
+    }
+    void TearDown() override {
+        form.reset();
+        MDI.reset();
+        TfrmPrincipal::SetClasseLogin({});
+        SetPastaExecutavel({});
+        ResetTerminated();
+    }
+    void Abre() {
+        form.reset(TForm::Create<TfrmPrincipal>(nullptr));
+        form->show();
+    }
+    QStringList Filhos() const {
+        QStringList nomes;
+        for (const TForm* f : form->MDIChildren())
+            nomes.append(f->objectName());
+        return nomes;
+    }
+    TMenuItemEx* Item(int top, int sub) const { return form->MainMenu()->Items()[top]->Items()[sub]; }
+
+    QTemporaryDir pasta;
+    testsupport::ScriptedMessageBox caixas;
+    std::unique_ptr<TfrmPrincipal> form;
+};
+
+TEST_F(PrincipalTest, ShowAddsTheProgramVersionAndTheBackgroundPictureWhenThereIsOne) {
+    QImage fundo(40, 30, QImage::Format_RGB32);
+    fundo.fill(Qt::darkCyan);
+    ASSERT_TRUE(QDir(pasta.path()).mkpath("Imagens"));
+    ASSERT_TRUE(fundo.save(pasta.path() + "/Imagens/fundo.bmp", "BMP"));
+    Abre();
+    EXPECT_EQ(form->windowTitle(), QStringLiteral("Vantoro " VANTORO_VERSION));
+    EXPECT_EQ(form->Image1().size(), QSize(40, 30));
+
+    QFile::remove(pasta.path() + "/Imagens/fundo.bmp");
+    Abre();
+    EXPECT_TRUE(form->Image1().isNull());
+    EXPECT_TRUE(caixas.boxes.isEmpty());
+}
+
+TEST_F(PrincipalTest, ShowOpensTheLoginOnlyWhenStartUpCreatedMDI) {
+    Abre();
+    EXPECT_TRUE(form->MDIChildren().isEmpty());
+
+    MDI = std::make_unique<TMDI>();
+    Abre();
+    EXPECT_EQ(MDI->FormPai(), form.get());
+    EXPECT_EQ(Filhos(), QStringList({"TlstTesteA"}));
+    // "Login / Logout" while the login is open opens nothing more.
+    Item(0, 2)->trigger();
+    EXPECT_EQ(Filhos(), QStringList({"TlstTesteA"}));
+    EXPECT_TRUE(caixas.boxes.isEmpty());
+}
+
+TEST_F(PrincipalTest, ClosingTheWindowAsksAndNoKeepsIt) {
+    Abre();
+    caixas.answer(mb::IDNO);
+    EXPECT_FALSE(form->close());
+    EXPECT_TRUE(form->isVisible());
+    ASSERT_EQ(caixas.boxes.size(), 1);
+    EXPECT_EQ(caixas.boxes[0].text, "Deseja encerrar a aplicação?");
+    EXPECT_EQ(caixas.boxes[0].caption, QApplication::applicationDisplayName());
+    EXPECT_EQ(caixas.boxes[0].flags, mb::MB_YESNO | mb::MB_ICONQUESTION);
+    EXPECT_FALSE(Terminated());
+
+    caixas.answer(mb::IDYES);
+    EXPECT_TRUE(form->close());
+    EXPECT_FALSE(form->isVisible());
+}
+
+TEST_F(PrincipalTest, SairEndsTheProgramWithoutAsking) {
+    Abre();
+    Item(0, 3)->trigger();
+    EXPECT_TRUE(Terminated());
+    EXPECT_TRUE(caixas.boxes.isEmpty());
+}
+
+TEST_F(PrincipalTest, AChildsOwnMenuShowsWhileItIsActiveAndNeverCountsInThePermissionWalk) {
+    MDI = std::make_unique<TMDI>();
+    TfrmPrincipal::SetClasseLogin({});
+    Abre();
+    MDI->CriarLst<TlstComMenu>();
+    auto* lista = form->findChild<TlstComMenu*>("TlstComMenu");
+    ASSERT_NE(lista, nullptr);
+    const auto mostrado = [&] { return form->MainMenu()->actions().contains(lista->Opcoes1->menuAction()); };
+    EXPECT_TRUE(mostrado());
+    EXPECT_EQ(form->MainMenu()->actions().last(), lista->Opcoes1->menuAction());
+    EXPECT_FALSE(lista->Menu()->isVisible());
+
+    EXPECT_EQ(form->MainMenu()->ToString().size(), 7);
+    form->MainMenu()->DisableAll();
+    EXPECT_TRUE(lista->Maquinas1->isEnabled());
+    form->MainMenu()->EnableMenus(QStringList(7, "-1"));
+    EXPECT_TRUE(caixas.boxes.isEmpty());
+
+    MDI->CriarLst<TlstTesteB>();
+    EXPECT_FALSE(mostrado());
+    form->AreaMDI()->setActiveSubWindow(lista->SubJanela());
+    EXPECT_TRUE(mostrado());
+    // A list opened later still does not move the program's own menus.
+    EXPECT_EQ(form->MainMenu()->actions().indexOf(form->MainMenu()->Items()[2]), 2);
+
+    lista->Close();
+    ProcessaLiberacoes();
+    EXPECT_EQ(form->MainMenu()->actions().size(), 3);
+}
+
+} // namespace
