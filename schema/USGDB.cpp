@@ -1,0 +1,405 @@
+#include "schema/USGDB.h"
+
+#include "backup/UBackupRestore.h"
+#include "platform/db/DataSet.h"
+#include "platform/db/ZConnection.h"
+#include "util/UArquivo.h"
+#include "util/UErro.h"
+#include "util/UMensagens.h"
+#include "util/UString.h"
+
+#include <QFile>
+
+namespace {
+
+const QString kCRLF = QStringLiteral("\r\n");
+const QString kSchema = QStringLiteral(":schema");
+
+const QStringList kTipos = {
+    QStringLiteral("INT"),        QStringLiteral("VARCHAR"),  QStringLiteral("BIGINT"),
+    QStringLiteral("FLOAT"),      QStringLiteral("DECIMAL"),  QStringLiteral("BOOLEAN"),
+    QStringLiteral("DATE"),       QStringLiteral("TIME"),     QStringLiteral("TEXT"),
+    QStringLiteral("MEDIUMTEXT"), QStringLiteral("INT(4)"),   QStringLiteral("DATETIME"),
+    QStringLiteral("TIMESTAMP"),  QStringLiteral("LONGBLOB"),
+};
+
+const QStringList kRegras = {QStringLiteral("No Action"), QStringLiteral("Cascade"),
+                             QStringLiteral("Set Null"), QStringLiteral("Restrict"),
+                             QStringLiteral("Restrict")};
+
+const QStringList kCatalogoCampos = {
+    QStringLiteral("SELECT"),
+    QStringLiteral("  TABLE_NAME,"),
+    QStringLiteral("  COLUMN_NAME,"),
+    QStringLiteral("  COLUMN_DEFAULT,"),
+    QStringLiteral("  IS_NULLABLE,"),
+    QStringLiteral("  DATA_TYPE,"),
+    QStringLiteral("  CHARACTER_MAXIMUM_LENGTH,"),
+    QStringLiteral("  NUMERIC_PRECISION,"),
+    QStringLiteral("  NUMERIC_SCALE,"),
+    QStringLiteral("  COLUMN_COMMENT"),
+    QStringLiteral("FROM `COLUMNS`"),
+    QStringLiteral("WHERE"),
+    QStringLiteral("  TABLE_SCHEMA= :schema"),
+    QStringLiteral("ORDER BY"),
+    QStringLiteral("  TABLE_NAME,"),
+    QStringLiteral("  COLUMN_NAME"),
+};
+
+const QStringList kCatalogoChaves = {
+    QStringLiteral("SELECT"),
+    QStringLiteral("  TC.CONSTRAINT_TYPE,"),
+    QStringLiteral("  TC.CONSTRAINT_NAME,"),
+    QStringLiteral("  RC.UPDATE_RULE,"),
+    QStringLiteral("  RC.DELETE_RULE,"),
+    QStringLiteral("  RC.TABLE_NAME,"),
+    QStringLiteral("  KCU.COLUMN_NAME,"),
+    QStringLiteral("  RC.REFERENCED_TABLE_NAME,"),
+    QStringLiteral("  KCU.REFERENCED_COLUMN_NAME"),
+    QStringLiteral("FROM TABLE_CONSTRAINTS AS TC"),
+    QStringLiteral("  LEFT JOIN REFERENTIAL_CONSTRAINTS AS RC ON (RC.CONSTRAINT_NAME = TC.CONSTRAINT_NAME)"),
+    QStringLiteral("  LEFT JOIN KEY_COLUMN_USAGE AS KCU ON (KCU.CONSTRAINT_NAME = TC.CONSTRAINT_NAME)"),
+    QStringLiteral("WHERE"),
+    QStringLiteral("  TC.CONSTRAINT_SCHEMA= :schema"),
+    QStringLiteral("ORDER BY"),
+    QStringLiteral("  RC.TABLE_NAME,"),
+    QStringLiteral("  TC.CONSTRAINT_NAME"),
+};
+
+QString g_executavel;
+
+QString Executavel() {
+    return g_executavel.isEmpty() ? QStringLiteral("/proc/self/exe") : g_executavel;
+}
+
+// Letter case folded for the in-memory look-ups, as the server (lower_case_table_names=1) does.
+QString ChaveBusca(const QString& a, const QString& b = {}) {
+    return b.isNull() ? a.toLower() : a.toLower() + u'.' + b.toLower();
+}
+
+// The database name reaches the DDL unquoted and the extras' text replacement, so only a plain
+// identifier is accepted: a name from the settings file must never be able to change a statement.
+bool NomeSimples(const QString& nome) {
+    if (nome.isEmpty())
+        return false;
+    for (const QChar c : nome) {
+        const bool ok = (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') ||
+                        c == u'_' || c == u'$';
+        if (!ok)
+            return false;
+    }
+    return true;
+}
+
+// Only ASCII letters are folded, so the name the server sees is the one the settings gave.
+QString MinusculasAscii(const QString& nome) {
+    QString r = nome;
+    for (QChar& c : r)
+        if (c >= u'A' && c <= u'Z')
+            c = QChar(c.unicode() + ('a' - 'A'));
+    return r;
+}
+
+QString TextoDaLista(const QStringList& itens, const QString& aberto, const QString& fechado) {
+    return aberto + itens.join(QStringLiteral(", ")) + fechado;
+}
+
+} // namespace
+
+TMysql::TMysql(const QString& Host, const QString& Usuario, const QString& Senha, quint16 Porta,
+               TObservador observador)
+    : observador_(std::move(observador)) {
+    try {
+        Conexao = std::make_unique<TZConnection>();
+        Conexao->SetHostName(Host);
+        Conexao->SetUser(Usuario);
+        Conexao->SetPassword(Senha);
+        Conexao->SetPort(Porta);
+        Conexao->SetProtocol(QStringLiteral("mysql-5"));
+        Conexao->SetDatabase(QStringLiteral("information_schema"));
+        Conexao->SetCatalog(QStringLiteral("information_schema"));
+        Conexao->SetAutoCommit(true);
+        Conexao->Connect();
+        VerificaCaixaDosNomes();
+        qryCampos = NovaConsulta(kCatalogoCampos);
+        Reabre(*qryCampos);
+        qryChaves = NovaConsulta(kCatalogoChaves);
+        Reabre(*qryChaves);
+    } catch (const std::exception& e) {
+        Encadeia(QStringLiteral("TMysql.Create:"), e);
+    }
+}
+
+// Members go in reverse order of declaration: the queries before their connection.
+TMysql::~TMysql() = default;
+
+void TMysql::SetExecutavelParaTestes(const QString& arquivo) {
+    g_executavel = arquivo;
+}
+
+void TMysql::VerificaCaixaDosNomes() {
+    auto q = NovaConsulta({QStringLiteral("SELECT @@lower_case_table_names AS valor")});
+    Reabre(*q);
+    const QString valor = q->FieldByName(QStringLiteral("valor")).AsString();
+    if (valor != QStringLiteral("1"))
+        throw Exception(QStringLiteral("O servidor MySQL deve ser iniciado com lower_case_table_names=1 "
+                                       "(valor atual: %1); sem essa opção os nomes das tabelas "
+                                       "diferenciam maiúsculas de minúsculas.")
+                            .arg(valor));
+}
+
+std::unique_ptr<TZReadOnlyQuery> TMysql::NovaConsulta(const QStringList& linhas) {
+    auto q = std::make_unique<TZReadOnlyQuery>();
+    q->SetConnection(Conexao.get());
+    // One entry holding the CR LF-joined text, so the server receives exactly that text.
+    q->SQL() = QStringList{linhas.join(kCRLF)};
+    return q;
+}
+
+void TMysql::Reabre(TZReadOnlyQuery& consulta) {
+    consulta.Close();
+    if (observador_)
+        observador_(consulta.SQL().Text());
+    consulta.Open();
+}
+
+void TMysql::Executa(const QStringList& linhas) {
+    const QString texto = linhas.join(kCRLF);
+    if (observador_)
+        observador_(texto);
+    Conexao->ExecuteDirect(texto);
+}
+
+void TMysql::CriarDB(const QString& Banco) {
+    try {
+        if (!NomeSimples(Banco))
+            throw Exception(QStringLiteral("Nome de banco de dados inválido: \"%1\".").arg(Banco));
+        const QString nome = MinusculasAscii(Banco);
+        qryCampos->ParamByName(kSchema.mid(1)).SetAsString(nome);
+        qryChaves->ParamByName(kSchema.mid(1)).SetAsString(nome);
+        schema_ = nome;
+
+        auto q = NovaConsulta({QStringLiteral("SELECT"), QStringLiteral("  COUNT(*) AS qtde"),
+                               QStringLiteral("FROM SCHEMATA"),
+                               QStringLiteral("WHERE SCHEMA_NAME= ") + Conexao->QuotedString(nome)});
+        Reabre(*q);
+        if (q->FieldByName(QStringLiteral("qtde")).AsString().toLongLong() > 0)
+            return;
+        q.reset();
+
+        MostraStatus(QStringLiteral("Criando Banco de dados: ") + nome);
+        CriaBackup();
+        Executa({QStringLiteral("CREATE DATABASE `") + nome +
+                 QStringLiteral("` /*!40100 DEFAULT CHARACTER SET latin1 */")});
+    } catch (const std::exception& e) {
+        Encadeia(QStringLiteral("TMysql.CriarDB"), e);
+    }
+}
+
+QString TMysql::GetSqlCampo(const TCampo& Campo) {
+    try {
+        if (Campo.Tipo >= kTipos.size())
+            throw Exception(QStringLiteral("Tipo de campo desconhecido: %1").arg(Campo.Tipo));
+        QString r = QStringLiteral("`") + Campo.Nome + QStringLiteral("` ") + kTipos[Campo.Tipo];
+        if (Campo.Tipo == TipoCampo::Varchar)
+            r += u'(' + QString::number(Campo.Tamanho) + u')';
+        else if (Campo.Tipo == TipoCampo::Decimal)
+            r += u'(' + QString::number(Campo.Tamanho) + QStringLiteral(", ") +
+                 QString::number(Campo.Decimais) + u')';
+        if (Campo.Unsigned)
+            r += QStringLiteral(" UNSIGNED");
+        if (Campo.NotNull == ModoNulo::NaoNulo)
+            r += QStringLiteral(" NOT NULL");
+        else if (Campo.NotNull == ModoNulo::AutoIncremento)
+            r += QStringLiteral(" NOT NULL AUTO_INCREMENT");
+        if (Campo.Tipo == TipoCampo::Timestamp)
+            r += QStringLiteral(" DEFAULT CURRENT_TIMESTAMP ON UPDATE CURRENT_TIMESTAMP");
+        else if (!Campo.ValorPadrao.isEmpty())
+            r += QStringLiteral(" DEFAULT ") + Conexao->QuotedString(Campo.ValorPadrao);
+        if (!Campo.Comentario.isEmpty())
+            r += QStringLiteral(" COMMENT ") + Conexao->QuotedString(Campo.Comentario);
+        return r + u',';
+    } catch (const std::exception& e) {
+        Encadeia(QStringLiteral("TMysql.GetSqlCampo:"), e);
+    }
+}
+
+QStringList TMysql::GetSqlCampos(TTabela& Tabela) {
+    try {
+        QStringList r;
+        for (Tabela.FirstCampo(); !Tabela.EofCampo(); Tabela.NextCampo())
+            r << GetSqlCampo(*Tabela.Campo());
+        return r;
+    } catch (const std::exception& e) {
+        Encadeia(QStringLiteral("TMysql.GetSqlCampos:"), e);
+    }
+}
+
+QString TMysql::GetSqlChavePrimaria(TTabela& Tabela) {
+    try {
+        QStringList nomes;
+        for (Tabela.FirstCampo(); !Tabela.EofCampo(); Tabela.NextCampo())
+            if (Tabela.Campo()->ChavePrimaria)
+                nomes << EntreCrases(Tabela.Campo()->Nome);
+        return TextoDaLista(nomes, QStringLiteral("PRIMARY KEY ("), QStringLiteral(")"));
+    } catch (const std::exception& e) {
+        Encadeia(QStringLiteral("TMysql.GetSqlChavePrimaria:"), e);
+    }
+}
+
+void TMysql::CriarTabela(TTabela& Tabela) {
+    QStringList linhas;
+    try {
+        if (!tabelas_.contains(ChaveBusca(Tabela.Nome))) {
+            linhas << QStringLiteral("CREATE TABLE  ") + schema_ + QStringLiteral(".`") + Tabela.Nome +
+                          QStringLiteral("` (");
+            linhas << GetSqlCampos(Tabela);
+            linhas << GetSqlChavePrimaria(Tabela);
+            linhas << QStringLiteral(") ENGINE=InnoDB DEFAULT CHARSET=utf8;");
+            MostraStatus(QStringLiteral("Criando tabela: ") + Tabela.Nome);
+            CriaBackup();
+            Executa(linhas);
+            return;
+        }
+
+        linhas << QStringLiteral("ALTER TABLE  ") + schema_ + QStringLiteral(".`") + Tabela.Nome + u'`';
+        for (Tabela.FirstCampo(); !Tabela.EofCampo(); Tabela.NextCampo())
+            if (!campos_.contains(ChaveBusca(Tabela.Nome, Tabela.Campo()->Nome)))
+                linhas << QStringLiteral("  ADD ") + GetSqlCampo(*Tabela.Campo());
+        if (linhas.size() == 1)
+            return;
+        MostraStatus(QStringLiteral("Criando campos da tabela: ") + Tabela.Nome);
+        QString& ultima = linhas.last();
+        ultima.chop(1);
+        ultima += u';';
+        Executa(linhas);
+    } catch (const std::exception& e) {
+        SalvaLog(QStringLiteral("SQL_CriarTabela.txt"), linhas);
+        Encadeia(QStringLiteral("TMysql.CriarTabela"), e);
+    }
+}
+
+void TMysql::CriarChaveEstrangeira(TChaveEstrangeira& Chave) {
+    QStringList linhas;
+    try {
+        if (chaves_.contains(ChaveBusca(Chave.Tabela, Chave.Nome)))
+            return;
+        QStringList campos, camposRef;
+        for (Chave.FirstPar(); !Chave.EofPar(); Chave.NextPar()) {
+            campos << EntreCrases(Chave.Par()->Campo);
+            camposRef << EntreCrases(Chave.Par()->CampoRef);
+        }
+        const QString nome = EntreCrases(Chave.Nome);
+        linhas << QStringLiteral("ALTER TABLE ") + schema_ + u'.' + Chave.Tabela
+               << QStringLiteral("  ADD CONSTRAINT ") + nome
+               << QStringLiteral("    FOREIGN KEY ") + nome + u' ' +
+                      TextoDaLista(campos, QStringLiteral("("), QStringLiteral(")"))
+               << QStringLiteral("    REFERENCES ") + EntreCrases(Chave.TabelaRef) + u' ' +
+                      TextoDaLista(camposRef, QStringLiteral("("), QStringLiteral(")"))
+               << QStringLiteral("    ON DELETE ") + kRegras.value(Chave.OnDelete)
+               << QStringLiteral("    ON UPDATE ") + kRegras.value(Chave.OnUpdate);
+        MostraStatus(QStringLiteral("Criando chave extrangeira: ") + Chave.Nome);
+        Executa(linhas);
+    } catch (const std::exception& e) {
+        SalvaLog(QStringLiteral("SQL_CriarChaveEstrangeira.txt"), linhas);
+        Encadeia(QStringLiteral("TMySQL.CriarChaveEstrangeira"), e);
+    }
+}
+
+void TMysql::ExecutaExtras(TExtras& Extras) {
+    QStringList linhas;
+    const auto comSchema = [this](QStringList l) {
+        for (QString& linha : l)
+            linha.replace(kSchema, schema_, Qt::CaseInsensitive);
+        return l;
+    };
+    try {
+        linhas = comSchema(Extras.Sql);
+        {
+            auto q = NovaConsulta(linhas);
+            Reabre(*q);
+            const QString valor = q->IsEmpty() ? QString() : q->FieldByName(Extras.Campo).AsString();
+            if (valor != Extras.Valor)
+                return;
+        }
+        const QString total = QString::number(Extras.QtdeScripts());
+        int contador = 1;
+        for (Extras.FirstScript(); !Extras.EofScript(); Extras.NextScript(), ++contador) {
+            linhas = comSchema(*Extras.Script());
+            MostraStatus(QStringLiteral("Executando manuteção extra ") +
+                         PreencheEsquerda(QString::number(contador), QStringLiteral("0"), total.size()) +
+                         QStringLiteral(" de ") + total + u'(' + Extras.Descricao + u')');
+            Executa(linhas);
+        }
+    } catch (const std::exception& e) {
+        SalvaLog(QStringLiteral("SQL_ExecutaExtras.txt"), linhas);
+        Encadeia(QStringLiteral("TMysql.ExecutaExtras:"), e);
+    }
+}
+
+void TMysql::CriaBackup() {
+    try {
+        // The build number: the fourth of the version's four dot-separated numbers.
+        QString build = VersaoArquivo(Executavel());
+        for (int i = 0; i < 3; ++i)
+            build = build.mid(build.indexOf(u'.') + 1);
+        const QString arquivo =
+            PastaExecutavel() + QStringLiteral("Backup/") + schema_ + QStringLiteral("_v") + build + ".sql";
+        if (QFile::exists(arquivo))
+            return;
+
+        TConexaoInfo info;
+        info.HostName = Conexao->HostName();
+        info.User = Conexao->User();
+        info.Password = Conexao->Password();
+        info.Database = schema_;
+        info.Port = Conexao->Port();
+        TBackup backup;
+        backup.Conexao = &info;
+        backup.Banco = schema_;
+        backup.Arquivo = arquivo;
+        backup.Executar();
+    } catch (const std::exception& e) {
+        Encadeia(QStringLiteral("TMysql.CriaBackup:"), e);
+    }
+}
+
+void TMysql::Commit() {
+    Conexao->Commit();
+}
+
+void TMysql::Desconectar() {
+    Conexao->Disconnect();
+}
+
+namespace {
+
+template <class F> void PercorreLinhas(TZReadOnlyQuery& q, F&& f) {
+    for (q.First(); !q.Eof(); q.Next())
+        f();
+}
+
+} // namespace
+
+void TMysql::AtualizarCampos() {
+    Reabre(*qryCampos);
+    tabelas_.clear();
+    campos_.clear();
+    TField& tabela = qryCampos->FieldByName(QStringLiteral("TABLE_NAME"));
+    TField& coluna = qryCampos->FieldByName(QStringLiteral("COLUMN_NAME"));
+    PercorreLinhas(*qryCampos, [&] {
+        tabelas_.insert(ChaveBusca(tabela.AsString()));
+        campos_.insert(ChaveBusca(tabela.AsString(), coluna.AsString()));
+    });
+}
+
+void TMysql::AtualizarChaves() {
+    Reabre(*qryChaves);
+    chaves_.clear();
+    TField& tabela = qryChaves->FieldByName(QStringLiteral("TABLE_NAME"));
+    TField& nome = qryChaves->FieldByName(QStringLiteral("CONSTRAINT_NAME"));
+    PercorreLinhas(*qryChaves, [&] {
+        if (!tabela.IsNull())
+            chaves_.insert(ChaveBusca(tabela.AsString(), nome.AsString()));
+    });
+}

@@ -1,0 +1,100 @@
+#pragma once
+
+#include "schema/UChaveEstrangeira.h"
+#include "schema/UExtras.h"
+#include "schema/UTabela.h"
+
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <memory>
+
+class TZConnection;
+class TZReadOnlyQuery;
+
+// The database dialect through which the provisioning driver works. Every operation throws
+// Exception with its own label chained above the cause.
+class ISGDB {
+public:
+    virtual ~ISGDB() = default;
+    // Creates the database when missing and remembers its name.
+    virtual void CriarDB(const QString& Banco) = 0;
+    // Creates the table, or adds the columns it lacks; existing columns are never touched.
+    virtual void CriarTabela(TTabela& Tabela) = 0;
+    // Adds the key when no key of that name exists on its table.
+    virtual void CriarChaveEstrangeira(TChaveEstrangeira& Chave) = 0;
+    // Runs the check query; runs the scripts when it gives the expected value.
+    virtual void ExecutaExtras(TExtras& Extras) = 0;
+    // Dumps the database once per program build, before a structural change.
+    virtual void CriaBackup() = 0;
+    virtual void Commit() = 0;
+    virtual void Desconectar() = 0;
+    // Read the server's column / constraint catalogue of the database again.
+    virtual void AtualizarCampos() = 0;
+    virtual void AtualizarChaves() = 0;
+};
+
+// The MySQL/MariaDB dialect. It keeps a connection of its own to information_schema, reads the
+// server's column and constraint catalogues of the database once per phase and answers every
+// existence question from memory, so a database that is already up to date costs only reads.
+//
+// A statement's lines are sent joined by CR LF. A failing statement is written to Log/ beside the
+// executable (SQL_CriarTabela.txt, SQL_CriarChaveEstrangeira.txt, SQL_ExecutaExtras.txt) before
+// the error goes up. Nothing is rolled back: statements already run stay in effect.
+class TMysql : public ISGDB {
+public:
+    // Receives the text of every statement this dialect sends, in order (catalogue queries with
+    // their ":schema" parameter still unbound). For tests and benchmarks.
+    using TObservador = std::function<void(const QString&)>;
+
+    // Connects to information_schema with auto-commit on, checks that the server folds table
+    // names to lower case (the catalog relies on "Licencas" and "licencas" being one table) and
+    // opens both catalogues, empty until CriarDB names the database.
+    TMysql(const QString& Host, const QString& Usuario, const QString& Senha, quint16 Porta,
+           TObservador observador = {});
+    ~TMysql() override;
+    TMysql(const TMysql&) = delete;
+    TMysql& operator=(const TMysql&) = delete;
+
+    void CriarDB(const QString& Banco) override;
+    void CriarTabela(TTabela& Tabela) override;
+    void CriarChaveEstrangeira(TChaveEstrangeira& Chave) override;
+    void ExecutaExtras(TExtras& Extras) override;
+    void CriaBackup() override;
+    void Commit() override;
+    void Desconectar() override;
+    void AtualizarCampos() override;
+    void AtualizarChaves() override;
+
+    // One column definition, ending in a comma; literals are escaped for this connection.
+    QString GetSqlCampo(const TCampo& Campo);
+    // GetSqlCampo of every column, in column order.
+    QStringList GetSqlCampos(TTabela& Tabela);
+    // "PRIMARY KEY (`a`, `b`)".
+    QString GetSqlChavePrimaria(TTabela& Tabela);
+
+    // The database name in lower case; empty before CriarDB.
+    const QString& Schema() const { return schema_; }
+
+    // The file whose version block gives the build number of the automatic dump; the running
+    // executable unless a test names another file (an empty text restores it).
+    static void SetExecutavelParaTestes(const QString& arquivo);
+
+private:
+    void Executa(const QStringList& linhas);
+    std::unique_ptr<TZReadOnlyQuery> NovaConsulta(const QStringList& linhas);
+    void Reabre(TZReadOnlyQuery& consulta);
+    void VerificaCaixaDosNomes();
+
+    QString schema_;
+    std::unique_ptr<TZConnection> Conexao;
+    std::unique_ptr<TZReadOnlyQuery> qryCampos;
+    std::unique_ptr<TZReadOnlyQuery> qryChaves;
+    TObservador observador_;
+
+    // The catalogues in lower case: table names, "table.column", "table.constraint".
+    QSet<QString> tabelas_;
+    QSet<QString> campos_;
+    QSet<QString> chaves_;
+};
