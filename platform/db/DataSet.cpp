@@ -562,6 +562,21 @@ struct TDataSet::Impl {
         }
     }
 
+    void beginInsert(bool atEnd) {
+        checkBrowseMode();
+        checkModify();
+        hook(q->BeforeInsert);
+        buf.assign(static_cast<size_t>(ncols()), std::nullopt);
+        insertPos = atEnd || data.rows.empty() ? count() : cur;
+        state = dsInsert;
+        modified = false;
+        calcFields();
+        hook(q->OnNewRecord);
+        notify(Event::State);
+        notify(Event::Data);
+        hook(q->AfterInsert);
+    }
+
     // ---- Sort ------------------------------------------------------------------------------------
     TField* sortFieldPtr() const {
         QString n = sortField.trimmed();
@@ -571,15 +586,20 @@ struct TDataSet::Impl {
     }
     void applySort(bool keepCurrent) {
         TField* f = sortFieldPtr();
-        if (!f || sortType == stIgnored || f->ColumnBinding().column < 0 || data.rows.size() < 2)
+        if (data.rows.size() < 2)
             return;
         char** current = keepCurrent && cur < count() ? data.rows[static_cast<size_t>(cur)] : nullptr;
-        const int col = f->ColumnBinding().column;
         const size_t n = data.rows.size();
         std::vector<size_t> idx(n);
         std::iota(idx.begin(), idx.end(), size_t{0});
         const bool desc = sortType == stDescending;
-        if (isNumeric(*f)) {
+        const int col = f ? f->ColumnBinding().column : -1;
+        if (!f || sortType == stIgnored || col < 0) {
+            // Back to the order the server sent.
+            if (std::is_sorted(ords.begin(), ords.end()))
+                return;
+            std::sort(idx.begin(), idx.end(), [&](size_t a, size_t b) { return ords[a] < ords[b]; });
+        } else if (isNumeric(*f)) {
             std::vector<std::optional<double>> keys(n);
             for (size_t i = 0; i < n; ++i)
                 if (const RawValue v = rowRaw(data.rows[i], *f)) {
@@ -993,35 +1013,11 @@ void TDataSet::SetReadOnly(bool readOnly) {
 }
 
 void TDataSet::Append() {
-    Impl& d = *d_;
-    d.checkBrowseMode();
-    d.checkModify();
-    d.hook(BeforeInsert);
-    d.buf.assign(static_cast<size_t>(d.ncols()), std::nullopt);
-    d.insertPos = d.count();
-    d.state = dsInsert;
-    d.modified = false;
-    d.calcFields();
-    d.hook(OnNewRecord);
-    d.notify(Event::State);
-    d.notify(Event::Data);
-    d.hook(AfterInsert);
+    d_->beginInsert(true);
 }
 
 void TDataSet::Insert() {
-    Impl& d = *d_;
-    d.checkBrowseMode();
-    d.checkModify();
-    d.hook(BeforeInsert);
-    d.buf.assign(static_cast<size_t>(d.ncols()), std::nullopt);
-    d.insertPos = d.data.rows.empty() ? 0 : d.cur;
-    d.state = dsInsert;
-    d.modified = false;
-    d.calcFields();
-    d.hook(OnNewRecord);
-    d.notify(Event::State);
-    d.notify(Event::Data);
-    d.hook(AfterInsert);
+    d_->beginInsert(false);
 }
 
 void TDataSet::Edit() {

@@ -150,7 +150,7 @@ public:
     // In-memory sort of the rows read, by one field. The name may be written between single
     // quotes ("'razaoSocial'"). Nulls come first in ascending order; texts compare without
     // regard to case. Applies at once to an open dataset (keeping the current record) and
-    // after every open; an empty name or stIgnored keeps the server's order.
+    // after every open; an empty name or stIgnored puts the rows back in the server's order.
     QString SortedFields() const;
     void SetSortedFields(const QString& fieldName);
     TSortType SortType() const;

@@ -42,12 +42,7 @@ TEST_F(DbTest, FailuresCarryTheClientLibrarysMessage) {
     bad.SetHostName(QStringLiteral("127.0.0.1"));
     bad.SetPort(1);
     bad.SetUser(QStringLiteral("x"));
-    try {
-        bad.Connect();
-        FAIL();
-    } catch (const Exception& e) {
-        EXPECT_TRUE(e.Message().contains(QStringLiteral("t connect"))) << e.what();
-    }
+    EXPECT_TRUE(errorOf([&] { bad.Connect(); }).contains(QStringLiteral("t connect")));
     EXPECT_FALSE(bad.Connected());
 
     TZConnection wrong;
@@ -55,20 +50,10 @@ TEST_F(DbTest, FailuresCarryTheClientLibrarysMessage) {
     wrong.SetPort(conn.Port());
     wrong.SetUser(conn.User());
     wrong.SetPassword(QStringLiteral("errada"));
-    try {
-        wrong.Commit(); // connects on first use
-        FAIL();
-    } catch (const Exception& e) {
-        EXPECT_TRUE(e.Message().contains(QStringLiteral("Access denied"))) << e.what();
-    }
+    EXPECT_TRUE(errorOf([&] { wrong.Commit(); }).contains(QStringLiteral("Access denied"))); // connects first
 
     auto q = query({QStringLiteral("SELECT * FROM tabela_que_nao_existe")});
-    try {
-        q->Open();
-        FAIL();
-    } catch (const Exception& e) {
-        EXPECT_TRUE(e.Message().contains(QStringLiteral("doesn't exist"))) << e.what();
-    }
+    EXPECT_TRUE(errorOf([&] { q->Open(); }).contains(QStringLiteral("doesn't exist")));
 }
 
 TEST_F(DbTest, QuotingHelpersMakeLiteralsThatReadBackAsTheValue) {
@@ -174,20 +159,10 @@ TEST_F(RestartTest, ALostConnectionFailsOnceThenReconnectsAndNeverReportsLostCha
     auto other = std::make_unique<TZReadOnlyQuery>();
     other->SetConnection(&conn);
     other->SQL() = QStringList{QStringLiteral("SELECT 1")};
-    try {
-        other->Open();
-        FAIL();
-    } catch (const Exception& e) {
-        EXPECT_FALSE(e.Message().isEmpty());
-    }
+    EXPECT_NE(errorOf([&] { other->Open(); }), QStringLiteral("(no error)"));
     other->Open();
     EXPECT_EQ(other->RecordCount(), 1);
-    try {
-        conn.Commit();
-        FAIL() << "lost changes reported as saved";
-    } catch (const Exception& e) {
-        EXPECT_EQ(e.Message(), TZConnection::LostChangesMessage());
-    }
+    EXPECT_EQ(errorOf([&] { conn.Commit(); }), TZConnection::LostChangesMessage());
     EXPECT_EQ(committed(), QStringLiteral("antes"));
 
     // And work goes on normally afterwards.

@@ -45,25 +45,18 @@ TEST_F(DbTest, OpenNavigatesAndMakesFieldsFromTheResultColumns) {
     q->Close();
     EXPECT_EQ(q->FieldCount(), 0);
     EXPECT_TRUE(q->IsEmpty());
-    try {
-        q->Open();
-        q->Close();
-        (void)q->Fields(0);
-        FAIL() << "fields of a closed default-field query";
-    } catch (const Exception&) {
-    }
+    q->Open();
+    q->Close();
+    EXPECT_NE(errorOf([&] { q->Fields(0); }), QStringLiteral("(no error)"));
 }
 
 TEST_F(DbTest, ReadingAClosedDatasetFailsWithAMessageHoldingClose) {
     createMachines();
     TZUpdateSQL u;
     auto q = machines(u);
-    try {
-        (void)q->FieldByName(QStringLiteral("serial")).AsString();
-        FAIL();
-    } catch (const Exception& e) {
-        EXPECT_TRUE(e.Message().toUpper().contains(QStringLiteral("CLOSE"))) << e.what();
-    }
+    EXPECT_TRUE(errorOf([&] { q->FieldByName(QStringLiteral("serial")).AsString(); })
+                    .toUpper()
+                    .contains(QStringLiteral("CLOSE")));
 }
 
 TEST_F(DbTest, PersistentFieldsAreTheOnlyFieldsAndMustExistInTheResult) {
@@ -77,12 +70,7 @@ TEST_F(DbTest, PersistentFieldsAreTheOnlyFieldsAndMustExistInTheResult) {
     EXPECT_EQ(q->FindField(QStringLiteral("extra")), nullptr);
     q->Close();
     q->AddField<TStringField>(QStringLiteral("ausente"));
-    try {
-        q->Open();
-        FAIL();
-    } catch (const Exception& e) {
-        EXPECT_EQ(e.Message(), QStringLiteral("zqTeste: Field 'ausente' not found"));
-    }
+    EXPECT_EQ(errorOf([&] { q->Open(); }), QStringLiteral("zqTeste: Field 'ausente' not found"));
     EXPECT_FALSE(q->Active());
 }
 
@@ -175,12 +163,7 @@ TEST_F(DbTest, CancelDropsTheEditAndAFailedPostKeepsTheRecordInItsState) {
     q->Append();
     q->FieldByName(QStringLiteral("idPessoa")).SetAsLargeInt(1);
     q->FieldByName(QStringLiteral("serial")).SetAsString(QStringLiteral("S2")); // duplicate key
-    try {
-        q->Post();
-        FAIL();
-    } catch (const Exception& e) {
-        EXPECT_TRUE(e.Message().contains(QStringLiteral("Duplicate entry"))) << e.what();
-    }
+    EXPECT_TRUE(errorOf([&] { q->Post(); }).contains(QStringLiteral("Duplicate entry")));
     EXPECT_EQ(q->State(), dsInsert);
     EXPECT_EQ(q->FieldByName(QStringLiteral("serial")).AsString(), QStringLiteral("S2"));
     q->Cancel();
@@ -365,6 +348,11 @@ TEST_F(DbTest, InMemorySortBothWaysKeepsTheRecordAndBookmarksSurviveSortAndReope
 
     q->GotoBookmark(ana);
     EXPECT_EQ(q->FieldByName(QStringLiteral("nome")).AsString(), QStringLiteral("Ana"));
+    q->SetSortType(stIgnored); // the server's order again
+    EXPECT_EQ(values(*q, QStringLiteral("id")), (QStringList{QStringLiteral("1"), QStringLiteral("2"),
+                                                             QStringLiteral("3"), QStringLiteral("4")}));
+    q->SetSortType(stDescending);
+    q->GotoBookmark(ana);
     q->Close();
     q->Open(); // the sort applies after every open, and the bookmark still names the row
     EXPECT_EQ(q->FieldByName(QStringLiteral("id")).AsInteger(), 3);

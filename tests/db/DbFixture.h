@@ -5,8 +5,19 @@
 #include "platform/db/ZConnection.h"
 #include "platform/db/ZUpdateSQL.h"
 #include "support/TestServer.h"
+#include "util/UErro.h"
 
 #include <gtest/gtest.h>
+
+// The message of the Exception that fn throws; "(no error)" when it throws none.
+template <class Fn> QString errorOf(Fn&& fn) {
+    try {
+        fn();
+    } catch (const Exception& e) {
+        return e.Message();
+    }
+    return QStringLiteral("(no error)");
+}
 
 // A scratch database with a program connection configured as the data module configures its
 // own (compression on, auto-commit off, read committed), plus a raw connection that sees only

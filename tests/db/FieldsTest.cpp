@@ -69,12 +69,7 @@ TEST_F(ValuesTest, HostileTextsAreStoredUnchangedOrRefusedWithoutTouchingOtherRo
         f("id").SetAsInteger(++id);
         f("texto").SetAsString(c.text);
         if (c.refused) {
-            try {
-                q->Post();
-                ADD_FAILURE() << "accepted";
-            } catch (const Exception& e) {
-                EXPECT_TRUE(e.Message().contains(QStringLiteral("too long"))) << e.what();
-            }
+            EXPECT_TRUE(errorOf([&] { q->Post(); }).contains(QStringLiteral("too long")));
             q->Cancel();
             continue;
         }
