@@ -7,10 +7,7 @@
 
 TEST_F(DbTest, WritesStayInTheTransactionUntilCommitAndRollbackDropsThem) {
     createMachines();
-    TZUpdateSQL u;
-    auto q = machines(u);
-    q->ParamByName(QStringLiteral("idPessoa")).SetAsInteger(2);
-    q->Open();
+    auto q = machinesOf(2);
     const QString before = committedMachines();
 
     q->Edit();

@@ -113,10 +113,7 @@ TEST_F(DbTest, LocateByWholeValueAndByCaseInsensitivePrefix) {
 
 TEST_F(DbTest, PostInsertsModifiesAndDeletesThroughTheUpdateStatementsByTheOldKey) {
     createMachines();
-    TZUpdateSQL u;
-    auto q = machines(u);
-    q->ParamByName(QStringLiteral("idPessoa")).SetAsLargeInt(1);
-    q->Open();
+    auto q = machinesOf(1);
     ASSERT_EQ(values(*q, QStringLiteral("serial")),
               (QStringList{QStringLiteral("S1"), QStringLiteral("S2")}));
 
@@ -150,10 +147,7 @@ TEST_F(DbTest, PostInsertsModifiesAndDeletesThroughTheUpdateStatementsByTheOldKe
 
 TEST_F(DbTest, CancelDropsTheEditAndAFailedPostKeepsTheRecordInItsState) {
     createMachines();
-    TZUpdateSQL u;
-    auto q = machines(u);
-    q->ParamByName(QStringLiteral("idPessoa")).SetAsLargeInt(1);
-    q->Open();
+    auto q = machinesOf(1);
     q->Edit();
     q->FieldByName(QStringLiteral("descricao")).SetAsString(QStringLiteral("outra"));
     q->Cancel();
@@ -172,10 +166,7 @@ TEST_F(DbTest, CancelDropsTheEditAndAFailedPostKeepsTheRecordInItsState) {
 
 TEST_F(DbTest, AModifyThatFindsNoRowIsNotReportedAsSaved) {
     createMachines();
-    TZUpdateSQL u;
-    auto q = machines(u);
-    q->ParamByName(QStringLiteral("idPessoa")).SetAsLargeInt(2);
-    q->Open();
+    auto q = machinesOf(2);
     exec(QStringLiteral("DELETE FROM maquinas WHERE idPessoa = 2")); // another user
     q->Edit();
     q->FieldByName(QStringLiteral("descricao")).SetAsString(QStringLiteral("nova"));

@@ -86,6 +86,14 @@ protected:
         return q;
     }
 
+    // The machines of one person, open.
+    std::unique_ptr<TZQuery> machinesOf(qint64 idPessoa) {
+        auto q = machines(zuMaquinas);
+        q->ParamByName(QStringLiteral("idPessoa")).SetAsLargeInt(idPessoa);
+        q->Open();
+        return q;
+    }
+
     // Committed rows as "idPessoa/serial/descricao" lines, in key order.
     QString committedMachines() {
         return scalar(
@@ -95,4 +103,5 @@ protected:
 
     testsupport::ScratchDatabase db;
     TZConnection conn;
+    TZUpdateSQL zuMaquinas;
 };
