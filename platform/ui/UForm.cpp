@@ -13,6 +13,19 @@
 #include <QMenuBar>
 #include <memory>
 
+namespace {
+
+// The form a control belongs to: its nearest form ancestor, so an MDI parent's key preview does
+// not see the keys of the child forms inside it.
+const TForm* FormDe(const QWidget* w) {
+    for (; w; w = w->parentWidget())
+        if (const auto* f = qobject_cast<const TForm*>(w))
+            return f;
+    return nullptr;
+}
+
+} // namespace
+
 TForm::TForm(QWidget* owner) : QWidget(nullptr), owner_(owner) {}
 
 TForm::~TForm() = default;
@@ -150,7 +163,7 @@ bool TForm::eventFilter(QObject* objeto, QEvent* evento) {
     // own focus child is asked, since the application's focus is empty while it is inactive.
     QWidget* foco = window()->focusWidget();
     const bool primeira = alvo == foco || (alvo == this && !(foco && foco != this && isAncestorOf(foco)));
-    if (!primeira || !(alvo == this || isAncestorOf(alvo)))
+    if (!primeira || FormDe(alvo) != this)
         return false;
     auto* tecla = static_cast<QKeyEvent*>(evento);
     int key = tecla->key();

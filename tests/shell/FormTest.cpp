@@ -1,3 +1,5 @@
+#include "FormasTeste.h"
+
 #include "platform/ui/UAction.h"
 #include "platform/ui/UAplicacao.h"
 #include "platform/ui/UForm.h"
@@ -50,6 +52,22 @@ protected:
     }
 };
 
+class TfrmTeclasFilho : public TfrmTeclas {
+    Q_OBJECT
+public:
+    explicit TfrmTeclasFilho(QWidget* owner) : TfrmTeclas(owner) { SetFormStyle(TFormStyle::fsMDIChild); }
+};
+
+class TfrmPaiTeclas : public TfrmPaiTeste {
+    Q_OBJECT
+public:
+    using TfrmPaiTeste::TfrmPaiTeste;
+    QList<int> teclas;
+
+protected:
+    void FormKeyDown(int& Key, Qt::KeyboardModifiers Shift) override { teclas.append(Key); }
+};
+
 class FormTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -96,6 +114,20 @@ TEST_F(FormTest, WithoutKeyPreviewOrInAnotherWindowTheHandlerSeesNothing) {
     form->SetKeyPreview(false);
     QTest::keyClick(form->Edit("edtUsuario"), Qt::Key_Return);
     EXPECT_TRUE(form->teclas.isEmpty());
+}
+
+TEST(FormMDITest, AnMDIParentsKeyPreviewLeavesTheKeysOfItsChildFormsToThem) {
+    std::unique_ptr<TfrmPaiTeclas> pai(TForm::Create<TfrmPaiTeclas>(nullptr));
+    pai->show();
+    auto* filho = static_cast<TfrmTeclasFilho*>(TForm::Create<TfrmTeclasFilho>(pai.get()));
+    pai->SetKeyPreview(true);
+    filho->SetKeyPreview(true);
+    filho->Edit("edtSenha")->setFocus();
+
+    QTest::keyClick(filho->Edit("edtSenha"), Qt::Key_Return);
+
+    EXPECT_EQ(filho->teclas, QList<int>({Qt::Key_Return}));
+    EXPECT_TRUE(pai->teclas.isEmpty());
 }
 
 TEST_F(FormTest, AKeyHandlerCanSwallowTheKeyAndItsErrorGoesToTheErrorBox) {
