@@ -10,8 +10,21 @@
 #include <QTemporaryDir>
 #include <functional>
 #include <memory>
+#include <ostream>
+
+// Readable failures: gtest prints QString as text.
+QT_BEGIN_NAMESPACE
+inline void PrintTo(const QString& s, std::ostream* os) {
+    *os << '"' << s.toStdString() << '"';
+}
+QT_END_NAMESPACE
 
 namespace provtest {
+
+// text with every "%1" replaced by the database name.
+inline QString ComBanco(QString texto, const QString& banco) {
+    return texto.replace(QStringLiteral("%1"), banco);
+}
 
 // Records what provisioning reports to the status line, with the pause turned off so that a run
 // costs only its round trips. Installs itself for its lifetime.
