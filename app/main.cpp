@@ -1,3 +1,5 @@
+#include "data/UDM1.h"
+#include "data/UDM1Inicio.h"
 #include "platform/ui/UAplicacao.h"
 #include "platform/ui/UMessageBoxQt.h"
 #include "shell/UInicio.h"
@@ -9,12 +11,12 @@
 
 namespace {
 
-// The data module's creation. The data module and its schema check arrive with their own
-// work; until then start-up only reports the step and creates the MDI manager.
-void CriaModuloDados() {
-    PreparaInicio([] {
-        // VerificaEstrutura(DM1->ZConnection) goes here once the data module exists.
-    });
+// The data module's creation: it reads its settings and the database is brought up to date;
+// only then is the MDI manager created. A failure is one box and the end of the program.
+std::unique_ptr<TDM1> CriaModuloDados() {
+    auto dm = std::make_unique<TDM1>();
+    PreparaInicio([&dm] { PreparaDM1(*dm); });
+    return dm;
 }
 
 } // namespace
@@ -33,7 +35,8 @@ int main(int argc, char** argv) {
     QApplication::setApplicationName(QStringLiteral("Vantoro"));
     QApplication::setApplicationDisplayName(QStringLiteral("Vantoro"));
 
-    CriaModuloDados();
+    // Lives as long as the process, after the main window that uses it.
+    const std::unique_ptr<TDM1> dm = CriaModuloDados();
 
     // Created even after a failed start: the loop below then ends at once, as the program does.
     std::unique_ptr<TfrmPrincipal> principal(TForm::Create<TfrmPrincipal>(nullptr));
