@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
 # Runs the benchmarks against a private MariaDB server in a temporary folder (started and
-# stopped here, like the test command's). Usage: bench/run.sh [bench_dataset]
+# stopped here, like the test command's). Usage: bench/run.sh [bench_dataset|bench_provision]
 # The figures are printed as Markdown for docs/benchmarks.md.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 build=${BUILD_DIR:-$top/build}
-"$top/scripts/build.sh" --target bench_dataset
+"$top/scripts/build.sh" --target "${1:-bench_dataset}"
 
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/vantoro-bench.XXXXXX")
 cleanup() {
