@@ -36,7 +36,7 @@ struct BancoPronto {
     }
     const QString& b() const { return db.name(); }
     void sql(const QString& s) { exec(db.raw(), s.arg(b())); }
-    QStringList linhas(const QString& s) { return Linhas(db.raw(), s.arg(b())); }
+    QStringList linhas(const QString& s) { return rows(db.raw(), s.arg(b())); }
 };
 
 struct CasoColunas {
@@ -187,8 +187,8 @@ TEST(BancoExistente, CidadesSqlDoDiretorioAtualSemeiaUmaVez) {
     EXPECT_EQ(executados, esperado);
     EXPECT_TRUE(status.textos.contains(QStringLiteral("Executando manuteção extra 1 de 3()")));
     EXPECT_EQ(
-        Linhas(db.raw(),
-               QStringLiteral("SELECT codCidade, cidade, chk FROM `%1`.cidades ORDER BY 1").arg(db.name())),
+        rows(db.raw(),
+             QStringLiteral("SELECT codCidade, cidade, chk FROM `%1`.cidades ORDER BY 1").arg(db.name())),
         QStringList({"3509502|Campinas|N", "3550308|São Paulo|I"}));
 
     const QStringList segunda = Provisiona(db.name());

@@ -102,16 +102,16 @@ TEST(BancoNovo, CriaTudoNaOrdemEDepoisSoLe) {
 
     // What the server holds now.
     MYSQL* m = db.raw();
-    EXPECT_EQ(Linhas(m, QStringLiteral("SELECT TABLE_NAME FROM information_schema.TABLES WHERE "
-                                       "TABLE_SCHEMA = '%1' ORDER BY 1")
-                            .arg(b)),
+    EXPECT_EQ(rows(m, QStringLiteral("SELECT TABLE_NAME FROM information_schema.TABLES WHERE "
+                                     "TABLE_SCHEMA = '%1' ORDER BY 1")
+                          .arg(b)),
               QStringList({"cidades", "configuracoes", "grupos", "licencas", "maquinas", "modulos",
                            "operadores", "pessoas"}));
     EXPECT_EQ(
-        Linhas(m, QStringLiteral("SELECT CONSTRAINT_NAME, TABLE_NAME, REFERENCED_TABLE_NAME, "
-                                 "UPDATE_RULE, DELETE_RULE FROM information_schema.REFERENTIAL_CONSTRAINTS "
-                                 "WHERE CONSTRAINT_SCHEMA = '%1' ORDER BY 1")
-                      .arg(b)),
+        rows(m, QStringLiteral("SELECT CONSTRAINT_NAME, TABLE_NAME, REFERENCED_TABLE_NAME, "
+                               "UPDATE_RULE, DELETE_RULE FROM information_schema.REFERENTIAL_CONSTRAINTS "
+                               "WHERE CONSTRAINT_SCHEMA = '%1' ORDER BY 1")
+                    .arg(b)),
         QStringList({"fk_Clientes_Cidades1|pessoas|cidades|CASCADE|NO ACTION",
                      "fk_Licencas_modulos|licencas|modulos|CASCADE|CASCADE",
                      "fk_Licencas_pessoas|licencas|pessoas|CASCADE|CASCADE",

@@ -71,11 +71,11 @@ TEST(Dialeto, TextosComAspasChegamIntactosAoServidor) {
     d->CriarDB(db.name());
     d->AtualizarCampos();
     d->CriarTabela(t);
-    EXPECT_EQ(Linhas(db.raw(),
-                     QStringLiteral("SELECT COLUMN_DEFAULT, COLUMN_COMMENT FROM information_schema.COLUMNS "
-                                    "WHERE TABLE_SCHEMA = '%1' AND COLUMN_NAME = 'c'")
-                         .arg(db.name())),
-              QStringList{QStringLiteral("'a''b\\\\c'|") + comentario});
+    EXPECT_EQ(
+        rows(db.raw(), QStringLiteral("SELECT COLUMN_DEFAULT, COLUMN_COMMENT FROM information_schema.COLUMNS "
+                                      "WHERE TABLE_SCHEMA = '%1' AND COLUMN_NAME = 'c'")
+                           .arg(db.name())),
+        QStringList{QStringLiteral("'a''b\\\\c'|") + comentario});
 }
 
 TEST(Dialeto, FalhaDeUmCampoTrazACadeiaDosRotulos) {

@@ -125,7 +125,7 @@ TEST(Falhas, ComandoRecusadoVaiAoLogComACadeiaEOQueJaRodouFica) {
         EXPECT_EQ(LeArquivo(amb.Log(c.log)), log);
         EXPECT_EQ(e->sql.last(), ComBanco(c.linhasDoLog.join(CRLF), db.name()))
             << "the failing statement ran last";
-        EXPECT_EQ(Linhas(db.raw(), QStringLiteral("SELECT x FROM `%1`.mae").arg(db.name())),
+        EXPECT_EQ(rows(db.raw(), QStringLiteral("SELECT x FROM `%1`.mae").arg(db.name())),
                   QString(c.nome) == "script" ? QStringList{"7"} : QStringList{});
     }
 }

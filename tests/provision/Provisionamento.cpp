@@ -63,26 +63,6 @@ QStringList PrimeirasLinhas(const QStringList& sql) {
     return r;
 }
 
-QStringList Linhas(MYSQL* m, const QString& sql) {
-    const QByteArray q = sql.toUtf8();
-    if (mysql_real_query(m, q.constData(), static_cast<unsigned long>(q.size())) != 0)
-        throw std::runtime_error(std::string(mysql_error(m)) + " in: " + q.toStdString());
-    std::unique_ptr<MYSQL_RES, decltype(&mysql_free_result)> r(mysql_store_result(m), mysql_free_result);
-    QStringList linhas;
-    if (!r)
-        return linhas;
-    const unsigned n = mysql_num_fields(r.get());
-    while (MYSQL_ROW row = mysql_fetch_row(r.get())) {
-        const unsigned long* len = mysql_fetch_lengths(r.get());
-        QStringList cols;
-        for (unsigned i = 0; i < n; ++i)
-            cols << (row[i] ? QString::fromUtf8(row[i], static_cast<qsizetype>(len[i]))
-                            : QStringLiteral("NULL"));
-        linhas << cols.join(u'|');
-    }
-    return linhas;
-}
-
 QString LeArquivo(const QString& caminho) {
     QFile f(caminho);
     if (!f.open(QIODevice::ReadOnly))

@@ -78,9 +78,6 @@ QStringList Provisiona(const QString& banco);
 // The first line of every statement (enough to tell the statements of a run apart).
 QStringList PrimeirasLinhas(const QStringList& sql);
 
-// Rows of a query on a raw connection, the columns of a row joined by "|" (NULL as "NULL").
-QStringList Linhas(MYSQL* m, const QString& sql);
-
 QString LeArquivo(const QString& caminho);
 
 } // namespace provtest

@@ -39,7 +39,8 @@ MysqlPtr connectRaw(const QString& database) {
                      db = database.toUtf8();
     if (!mysql_real_connect(m.get(), host.constData(), user.constData(), pass.constData(),
                             database.isEmpty() ? nullptr : db.constData(), s.port, nullptr, 0))
-        throw std::runtime_error(std::string("cannot connect to the scratch server: ") + mysql_error(m.get()));
+        throw std::runtime_error(std::string("cannot connect to the scratch server: ") +
+                                 mysql_error(m.get()));
     return m;
 }
 
@@ -70,9 +71,32 @@ QString scalar(MYSQL* m, const QString& sql) {
     return out;
 }
 
+QStringList rows(MYSQL* m, const QString& sql) {
+    const QByteArray q = sql.toUtf8();
+    if (mysql_real_query(m, q.constData(), static_cast<unsigned long>(q.size())) != 0)
+        throw std::runtime_error(std::string(mysql_error(m)) + " in: " + q.toStdString());
+    std::unique_ptr<MYSQL_RES, decltype(&mysql_free_result)> r(mysql_store_result(m), mysql_free_result);
+    QStringList linhas;
+    if (!r)
+        return linhas;
+    const unsigned n = mysql_num_fields(r.get());
+    while (MYSQL_ROW row = mysql_fetch_row(r.get())) {
+        const unsigned long* len = mysql_fetch_lengths(r.get());
+        QStringList cols;
+        for (unsigned i = 0; i < n; ++i)
+            cols << (row[i] ? QString::fromUtf8(row[i], static_cast<qsizetype>(len[i]))
+                            : QStringLiteral("NULL"));
+        linhas << cols.join(u'|');
+    }
+    return linhas;
+}
+
 QString uniqueName(const QString& prefix) {
     static std::atomic<int> counter{0};
-    return QStringLiteral("%1_%2_%3").arg(prefix.toLower()).arg(QCoreApplication::applicationPid()).arg(++counter);
+    return QStringLiteral("%1_%2_%3")
+        .arg(prefix.toLower())
+        .arg(QCoreApplication::applicationPid())
+        .arg(++counter);
 }
 
 ScratchDatabase::ScratchDatabase(const QString& prefix) : name_(uniqueName(prefix)), conn_(connectRaw()) {

@@ -1,9 +1,9 @@
 #pragma once
 
-#include <mysql.h>
-
 #include <QString>
+#include <QStringList>
 #include <memory>
+#include <mysql.h>
 
 // The scratch MariaDB server that the test command starts. Its settings come from the
 // environment (VANTORO_TEST_HOST, _PORT, _USER, _PASSWORD). A test that needs the server
@@ -35,6 +35,10 @@ void exec(MYSQL* m, const QString& sql);
 
 // First column of the first row as text; empty (null QString) when there is no row or it is NULL.
 QString scalar(MYSQL* m, const QString& sql);
+
+// Every row of the result, its columns joined by "|" (NULL as "NULL"); empty for a statement
+// without a result. Throws std::runtime_error with the server's message.
+QStringList rows(MYSQL* m, const QString& sql);
 
 // A uniquely named database that exists for the lifetime of the object and is dropped after.
 class ScratchDatabase {
