@@ -1,0 +1,249 @@
+#include "data/UQuery.h"
+
+#include "util/UErro.h"
+#include "util/UMensagens.h"
+#include "util/UString.h"
+
+#include <QLocale>
+
+namespace {
+
+// The lines that find one configuration entry; group and key are already upper-cased.
+QStringList LinhasConfig(TZConnection& conexao, const QString& grupo, const QString& chave) {
+    return {QStringLiteral("SELECT * FROM configuracoes"),
+            QStringLiteral("WHERE grupo= ") + conexao.QuotedString(grupo),
+            QStringLiteral("  AND chave= ") + conexao.QuotedString(chave)};
+}
+
+// The text a configuration value is stored as. Booleans keep the program's "True"/"False".
+QVariant TextoConfig(const QVariant& valor) {
+    if (valor.isNull())
+        return {};
+    switch (valor.typeId()) {
+    case QMetaType::Bool:
+        return valor.toBool() ? QStringLiteral("True") : QStringLiteral("False");
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return QString::number(valor.toDouble(), 'g', QLocale::FloatingPointShortest);
+    default:
+        return valor.toString();
+    }
+}
+
+// Replaces one template line. The text stays eight lines long whatever the edit.
+void TrocaLinha(TDataSet& query, int linha, const QString& texto) {
+    query.SQL().SetStrings(linha, texto);
+}
+
+} // namespace
+
+// ---- Configuration store -----------------------------------------------------------------------
+
+QVariant GetConfig(const QString& grupo, const QString& chave, const QVariant& padrao,
+                   TZConnection& conexao) {
+    try {
+        TZReadOnlyQuery q;
+        q.SetConnection(&conexao);
+        q.SQL() = LinhasConfig(conexao, grupo.toUpper(), chave.toUpper());
+        q.Open();
+        const TField& valor = q.FieldByName(QStringLiteral("valor"));
+        if (q.IsEmpty() || valor.IsNull())
+            return padrao;
+        return valor.Value();
+    } catch (const std::exception& e) {
+        Encadeia(QStringLiteral("Erro GetConfig."), e);
+    }
+}
+
+void SetConfig(const QString& grupo, const QString& chave, const QVariant& valor, bool commit,
+               TZConnection& conexao) {
+    try {
+        const QString g = grupo.toUpper(), k = chave.toUpper();
+        TZQuery q;
+        q.SetConnection(&conexao);
+        q.SQL() = LinhasConfig(conexao, g, k);
+        q.Open();
+        q.Edit(); // with no row found this starts a new one
+        q.FieldByName(QStringLiteral("grupo")).SetAsString(g);
+        q.FieldByName(QStringLiteral("chave")).SetAsString(k);
+        q.FieldByName(QStringLiteral("valor")).SetValue(TextoConfig(valor));
+        q.Post();
+        if (commit)
+            conexao.Commit();
+    } catch (const std::exception& e) {
+        Encadeia(QStringLiteral("Erro SetConfig."), e);
+    }
+}
+
+// ---- Generated keys ----------------------------------------------------------------------------
+
+QString GetCampoAutoInc(const TDataSet& dataSet) {
+    for (int i = 0; i < dataSet.FieldCount(); ++i)
+        if (dataSet.Fields(i)->AutoIncrement())
+            return dataSet.Fields(i)->FieldName();
+    return {};
+}
+
+QString GetNomeTabela(const TDataSet& dataSet) {
+    for (const QString& linha : dataSet.SQL().Lines()) {
+        const QString l = linha.toLower();
+        if (!l.startsWith(QLatin1String("from")))
+            continue;
+        QString nome = l.mid(5);
+        const qsizetype branco = nome.indexOf(QLatin1Char(' '));
+        if (branco >= 0)
+            nome.truncate(branco);
+        return nome;
+    }
+    return {};
+}
+
+qint64 GetProximoAutoInc(TDataSet& dataSet) {
+    TZConnection* conexao = dataSet.Connection();
+    if (!conexao)
+        throw Exception(dataSet.objectName() + QStringLiteral(": sem conexão"));
+    const QString tabela = GetNomeTabela(dataSet);
+    TZReadOnlyQuery q;
+    q.SetConnection(conexao);
+    q.SQL() = QStringList{
+        QStringLiteral("SELECT `auto_increment` FROM information_schema.`TABLES` WHERE TABLE_SCHEMA=") +
+        conexao->QuotedString(conexao->Catalog()) + QStringLiteral(" AND TABLE_NAME= ") +
+        conexao->QuotedString(tabela)};
+    q.Open();
+    const TField& valor = q.FieldByName(QStringLiteral("auto_increment"));
+    // Without a counter the key would be sent as 0 or empty: better no value than a wrong one.
+    if (q.IsEmpty() || valor.IsNull())
+        throw Exception(QStringLiteral("A tabela '%1' não tem auto_increment no banco '%2'.")
+                            .arg(tabela, conexao->Catalog()));
+    return valor.AsLargeInt();
+}
+
+void PreencheAutoInc(TDataSet& dataSet) {
+    try {
+        const QString campo = GetCampoAutoInc(dataSet);
+        if (dataSet.State() != dsInsert)
+            return;
+        // With no auto-increment field this lookup of an empty name fails, and the box says so.
+        TField& chave = dataSet.FieldByName(campo);
+        if (chave.IsNull())
+            chave.SetAsLargeInt(GetProximoAutoInc(dataSet));
+    } catch (const std::exception& e) {
+        Mensagem(QStringLiteral("Provavelmene falta um campo autoInc") + CR + MensagemDe(e),
+                 dataSet.objectName(), mb::MB_ICONERROR | mb::MB_OK, true);
+    }
+}
+
+// ---- Record operations -------------------------------------------------------------------------
+
+bool sttApagar(TDataSet& query) {
+    try {
+        if (!query.Active() || query.IsEmpty()) {
+            Mensagem(QStringLiteral("A tabela não possui registros."), QStringLiteral("Aviso"),
+                     mb::MB_ICONINFORMATION | mb::MB_OK, true);
+            return false;
+        }
+        if (Mensagem(QStringLiteral("Deseja apagar o registro atual?"), QStringLiteral("Apagar registro"),
+                     mb::MB_YESNO | mb::MB_ICONQUESTION, true) == mb::IDYES) {
+            query.Delete();
+            query.Refresh();
+        }
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+bool sttSalvar(TDataSet& query) {
+    try {
+        if (query.State() != dsEdit && query.State() != dsInsert)
+            return true;
+        for (int i = 0; i < query.FieldCount(); ++i) {
+            const TField* f = query.Fields(i);
+            if (f->Required() && f->IsNull()) {
+                Mensagem(QStringLiteral("O campo ") + f->DisplayLabel() + QStringLiteral(" está vazio!"),
+                         QStringLiteral("Ação cancelada"), mb::MB_ICONERROR | mb::MB_OK, true);
+                return false;
+            }
+        }
+        query.Post();
+        return true;
+    } catch (const std::exception& e) {
+        Encadeia(QStringLiteral("Erro em sttSalvar."), e);
+    }
+}
+
+// ---- SQL template ------------------------------------------------------------------------------
+
+void SQLAddWhere(TDataSet& query, const QString& condicao, bool abrir) {
+    const QStringList anterior = query.SQL().Lines();
+    try {
+        const bool temFiltroBase = !query.SQL()[4].isEmpty();
+        TrocaLinha(query, 5, (temFiltroBase ? QStringLiteral("AND ") : QStringLiteral("WHERE ")) + condicao);
+        if (abrir)
+            query.Open();
+    } catch (const std::exception&) {
+        query.SQL() = anterior;
+        if (abrir)
+            query.Open();
+    }
+}
+
+void SQLRemoveWhere(TDataSet& query, bool abrir) {
+    try {
+        query.Close();
+        TrocaLinha(query, 5, QString());
+        if (abrir)
+            query.Open();
+    } catch (const std::exception& e) {
+        Encadeia(QStringLiteral("SQLRemoveWhere"), e);
+    }
+}
+
+void SQLAddOrder(TDataSet& query, const QString& coluna) {
+    TrocaLinha(query, 7, QStringLiteral("ORDER BY ") + coluna);
+    const QString padrao = query.SQL()[6];
+    if (!padrao.isEmpty() && !padrao.startsWith(QLatin1Char('/')))
+        TrocaLinha(query, 6, QStringLiteral("/*") + padrao + QStringLiteral("*/"));
+    query.Open();
+    query.Refresh();
+}
+
+void SQLRemoveOrder(TDataSet& query) {
+    try {
+        query.Close();
+        TrocaLinha(query, 7, QString());
+        QString padrao = query.SQL()[6];
+        if (padrao.startsWith(QLatin1Char('/'))) {
+            padrao.remove(0, 2);
+            const qsizetype asterisco = padrao.indexOf(QLatin1Char('*'));
+            if (asterisco >= 0)
+                padrao.truncate(asterisco);
+            TrocaLinha(query, 6, padrao);
+        }
+    } catch (const std::exception& e) {
+        Encadeia(QStringLiteral("SQLRemoveOrder"), e);
+    }
+}
+
+void SQLRemoveAll(TDataSet& query) {
+    SQLRemoveWhere(query, false);
+    SQLRemoveOrder(query);
+}
+
+// ---- Code lists ------------------------------------------------------------------------------
+
+QStringList ListaCodigos(TZConnection& conexao, const QString& sql, const QString& campoCodigo,
+                         bool descricaoPrimeiro, const QString& primeiraLinha,
+                         const QString& campoDescricao) {
+    TZReadOnlyQuery q;
+    q.SetConnection(&conexao);
+    q.SQL().SetText(sql);
+    q.Open();
+    const TField& codigo = q.FieldByName(campoCodigo);
+    const TField* descricao = campoDescricao.isEmpty() ? nullptr : &q.FieldByName(campoDescricao);
+    QList<ItemCodigo> itens;
+    itens.reserve(q.RecordCount());
+    for (q.First(); !q.Eof(); q.Next())
+        itens.append({codigo.Text(), descricao ? descricao->Text() : QString()});
+    return MontaListaCodigos(itens, descricaoPrimeiro, primeiraLinha, descricao != nullptr);
+}

@@ -1,0 +1,101 @@
+#pragma once
+
+#include "platform/db/DataSet.h"
+#include "platform/db/ZConnection.h"
+
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+// Helpers on the data module's queries and its connection.
+//
+// The SQL template: every query's SQL text is exactly eight lines, counted from 0:
+//   0 select list            1 select continuation (join columns) or empty
+//   2 "FROM table [alias]"   3 join or empty
+//   4 base filter or empty   5 filter slot (SQLAddWhere)
+//   6 default ORDER BY       7 order slot (SQLAddOrder)
+// Only the operations below change it, and each replaces one line by another, so the text
+// always keeps its eight lines. While an ordering is chosen, line 6 is "/*" + default + "*/".
+//
+// Errors are Exceptions whose message starts with the operation's label and a CR (util/UErro.h).
+// Every value these helpers put into SQL goes through the connection's quoting.
+
+// ---- Configuration store: table configuracoes (grupo, chave, valor) -----------------------------
+
+// The value stored under (grupo, chave), both upper-cased, as text; `padrao` when there is no
+// such row or its value is null. Errors: "Erro GetConfig." + CR + message.
+QVariant GetConfig(const QString& grupo, const QString& chave, const QVariant& padrao, TZConnection& conexao);
+
+// Stores the value as text under (grupo, chave), both upper-cased: inserts the row when missing,
+// updates it otherwise. Booleans are stored as "True"/"False". With commit true the connection
+// commits afterwards; otherwise the change waits in the open transaction.
+// Errors: "Erro SetConfig." + CR + message.
+void SetConfig(const QString& grupo, const QString& chave, const QVariant& valor, bool commit,
+               TZConnection& conexao);
+
+// ---- Generated keys ----------------------------------------------------------------------------
+
+// The name of the dataset's first field with the auto-increment flag; empty when none has it.
+QString GetCampoAutoInc(const TDataSet& dataSet);
+
+// The table on the dataset's FROM line, lower case ("pessoas" for "FROM pessoas  AS p"); empty
+// when no line starts with "FROM".
+QString GetNomeTabela(const TDataSet& dataSet);
+
+// The value the server would give the next row of the dataset's table (information_schema, in
+// the connection's catalog). Reserves nothing. Throws when the table is unknown to the server.
+qint64 GetProximoAutoInc(TDataSet& dataSet);
+
+// The before-post work of the data module: while the dataset inserts a record whose
+// auto-increment field is null, sets that field to GetProximoAutoInc. Does nothing while editing
+// an existing record or when the key has a value. A failure is shown in an error box captioned
+// with the dataset's component name ("Provavelmene falta um campo autoInc" + CR + message) and
+// does not stop the post.
+void PreencheAutoInc(TDataSet& dataSet);
+
+// ---- Record operations -------------------------------------------------------------------------
+
+// Asks "Deseja apagar o registro atual?" and on Yes deletes the current record through the
+// query's delete statement and reads the query again. Returns false when the query holds no
+// record (after telling the user) or when the delete failed (silently); true otherwise, also
+// when the user answered No. Does not commit.
+bool sttApagar(TDataSet& query);
+
+// Posts the record being edited or inserted after checking the required fields in field order:
+// the first empty one is reported ("O campo <label> está vazio!") and nothing is posted (false).
+// Returns true when posted or when there was nothing to post. Does not commit.
+// Errors: "Erro em sttSalvar." + CR + message; the record stays in the edit buffer.
+bool sttSalvar(TDataSet& query);
+
+// ---- SQL template ------------------------------------------------------------------------------
+
+// Puts the condition on line 5: "AND " + condition after a base filter on line 4, "WHERE " +
+// condition otherwise, replacing any earlier one. Opens the query when `abrir` is true (it is
+// left closed otherwise, as any change of the text closes it). When this fails the previous text
+// is put back (and opened when `abrir` is true) and nothing is reported.
+void SQLAddWhere(TDataSet& query, const QString& condicao, bool abrir);
+
+// Closes the query, empties line 5 and opens it again when `abrir` is true.
+// Errors: "SQLRemoveWhere" + CR + message.
+void SQLRemoveWhere(TDataSet& query, bool abrir);
+
+// Orders by the column: comments out the default order of line 6 (once), puts
+// "ORDER BY " + column on line 7, opens the query and reads it again. Errors reach the caller.
+void SQLAddOrder(TDataSet& query, const QString& coluna);
+
+// Closes the query, empties line 7 and restores the default order on line 6.
+// Errors: "SQLRemoveOrder" + CR + message.
+void SQLRemoveOrder(TDataSet& query);
+
+// SQLRemoveWhere (without opening) then SQLRemoveOrder: the query is closed and its text back in
+// the template state.
+void SQLRemoveAll(TDataSet& query);
+
+// ---- Code lists ------------------------------------------------------------------------------
+
+// The items of a code combo box read by the statement: "[code] " per row in the statement's
+// order, with the description field's text after ("[code]  description") or before
+// ("description [code] ") when a description field is named, preceded by "- " + first line when
+// that is not empty. Errors of the query reach the caller.
+QStringList ListaCodigos(TZConnection& conexao, const QString& sql, const QString& campoCodigo,
+                         bool descricaoPrimeiro, const QString& primeiraLinha, const QString& campoDescricao);

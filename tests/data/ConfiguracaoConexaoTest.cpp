@@ -1,0 +1,110 @@
+#include "data/UDM1.h"
+#include "util/UErro.h"
+
+#include <QFile>
+#include <QScopeGuard>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+// The connection settings file: group Conexao of an INI file beside the program or named by
+// VANTORO_INI.
+
+namespace {
+
+QString Escreve(const QTemporaryDir& dir, const QByteArray& conteudo) {
+    const QString caminho = dir.filePath("vantoro.ini");
+    QFile f(caminho);
+    EXPECT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(conteudo);
+    return caminho;
+}
+
+void EsperaIgual(const TConfiguracaoConexao& c, const TConfiguracaoConexao& e) {
+    EXPECT_EQ(c.host, e.host);
+    EXPECT_EQ(c.porta, e.porta);
+    EXPECT_EQ(c.banco, e.banco);
+    EXPECT_EQ(c.usuario, e.usuario);
+    EXPECT_EQ(c.senha, e.senha);
+}
+
+} // namespace
+
+TEST(ConfiguracaoConexao, LeChavesComPadroesParaOQueFalta) {
+    struct Caso {
+        const char* nome;
+        QByteArray ini;
+        TConfiguracaoConexao esperado;
+    } const casos[] = {
+        {"completo",
+         "[Conexao]\nHost=10.1.2.3\nPorta=3307\nBanco=vantoro\nUsuario=ana\nSenha=s3nh@\n",
+         {"10.1.2.3", 3307, "vantoro", "ana", "s3nh@"}},
+        {"sem porta nem senha", "[Conexao]\nHost=h\nBanco=b\nUsuario=u\n", {"h", 3306, "b", "u", ""}},
+        {"porta que nao eh numero", "[Conexao]\nPorta=abc\n", {"", 3306, "", "", ""}},
+        {"porta fora da faixa", "[Conexao]\nPorta=70000\n", {"", 3306, "", "", ""}},
+        {"outro grupo", "[Outro]\nHost=h\n", {"", 3306, "", "", ""}},
+        {"vazio", "", {"", 3306, "", "", ""}},
+        {"lixo", "\x01\x02 not an ini [[[\n=\n", {"", 3306, "", "", ""}},
+        {"senha com virgulas", "[Conexao]\nSenha=a,b,c\n", {"", 3306, "", "", "a,b,c"}},
+    };
+    QTemporaryDir dir;
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        EsperaIgual(LeConfiguracaoConexao(Escreve(dir, c.ini)), c.esperado);
+    }
+}
+
+TEST(ConfiguracaoConexao, ArquivoAusenteOuIlegivelDaOsPadroes) {
+    QTemporaryDir dir;
+    EsperaIgual(LeConfiguracaoConexao(dir.filePath("nao-existe.ini")), {});
+    EXPECT_FALSE(QFile::exists(dir.filePath("nao-existe.ini"))) << "reading never creates the file";
+    EsperaIgual(LeConfiguracaoConexao(dir.path()), {}); // a folder, not a file
+}
+
+TEST(ConfiguracaoConexao, GravaSoParaODonoELeDeVoltaIgual) {
+    QTemporaryDir dir;
+    const QString caminho = dir.filePath("vantoro.ini");
+    const TConfiguracaoConexao c{"127.0.0.1", 28015, "banco_x", "usuário", "p@ss; w\"o'r,d\\ =#"};
+    GravaConfiguracaoConexao(caminho, c);
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(caminho).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    EsperaIgual(LeConfiguracaoConexao(caminho), c);
+
+    // Rewriting an existing file that others could read takes that right away.
+    ::chmod(QFile::encodeName(caminho).constData(), 0644);
+    GravaConfiguracaoConexao(caminho, c);
+    ASSERT_EQ(::stat(QFile::encodeName(caminho).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+
+    EXPECT_THROW(GravaConfiguracaoConexao(dir.filePath("sem/pasta.ini"), c), Exception);
+}
+
+TEST(ConfiguracaoConexao, DataModuleCreateLeOArquivoDeVANTORO_INIComCatalogoIgualAoBanco) {
+    QTemporaryDir dir;
+    const QString caminho =
+        Escreve(dir, "[Conexao]\nHost=db.local\nPorta=3310\nBanco=loja\nUsuario=u\nSenha=x\n");
+    const QByteArray antes = qgetenv("VANTORO_INI");
+    qputenv("VANTORO_INI", QFile::encodeName(caminho));
+    const auto restaura = qScopeGuard([&] {
+        if (antes.isNull())
+            qunsetenv("VANTORO_INI");
+        else
+            qputenv("VANTORO_INI", antes);
+    });
+    EXPECT_EQ(ArquivoConfiguracao(), caminho);
+
+    TDM1 dm;
+    dm.DataModuleCreate();
+    const TZConnection& c = *dm.ZConnection;
+    EXPECT_EQ(c.HostName(), "db.local");
+    EXPECT_EQ(c.Port(), 3310);
+    EXPECT_EQ(c.Database(), "loja");
+    EXPECT_EQ(c.Catalog(), "loja");
+    EXPECT_EQ(c.User(), "u");
+    EXPECT_EQ(c.Password(), "x");
+    EXPECT_FALSE(c.Connected());
+
+    qunsetenv("VANTORO_INI");
+    EXPECT_TRUE(ArquivoConfiguracao().endsWith("/vantoro.ini"));
+}

@@ -1,0 +1,221 @@
+#include "data/UQuery.h"
+
+#include "BancoTeste.h"
+
+// The configuration store, the delete and save operations with their messages, and code lists.
+
+using namespace testsupport;
+
+namespace {
+
+class UQuery : public BancoTeste {};
+
+QString ValorGravado(MYSQL* m, const QString& grupo, const QString& chave) {
+    return Linhas(m,
+                  QString("SELECT grupo, chave, valor FROM configuracoes WHERE grupo = '%1' AND chave = '%2'")
+                      .arg(grupo, chave));
+}
+
+} // namespace
+
+TEST_F(UQuery, GetConfigSemLinhaOuComValorNuloDaOPadrao) {
+    exec(raw(), "ALTER TABLE configuracoes MODIFY valor VARCHAR(500) NULL");
+    exec(raw(), "INSERT INTO configuracoes (grupo, chave, valor) VALUES ('CONCULTAS', 'NULO', NULL)");
+    for (const QVariant& padrao : {QVariant(), QVariant(false), QVariant(42), QVariant(QString("x"))}) {
+        SCOPED_TRACE(padrao.toString().toStdString());
+        EXPECT_EQ(GetConfig("Concultas", "falta", padrao, *dm->ZConnection), padrao);
+        EXPECT_EQ(GetConfig("Concultas", "nulo", padrao, *dm->ZConnection), padrao);
+    }
+}
+
+TEST_F(UQuery, SetConfigGravaEmMaiusculasComoTextoInsereDepoisAtualiza) {
+    struct Caso {
+        QVariant valor;
+        const char* texto;
+    } const casos[] = {
+        {true, "True"},
+        {false, "False"},
+        {42, "42"},
+        {1.5, "1.5"},
+        {QString("O'Brien \\ 100%_"), "O'Brien \\ 100%_"},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.texto);
+        SetConfig("Concultas", "1_Lista de Cidades", c.valor, true, *dm->ZConnection);
+        EXPECT_EQ(ValorGravado(raw(), "CONCULTAS", "1_LISTA DE CIDADES"),
+                  QString("CONCULTAS|1_LISTA DE CIDADES|") + QString::fromUtf8(c.texto));
+        EXPECT_EQ(GetConfig("cONCULTAS", "1_lista de cidades", QVariant(), *dm->ZConnection).toString(),
+                  QString::fromUtf8(c.texto));
+        if (c.valor.typeId() == QMetaType::Bool) { // the lookup list reads its flag back as a Boolean
+            EXPECT_EQ(
+                GetConfig("Concultas", "1_Lista de Cidades", !c.valor.toBool(), *dm->ZConnection).toBool(),
+                c.valor.toBool());
+        }
+    }
+    EXPECT_EQ(scalar(raw(), "SELECT COUNT(*) FROM configuracoes"), "1");
+}
+
+TEST_F(UQuery, SetConfigSemCommitSoApareceNoutraConexaoDepoisDoCommit) {
+    SetConfig("Grupo", "Chave", "novo", false, *dm->ZConnection);
+    EXPECT_EQ(ValorGravado(raw(), "GRUPO", "CHAVE"), "");
+    EXPECT_EQ(GetConfig("GRUPO", "CHAVE", QVariant(), *dm->ZConnection), "novo")
+        << "seen inside the transaction";
+    dm->ZConnection->Commit();
+    EXPECT_EQ(ValorGravado(raw(), "GRUPO", "CHAVE"), "GRUPO|CHAVE|novo");
+
+    SetConfig("Grupo", "Chave", "outro", false, *dm->ZConnection);
+    EXPECT_EQ(ValorGravado(raw(), "GRUPO", "CHAVE"), "GRUPO|CHAVE|novo");
+    dm->ZConnection->Commit();
+    EXPECT_EQ(ValorGravado(raw(), "GRUPO", "CHAVE"), "GRUPO|CHAVE|outro");
+}
+
+TEST_F(UQuery, FalhasDaConfiguracaoVemComORotulo) {
+    struct Caso {
+        const char* rotulo;
+        const char* causa;
+        std::function<void()> operacao;
+    } const casos[] = {
+        {"Erro SetConfig.", "valor", [&] { SetConfig("G", "K", QVariant(), true, *dm->ZConnection); }},
+        {"Erro GetConfig.", "doesn't exist",
+         [&] {
+             dm->ZConnection->Rollback(); // its open transaction would hold the table
+             exec(raw(), "DROP TABLE configuracoes");
+             GetConfig("G", "K", 1, *dm->ZConnection);
+         }},
+        {"Erro SetConfig.", "doesn't exist", [&] { SetConfig("G", "K", 1, true, *dm->ZConnection); }},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.rotulo);
+        try {
+            c.operacao();
+            ADD_FAILURE() << "no error";
+        } catch (const Exception& e) {
+            EXPECT_TRUE(e.Message().startsWith(QString(c.rotulo) + QChar(13))) << e.what();
+            EXPECT_TRUE(e.Message().contains(c.causa)) << e.what();
+        }
+    }
+}
+
+TEST_F(UQuery, SttApagarPerguntaEApagaSoComSim) {
+    InserePessoa(1, "UM");
+    InserePessoa(2, "DOIS");
+    dm->zqPessoas->Open();
+
+    caixas.answer(mb::IDNO);
+    EXPECT_TRUE(sttApagar(*dm->zqPessoas));
+    EXPECT_EQ(dm->zqPessoas->RecordCount(), 2);
+    ASSERT_EQ(caixas.boxes.size(), 1);
+    EXPECT_EQ(caixas.boxes[0].text, "Deseja apagar o registro atual?");
+    EXPECT_EQ(caixas.boxes[0].caption, "Apagar registro");
+    EXPECT_EQ(caixas.boxes[0].flags, 36);
+
+    caixas.answer(mb::IDYES);
+    EXPECT_TRUE(sttApagar(*dm->zqPessoas));
+    EXPECT_EQ(dm->zqPessoas->RecordCount(), 1);
+    EXPECT_EQ(dm->zqPessoas->FieldByName("razaoSocial").AsString(), "DOIS");
+    EXPECT_EQ(scalar(raw(), "SELECT COUNT(*) FROM pessoas"), "2")
+        << "the list window commits, not the delete";
+    dm->ZConnection->Commit();
+    EXPECT_EQ(scalar(raw(), "SELECT GROUP_CONCAT(razaoSocial) FROM pessoas"), "DOIS");
+}
+
+TEST_F(UQuery, SttApagarSemRegistrosAvisaEDevolveFalso) {
+    for (bool aberta : {true, false}) {
+        SCOPED_TRACE(aberta);
+        caixas.boxes.clear();
+        if (aberta)
+            dm->zqModulos->Open();
+        EXPECT_FALSE(sttApagar(*dm->zqModulos));
+        ASSERT_EQ(caixas.boxes.size(), 1);
+        EXPECT_EQ(caixas.boxes[0].text, "A tabela não possui registros.");
+        EXPECT_EQ(caixas.boxes[0].caption, "Aviso");
+        EXPECT_EQ(caixas.boxes[0].flags, 64);
+        dm->zqModulos->Close();
+    }
+}
+
+TEST_F(UQuery, SttApagarRecusadoPeloServidorDevolveFalsoSemMensagem) {
+    InserePessoa(1, "UM"); // its city cannot be deleted while it refers to it
+    dm->zqCidades->Open();
+    ASSERT_TRUE(dm->zqCidades->Locate("codCidade", "3550308"));
+    caixas.answer(mb::IDYES);
+    EXPECT_FALSE(sttApagar(*dm->zqCidades));
+    EXPECT_EQ(caixas.boxes.size(), 1) << "only the question";
+    dm->ZConnection->Commit();
+    EXPECT_EQ(scalar(raw(), "SELECT COUNT(*) FROM cidades"), "2");
+}
+
+TEST_F(UQuery, SttSalvarConfereObrigatoriosEGrava) {
+    InserePessoa(1, "UM");
+    dm->zqPessoas->Open();
+    EXPECT_TRUE(sttSalvar(*dm->zqPessoas)) << "nothing to post in browse state";
+    EXPECT_TRUE(caixas.boxes.isEmpty());
+
+    dm->zqPessoas->FieldByName("razaoSocial").SetRequired(true);
+    dm->zqPessoas->FieldByName("cpfCnpj").SetRequired(true);
+    dm->zqPessoas->Append();
+    dm->zqPessoas->FieldByName("cpfCnpj").SetAsString("1");
+    EXPECT_FALSE(sttSalvar(*dm->zqPessoas));
+    ASSERT_EQ(caixas.boxes.size(), 1);
+    EXPECT_EQ(caixas.boxes[0].text, "O campo Razão Social está vazio!");
+    EXPECT_EQ(caixas.boxes[0].caption, "Ação cancelada");
+    EXPECT_EQ(caixas.boxes[0].flags, 16);
+    EXPECT_EQ(dm->zqPessoas->State(), dsInsert);
+
+    dm->zqPessoas->FieldByName("razaoSocial").SetAsString("NOVA");
+    EXPECT_TRUE(sttSalvar(*dm->zqPessoas));
+    EXPECT_EQ(dm->zqPessoas->State(), dsBrowse);
+    dm->ZConnection->Commit();
+    EXPECT_EQ(scalar(raw(), "SELECT razaoSocial FROM pessoas WHERE cpfCnpj = '1'"), "NOVA");
+}
+
+TEST_F(UQuery, SttSalvarRecusadoPeloServidorEncadeiaEMantemOBuffer) {
+    dm->zqPessoas->Open();
+    dm->zqPessoas->Append();
+    dm->zqPessoas->FieldByName("nomeFantasia").SetAsString("SEM RAZAO"); // razaoSocial is NOT NULL
+    try {
+        sttSalvar(*dm->zqPessoas);
+        ADD_FAILURE() << "saved";
+    } catch (const Exception& e) {
+        EXPECT_TRUE(e.Message().startsWith(QString("Erro em sttSalvar.") + QChar(13))) << e.what();
+        EXPECT_TRUE(e.Message().contains("razaoSocial")) << e.what();
+    }
+    EXPECT_EQ(dm->zqPessoas->State(), dsInsert);
+    EXPECT_EQ(dm->zqPessoas->FieldByName("nomeFantasia").AsString(), "SEM RAZAO");
+    dm->zqPessoas->FieldByName("razaoSocial").SetAsString("COM RAZAO");
+    EXPECT_TRUE(sttSalvar(*dm->zqPessoas));
+}
+
+TEST_F(UQuery, ListaCodigosMontaAsLinhasNaOrdemDaConsulta) {
+    exec(raw(), "INSERT INTO cidades (codCidade, uf, cidade) VALUES ('3304557', 'RJ', 'RIO DE JANEIRO')");
+    struct Caso {
+        const char* sql;
+        const char* codigo;
+        bool descricaoPrimeiro;
+        const char* primeira;
+        const char* descricao;
+        QStringList esperado;
+    } const casos[] = {
+        {"SELECT DISTINCT uf FROM cidades ORDER BY uf", "uf", false, "", "", {"[MG] ", "[RJ] ", "[SP] "}},
+        {"SELECT uf, cidade FROM cidades ORDER BY cidade",
+         "uf",
+         false,
+         "Todos",
+         "cidade",
+         {"- Todos", "[MG]  BELO HORIZONTE", "[RJ]  RIO DE JANEIRO", "[SP]  SAO PAULO"}},
+        {"SELECT codCidade, cidade FROM cidades\nWHERE uf <> 'RJ'\nORDER BY codCidade DESC",
+         "codCidade",
+         true,
+         "",
+         "cidade",
+         {"SAO PAULO [3550308] ", "BELO HORIZONTE [3106200] "}},
+        {"SELECT uf FROM cidades WHERE 1 = 0", "uf", false, "Nenhum", "", {"- Nenhum"}},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.sql);
+        EXPECT_EQ(
+            ListaCodigos(*dm->ZConnection, c.sql, c.codigo, c.descricaoPrimeiro, c.primeira, c.descricao),
+            c.esperado);
+    }
+    EXPECT_THROW(ListaCodigos(*dm->ZConnection, "SELECT x FROM nada", "x", false, "", ""), Exception);
+}
