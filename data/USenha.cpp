@@ -1,0 +1,160 @@
+#include "data/USenha.h"
+
+#include "platform/db/DataSet.h"
+#include "platform/db/ZConnection.h"
+#include "util/UErro.h"
+
+#include <sodium.h>
+
+QString IdOperadorLogado;
+
+namespace {
+
+// The password's bytes, wiped when they go so that no copy lingers in freed memory.
+class BytesSenha {
+public:
+    explicit BytesSenha(const QString& senha) : bytes_(senha.toUtf8()) {}
+    ~BytesSenha() { sodium_memzero(bytes_.data(), static_cast<size_t>(bytes_.size())); }
+    BytesSenha(const BytesSenha&) = delete;
+    BytesSenha& operator=(const BytesSenha&) = delete;
+    const char* Dados() const { return bytes_.constData(); }
+    unsigned long long Tamanho() const { return static_cast<unsigned long long>(bytes_.size()); }
+
+private:
+    QByteArray bytes_;
+};
+
+void IniciaSodium() {
+    static const bool pronto = sodium_init() >= 0;
+    if (!pronto)
+        throw Exception(QStringLiteral("Não foi possível iniciar a biblioteca de criptografia."));
+}
+
+QString Escalar(TZConnection& conexao, const QString& sql) {
+    TZReadOnlyQuery q;
+    q.SetConnection(&conexao);
+    q.SQL() = QStringList{sql};
+    q.Open();
+    return q.Fields(0)->AsString();
+}
+
+qint64 Insere(TZConnection& conexao, const QStringList& sql, const QVariantMap& valores) {
+    TZQuery q;
+    q.SetConnection(&conexao);
+    q.SQL() = sql;
+    for (auto it = valores.cbegin(); it != valores.cend(); ++it)
+        q.ParamByName(it.key()).SetValue(it.value());
+    q.ExecSQL();
+    return Escalar(conexao, QStringLiteral("SELECT LAST_INSERT_ID()")).toLongLong();
+}
+
+// A server-wide lock named after the database, held while the first operator is created.
+class TravaPrimeiroOperador {
+public:
+    explicit TravaPrimeiroOperador(TZConnection& conexao) : conexao_(conexao) {
+        if (Escalar(conexao_,
+                    QStringLiteral("SELECT GET_LOCK(CONCAT(DATABASE(), '.primeiroOperador'), 30)")) !=
+            QLatin1String("1"))
+            throw Exception(QStringLiteral("Outro programa está criando o primeiro operador."));
+    }
+    ~TravaPrimeiroOperador() {
+        try {
+            Escalar(conexao_, QStringLiteral("SELECT RELEASE_LOCK(CONCAT(DATABASE(), '.primeiroOperador'))"));
+        } catch (const std::exception&) {
+            // The server frees the lock with the session anyway.
+        }
+    }
+    TravaPrimeiroOperador(const TravaPrimeiroOperador&) = delete;
+    TravaPrimeiroOperador& operator=(const TravaPrimeiroOperador&) = delete;
+
+private:
+    TZConnection& conexao_;
+};
+
+} // namespace
+
+QString GeraHashSenha(const QString& senha) {
+    IniciaSodium();
+    const BytesSenha bytes(senha);
+    char hash[crypto_pwhash_STRBYTES];
+    if (crypto_pwhash_str_alg(hash, bytes.Dados(), bytes.Tamanho(), crypto_pwhash_OPSLIMIT_INTERACTIVE,
+                              crypto_pwhash_MEMLIMIT_INTERACTIVE, crypto_pwhash_ALG_ARGON2ID13) != 0)
+        throw Exception(QStringLiteral("Memória insuficiente para proteger a senha."));
+    return QString::fromLatin1(hash);
+}
+
+bool ConfereHashSenha(const QString& hash, const QString& senha) {
+    IniciaSodium();
+    const QByteArray texto = hash.toLatin1();
+    if (texto.isEmpty() || texto.size() >= crypto_pwhash_STRBYTES)
+        return false;
+    const BytesSenha bytes(senha);
+    return crypto_pwhash_str_verify(texto.constData(), bytes.Dados(), bytes.Tamanho()) == 0;
+}
+
+bool SenhaOperadorLegada(const TDataSet& operadores) {
+    return operadores.FieldByName(QStringLiteral("senhaHash")).AsString().isEmpty();
+}
+
+bool SenhaOperadorConfere(const TDataSet& operadores, const QString& senha) {
+    if (SenhaOperadorLegada(operadores))
+        return operadores.FieldByName(QStringLiteral("pas")).AsString() == senha;
+    return ConfereHashSenha(operadores.FieldByName(QStringLiteral("senhaHash")).AsString(), senha);
+}
+
+void DefineSenhaOperador(TDataSet& operadores, const QString& senha) {
+    operadores.FieldByName(QStringLiteral("senhaHash")).SetAsString(GeraHashSenha(senha));
+    operadores.FieldByName(QStringLiteral("pas")).Clear();
+}
+
+void MigraSenhaOperador(TZConnection& conexao, qint64 idOperador, const QString& senha) {
+    TZQuery q;
+    q.SetConnection(&conexao);
+    q.SQL() =
+        QStringList{QStringLiteral("UPDATE operadores SET"), QStringLiteral("  senhaHash = :senhaHash,"),
+                    QStringLiteral("  pas = NULL"), QStringLiteral("WHERE idOperador = :idOperador"),
+                    QStringLiteral("  AND (senhaHash IS NULL OR senhaHash = '')")};
+    q.ParamByName(QStringLiteral("senhaHash")).SetAsString(GeraHashSenha(senha));
+    q.ParamByName(QStringLiteral("idOperador")).SetAsLargeInt(idOperador);
+    q.ExecSQL();
+    conexao.Commit();
+}
+
+bool ExisteOperador(TZConnection& conexao) {
+    return Escalar(conexao, QStringLiteral("SELECT EXISTS (SELECT 1 FROM operadores)")) == QLatin1String("1");
+}
+
+qint64 CriaPrimeiroOperador(TZConnection& conexao, const QString& login, const QString& senha,
+                            const QString& dados) {
+    try {
+        const TravaPrimeiroOperador trava(conexao);
+        if (ExisteOperador(conexao))
+            return 0;
+        try {
+            const qint64 idGrupo = Insere(conexao,
+                                          {QStringLiteral("INSERT INTO grupos (descricao, dados)"),
+                                           QStringLiteral("VALUES (:descricao, :dados)")},
+                                          {{QStringLiteral("descricao"), QStringLiteral("ADMINISTRADOR")},
+                                           {QStringLiteral("dados"), dados}});
+            const qint64 idOperador =
+                Insere(conexao,
+                       {QStringLiteral("INSERT INTO operadores (idGrupo, log, senhaHash)"),
+                        QStringLiteral("VALUES (:idGrupo, :log, :senhaHash)")},
+                       {{QStringLiteral("idGrupo"), idGrupo},
+                        {QStringLiteral("log"), login},
+                        {QStringLiteral("senhaHash"), GeraHashSenha(senha)}});
+            conexao.Commit();
+            return idOperador;
+        } catch (const std::exception&) {
+            // A group without its operator must not reach the next commit of this connection.
+            try {
+                conexao.Rollback();
+            } catch (const std::exception&) {
+                // A lost connection has rolled back on the server already.
+            }
+            throw;
+        }
+    } catch (const std::exception& e) {
+        Encadeia(QStringLiteral("Erro ao criar o primeiro operador."), e);
+    }
+}
