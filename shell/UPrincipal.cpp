@@ -5,6 +5,7 @@
 #include "shell/MainMenuEx.h"
 #include "shell/UMDI.h"
 #include "shell/UfrmAbertura.h"
+#include "shell/UfrmLogin.h"
 #include "util/UArquivo.h"
 #include "util/UMensagens.h"
 
@@ -21,7 +22,12 @@ TfrmPrincipal* frmPrincipal = nullptr;
 
 namespace {
 
-TFormClass g_classeLogin;
+// Built on first use: a form class reads its name from Qt's meta-object, which static
+// initialisation in another file may not have reached yet.
+TFormClass& ClasseLogin() {
+    static TFormClass classe = ClasseDe<TfrmLogin>();
+    return classe;
+}
 
 } // namespace
 
@@ -181,7 +187,7 @@ QPixmap TfrmPrincipal::Image1() const {
 }
 
 void TfrmPrincipal::SetClasseLogin(const TFormClass& classe) {
-    g_classeLogin = classe;
+    ClasseLogin() = classe;
 }
 
 void TfrmPrincipal::FormCreate() {
@@ -225,8 +231,8 @@ void TfrmPrincipal::actCADAPessoasExecute() {}
 void TfrmPrincipal::actCADAModulosExecute() {}
 
 void TfrmPrincipal::actCADALoginLogoutExecute() {
-    if (MDI && !g_classeLogin.IsEmpty())
-        MDI->CriarLst(g_classeLogin);
+    if (MDI && !ClasseLogin().IsEmpty())
+        MDI->CriarLst(ClasseLogin());
 }
 
 void TfrmPrincipal::actCADASairExecute() {

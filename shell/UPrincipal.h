@@ -45,8 +45,8 @@ public:
     void actCADAPessoasExecute();
     void actCADAModulosExecute();
 
-    // The login window's class, which "Login / Logout" and the first show open. The login
-    // registers it at start-up; while none is registered, no login window opens.
+    // The login window's class, which "Login / Logout" and the first show open: TfrmLogin unless
+    // a test registers another; with an empty class no login window opens.
     static void SetClasseLogin(const TFormClass& classe);
 
 protected:

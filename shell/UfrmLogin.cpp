@@ -1,0 +1,215 @@
+#include "shell/UfrmLogin.h"
+
+#include "data/UDM1.h"
+#include "platform/ui/UAplicacao.h"
+#include "shell/MainMenuEx.h"
+#include "shell/UMDI.h"
+#include "shell/UPrincipal.h"
+#include "util/UErro.h"
+#include "util/UMensagens.h"
+
+#include <QFontMetrics>
+#include <QFrame>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPushButton>
+#include <QScopeGuard>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString Titulo = QStringLiteral("Login");
+
+// The buttons' pictures, drawn as strokes on 16 x 16: a tick, a cross, an exit arrow.
+QIcon Traco(const QColor& cor, const QList<QPolygonF>& linhas) {
+    QPixmap pix(16, 16);
+    pix.fill(Qt::transparent);
+    QPainter p(&pix);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(cor, 2.5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    for (const QPolygonF& linha : linhas)
+        p.drawPolyline(linha);
+    return QIcon(pix);
+}
+
+// A bold label that ends before the boxes at x = 63, even where Tahoma is replaced by a wider
+// font: it is made smaller rather than hidden under the box.
+QLabel* Rotulo(const QString& texto, QWidget* pai, QPoint posicao) {
+    auto* rotulo = new QLabel(texto, pai);
+    QFont negrito = rotulo->font();
+    negrito.setBold(true);
+    const int largura = 63 - posicao.x() - 2;
+    while (negrito.pixelSize() > 9 && QFontMetrics(negrito).horizontalAdvance(texto) > largura)
+        negrito.setPixelSize(negrito.pixelSize() - 1);
+    rotulo->setFont(negrito);
+    rotulo->move(posicao);
+    rotulo->adjustSize();
+    return rotulo;
+}
+
+QLineEdit* Caixa(const char* nome, QWidget* pai, const QRect& area) {
+    auto* caixa = new QLineEdit(pai);
+    caixa->setObjectName(QString::fromLatin1(nome));
+    caixa->setGeometry(area);
+    return caixa;
+}
+
+QPushButton* Botao(const char* nome, const QString& texto, const QString& dica, const QIcon& figura,
+                   QWidget* pai, const QRect& area) {
+    auto* botao = new QPushButton(figura, texto, pai);
+    botao->setObjectName(QString::fromLatin1(nome));
+    botao->setToolTip(dica);
+    botao->setGeometry(area);
+    return botao;
+}
+
+// Every item of the main menu allowed: the first operator's group.
+QString PermissoesTodas() {
+    const qsizetype itens = frmPrincipal ? frmPrincipal->MainMenu()->ToString().size() : 0;
+    return QStringList(itens, QStringLiteral("-1")).join(QStringLiteral("\r\n"));
+}
+
+} // namespace
+
+TfrmLogin::TfrmLogin(QWidget* owner) : TForm(owner) {
+    setObjectName(QStringLiteral("frmLogin"));
+    setWindowTitle(Titulo);
+    SetFormStyle(TFormStyle::fsMDIChild);
+    SetWindowState(TWindowState::wsMaximized);
+    SetBorderStyle(TFormBorderStyle::bsNone);
+    QFont fonte(QStringLiteral("Tahoma"));
+    fonte.setPixelSize(13);
+    setFont(fonte);
+    resize(255, 162);
+    SetKeyPreview(true);
+
+    auto* Panel1 = new QFrame(this);
+    Panel1->setObjectName(QStringLiteral("Panel1"));
+    Panel1->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    Panel1->setLineWidth(3);
+    auto* janela = new QVBoxLayout(this);
+    janela->setContentsMargins(0, 0, 0, 0);
+    janela->addWidget(Panel1);
+
+    // No anchors: the inner panel stays centred however large the maximized window is.
+    auto* Panel2 = new QFrame(Panel1);
+    Panel2->setObjectName(QStringLiteral("Panel2"));
+    Panel2->setFrameStyle(QFrame::Panel | QFrame::Raised);
+    Panel2->setFixedSize(233, 142);
+    auto* centro = new QGridLayout(Panel1);
+    centro->setContentsMargins(3, 3, 3, 3);
+    centro->addWidget(Panel2, 0, 0, Qt::AlignCenter);
+
+    Rotulo(QStringLiteral("Usuário"), Panel2, {10, 9});
+    edtUsuario = Caixa("edtUsuario", Panel2, {63, 4, 165, 24});
+    Rotulo(QStringLiteral("Senha"), Panel2, {10, 42});
+    edtSenha = Caixa("edtSenha", Panel2, {63, 34, 165, 24});
+    edtSenha->setEchoMode(QLineEdit::Password);
+    edtSenha->setStyleSheet(QStringLiteral("QLineEdit { lineedit-password-character: 42; }"));
+
+    const QColor verde(0x2e, 0x8b, 0x57), vermelho(0xb0, 0x30, 0x30), azul(0x1f, 0x5f, 0xb0);
+    BtnOk = Botao("BtnOk", QStringLiteral("    OK      "), QStringLiteral("Salvar e Sair"),
+                  Traco(verde, {QPolygonF({{3, 8.5}, {6.5, 12}, {13, 4}})}), Panel2, {24, 75, 90, 29});
+    BtnCancel = Botao("BtnCancel", QStringLiteral("Cancelar"), QStringLiteral("Cancelar e Sair"),
+                      Traco(vermelho, {QPolygonF({{4, 4}, {12, 12}}), QPolygonF({{12, 4}, {4, 12}})}), Panel2,
+                      {135, 75, 90, 29});
+    BitBtn1 = Botao("BitBtn1", QStringLiteral("Fechar"), QStringLiteral("Cancelar e Sair"),
+                    Traco(azul, {QPolygonF({{9, 3}, {3, 3}, {3, 13}, {9, 13}}), QPolygonF({{6, 8}, {14, 8}}),
+                                 QPolygonF({{11, 5}, {14, 8}, {11, 11}})}),
+                    Panel2, {71, 110, 90, 29});
+
+    // A click is a handler of its own: an error ends in the standard error box, not in Qt.
+    const auto clique = [this](QPushButton* botao, void (TfrmLogin::*handler)()) {
+        connect(botao, &QPushButton::clicked, this,
+                [this, handler] { ExecutaProtegido([&] { (this->*handler)(); }); });
+    };
+    clique(BtnOk, &TfrmLogin::BtnOkClick);
+    clique(BtnCancel, &TfrmLogin::BtnCancelClick);
+    clique(BitBtn1, &TfrmLogin::BitBtn1Click);
+}
+
+void TfrmLogin::FormActivate() {
+    edtUsuario->setFocus();
+    IdOperadorLogado = QStringLiteral("0");
+    if (frmPrincipal)
+        frmPrincipal->MainMenu()->DisableAll();
+}
+
+void TfrmLogin::FormKeyDown(int& Key, Qt::KeyboardModifiers Shift) {
+    if (Key == Qt::Key_Return || Key == Qt::Key_Enter)
+        BtnOkClick();
+}
+
+void TfrmLogin::FormClose(TCloseAction& Action) {
+    MDI->LiberarForm(this);
+    Action = TCloseAction::caFree;
+}
+
+void TfrmLogin::BtnOkClick() {
+    TZQuery& operadores = *DM1->zqOperadores;
+    // Closed whatever happens, even when the operators list had it open: the list shows no rows
+    // until it reopens it.
+    const auto fecha = qScopeGuard([&operadores] {
+        try {
+            operadores.Close();
+        } catch (const std::exception&) {
+            // Closing only drops what was read; nothing is lost when it fails.
+        }
+    });
+    if (!operadores.Active())
+        operadores.Open();
+    const QString usuario = edtUsuario->text();
+    const QString senha = edtSenha->text();
+    if (operadores.Locate(QStringLiteral("log"), usuario) && SenhaOperadorConfere(operadores, senha)) {
+        const TField& id = operadores.FieldByName(QStringLiteral("idOperador"));
+        if (SenhaOperadorLegada(operadores))
+            MigraSenhaOperador(*DM1->ZConnection, id.AsLargeInt(), senha);
+        Entra(id.AsString(), operadores.FieldByName(QStringLiteral("dados")).AsString());
+        return;
+    }
+    if (OferecePrimeiroOperador(usuario, senha))
+        return;
+    Mensagem(QStringLiteral("Usuário e/ou senha incorreto(a)."), Titulo, mb::MB_ICONERROR);
+    BtnCancelClick();
+}
+
+bool TfrmLogin::OferecePrimeiroOperador(const QString& usuario, const QString& senha) {
+    // A name the column would cut could never be typed back at the next login.
+    const int tamanho = DM1->zqOperadores->FieldByName(QStringLiteral("log")).Size();
+    if (usuario.trimmed().isEmpty() || usuario.size() > tamanho || ExisteOperador(*DM1->ZConnection))
+        return false;
+    if (Mensagem(QStringLiteral("Não há operadores cadastrados.") + CR +
+                     QStringLiteral("Deseja cadastrar \"%1\" como primeiro operador, no grupo ADMINISTRADOR, "
+                                    "com acesso a todos os itens do menu?")
+                         .arg(usuario),
+                 Titulo, mb::MB_YESNO | mb::MB_ICONQUESTION) != mb::IDYES) {
+        BtnCancelClick();
+        return true;
+    }
+    const QString permissoes = PermissoesTodas();
+    const qint64 id = CriaPrimeiroOperador(*DM1->ZConnection, usuario, senha, permissoes);
+    if (id == 0)
+        return false;
+    Entra(QString::number(id), permissoes);
+    return true;
+}
+
+void TfrmLogin::Entra(const QString& idOperador, const QString& permissoes) {
+    IdOperadorLogado = idOperador;
+    if (frmPrincipal)
+        frmPrincipal->MainMenu()->EnableMenus(LinhasPermissao(permissoes));
+    BtnCancelClick();
+    Close();
+}
+
+void TfrmLogin::BtnCancelClick() {
+    edtUsuario->clear();
+    edtSenha->clear();
+    edtUsuario->setFocus();
+}
+
+void TfrmLogin::BitBtn1Click() {
+    Terminate();
+}

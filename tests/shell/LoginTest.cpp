@@ -1,0 +1,433 @@
+#include "BancoLogin.h"
+#include "FormasTeste.h"
+#include "data/USenha.h"
+#include "platform/ui/UAplicacao.h"
+#include "shell/MainMenuEx.h"
+#include "shell/UMDI.h"
+#include "shell/UPrincipal.h"
+#include "shell/UfrmLogin.h"
+
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPushButton>
+#include <QTest>
+
+using testsupport::exec;
+
+namespace {
+
+const QString Incorreto = QStringLiteral("Usuário e/ou senha incorreto(a).");
+const QString MenusAlterados = QStringLiteral("Houve Alteração nos Menus, Ajuste na Ficha de Grupos!");
+const QString Todas = QStringLiteral("-1\r\n-1\r\n-1\r\n-1\r\n-1\r\n-1\r\n-1");
+const QList<bool> TudoLigado(7, true), TudoDesligado(7, false);
+
+class LoginTest : public BancoLogin {
+protected:
+    // A group allowed every item, so that a login shows no box of its own.
+    static constexpr int Todos = 1;
+    void SetUp() override {
+        BancoLogin::SetUp();
+        InsereGrupo(Todos, "TODOS", Todas);
+    }
+
+    // Opens the login again when the last one closed (as "Login / Logout" does).
+    TfrmLogin* Reabre() {
+        if (!principal)
+            return AbrePrincipal();
+        if (!Login())
+            principal->actCADALoginLogoutExecute();
+        return Login();
+    }
+
+    // The window refused the login: the one message, both boxes empty, still logged out.
+    void ConfereRecusa() {
+        ASSERT_EQ(caixas.boxes.size(), 1) << Mostradas();
+        EXPECT_EQ(caixas.boxes[0].text, Incorreto);
+        EXPECT_EQ(caixas.boxes[0].caption, "Login");
+        EXPECT_EQ(caixas.boxes[0].flags, mb::MB_ICONERROR);
+        ASSERT_NE(Login(), nullptr);
+        EXPECT_EQ(Login()->edtUsuario->text(), "");
+        EXPECT_EQ(Login()->edtSenha->text(), "");
+        EXPECT_EQ(IdOperadorLogado, "0");
+        EXPECT_EQ(Habilitados(), TudoDesligado);
+    }
+
+    // The texts of the boxes shown, for a failure's report.
+    std::string Mostradas() const {
+        QStringList textos;
+        for (const auto& caixa : caixas.boxes)
+            textos << caixa.text;
+        return textos.join(QStringLiteral(" | ")).toStdString();
+    }
+
+    void ConfereEntrada(const QString& id) {
+        EXPECT_EQ(Login(), nullptr);
+        EXPECT_EQ(IdOperadorLogado, id);
+    }
+};
+
+TEST_F(LoginTest, StartingShowsTheLoginMaximizedBorderlessWithEverythingDisabled) {
+    TfrmLogin* login = AbrePrincipal();
+    ASSERT_NE(login, nullptr);
+    EXPECT_EQ(principal->MDIChildren(), QList<TForm*>({login}));
+    EXPECT_TRUE(login->SubJanela()->isMaximized());
+    EXPECT_TRUE(login->SubJanela()->windowFlags() & Qt::FramelessWindowHint);
+    EXPECT_EQ(login->windowTitle(), "Login");
+    EXPECT_EQ(principal->focusWidget(), login->edtUsuario);
+    EXPECT_EQ(login->edtSenha->echoMode(), QLineEdit::Password);
+    EXPECT_EQ(IdOperadorLogado, "0");
+    EXPECT_EQ(Habilitados(), TudoDesligado);
+    // The inner panel stays in the middle of whatever size the window has.
+    auto* painel = login->findChild<QWidget*>("Panel2");
+    ASSERT_NE(painel, nullptr);
+    EXPECT_EQ(painel->size(), QSize(233, 142));
+    const QPoint meio = painel->mapTo(login, painel->rect().center());
+    EXPECT_LE((meio - login->rect().center()).manhattanLength(), 2);
+    EXPECT_FALSE(dm->zqOperadores->Active());
+}
+
+TEST_F(LoginTest, OnlyTheExactUserAndPasswordLogInWhetherStoredPlainOrHashed) {
+    struct Caso {
+        const char* usuario;
+        const char* senha;
+        bool entra;
+    };
+    const Caso casos[] = {
+        {"ana", "Segredo 1", true},  {"Ana", "Segredo 1", false},  {"ana ", "Segredo 1", false},
+        {"ana", "segredo 1", false}, {"ana", " Segredo 1", false}, {"ana", "Segredo 1 ", false},
+        {"ana", "", false},          {"bia", "Segredo 1", false},
+    };
+    const QString hash = GeraHashSenha("Segredo 1");
+    for (const bool plana : {true, false}) {
+        for (const Caso& c : casos) {
+            SCOPED_TRACE(QStringLiteral("%1 / %2 / %3")
+                             .arg(plana ? "plain" : "hash", c.usuario, c.senha)
+                             .toStdString());
+            exec(raw(), "DELETE FROM operadores");
+            InsereOperador(7, "ana", plana ? QStringLiteral("Segredo 1") : QString(),
+                           plana ? QString() : hash, Todos);
+            caixas.boxes.clear();
+            ASSERT_NE(Reabre(), nullptr);
+            Entra(QString::fromUtf8(c.usuario), QString::fromUtf8(c.senha));
+            if (c.entra) {
+                ConfereEntrada("7");
+                EXPECT_TRUE(caixas.boxes.isEmpty()) << Mostradas();
+                EXPECT_EQ(Habilitados(), TudoLigado);
+            } else {
+                ConfereRecusa();
+            }
+        }
+    }
+}
+
+TEST_F(LoginTest, OfTwoOperatorsWithOneNameOnlyTheFirstIsCompared) {
+    InsereOperador(5, "ana", {}, GeraHashSenha("um"), Todos);
+    InsereOperador(9, "ana", "dois", {}, Todos);
+    AbrePrincipal();
+    Entra("ana", "dois");
+    ConfereRecusa();
+    EXPECT_EQ(Valor("SELECT pas FROM operadores WHERE idOperador = 9"), "dois");
+
+    caixas.boxes.clear();
+    Entra("ana", "um");
+    ConfereEntrada("5");
+}
+
+TEST_F(LoginTest, AnEmptyStoredPasswordTakesAnEmptyBoxAndOnlyThat) {
+    for (const QString& pas : {QString(), QStringLiteral("")}) {
+        SCOPED_TRACE(pas.isNull() ? "null" : "empty");
+        exec(raw(), "DELETE FROM operadores");
+        InsereOperador(4, "caio", pas, {}, Todos);
+        caixas.boxes.clear();
+        Reabre();
+        Entra("caio", " ");
+        ConfereRecusa();
+
+        caixas.boxes.clear();
+        Entra("caio", "");
+        ConfereEntrada("4");
+        // Hashed from then on, and still the empty password.
+        Reabre();
+        Entra("caio", "");
+        ConfereEntrada("4");
+    }
+}
+
+TEST_F(LoginTest, EnterInAnyControlRunsOkAndEscapeDoesNothing) {
+    InsereOperador(7, "ana", {}, GeraHashSenha("x"), Todos);
+    const struct {
+        const char* controle;
+        Qt::Key tecla;
+        Qt::KeyboardModifiers modificadores;
+    } casos[] = {
+        {"edtUsuario", Qt::Key_Return, Qt::NoModifier},  {"edtSenha", Qt::Key_Return, Qt::NoModifier},
+        {"edtSenha", Qt::Key_Enter, Qt::KeypadModifier}, {"BtnOk", Qt::Key_Return, Qt::ShiftModifier},
+        {"BtnCancel", Qt::Key_Return, Qt::NoModifier},   {"BitBtn1", Qt::Key_Return, Qt::ControlModifier},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.controle);
+        TfrmLogin* login = Reabre();
+        ASSERT_NE(login, nullptr);
+        login->edtUsuario->setText("ana");
+        login->edtSenha->setText("x");
+        auto* controle = login->findChild<QWidget*>(QString::fromLatin1(c.controle));
+        ASSERT_NE(controle, nullptr);
+        controle->setFocus();
+
+        QTest::keyClick(controle, Qt::Key_Escape);
+        EXPECT_EQ(Login(), login);
+        EXPECT_EQ(login->edtSenha->text(), "x");
+
+        QTest::keyClick(controle, c.tecla, c.modificadores);
+        ProcessaLiberacoes();
+        ConfereEntrada("7");
+        EXPECT_FALSE(Terminated());
+        EXPECT_TRUE(caixas.boxes.isEmpty()) << Mostradas();
+    }
+}
+
+TEST_F(LoginTest, CancelarEmptiesTheBoxesAndFecharEndsTheProgramWithoutAsking) {
+    TfrmLogin* login = AbrePrincipal();
+    login->edtUsuario->setText("ana");
+    login->edtSenha->setText("x");
+    login->edtSenha->setFocus();
+    login->BtnCancel->click();
+    EXPECT_EQ(login->edtUsuario->text(), "");
+    EXPECT_EQ(login->edtSenha->text(), "");
+    EXPECT_EQ(principal->focusWidget(), login->edtUsuario);
+    EXPECT_EQ(Login(), login);
+    EXPECT_FALSE(Terminated());
+
+    login->BitBtn1->click();
+    EXPECT_TRUE(Terminated());
+    EXPECT_TRUE(caixas.boxes.isEmpty()) << Mostradas();
+    EXPECT_EQ(login->BtnOk->toolTip(), "Salvar e Sair");
+    EXPECT_EQ(login->BitBtn1->toolTip(), "Cancelar e Sair");
+}
+
+TEST_F(LoginTest, TheGroupsPermissionListSetsTheMenuAndAShortOneEnablesAllWithTheMessage) {
+    const QList<bool> f(4, false);
+    const struct {
+        const char* nome;
+        QString dados; // null: the operator has no group
+        QList<bool> esperado;
+        bool mensagem;
+    } casos[] = {
+        {"people and modules", "0\r\n0\r\n0\r\n0\r\n-1\r\n-1\r\n0", f + QList<bool>{true, true, false},
+         false},
+        {"mixed line breaks, only -1",
+         "-1\n1\r-1\r\n true\r\n-1 \r\n0\r\n-1\r\n",
+         {true, false, true, false, false, false, true},
+         false},
+        {"eight lines", Todas + "\r\n0", TudoLigado, false},
+        {"too short", "0\r\n0", TudoLigado, true},
+        {"no group", {}, TudoLigado, true},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        exec(raw(), "DELETE FROM operadores");
+        exec(raw(), "DELETE FROM grupos");
+        if (!c.dados.isNull())
+            InsereGrupo(2, "GRUPO", c.dados);
+        InsereOperador(8, "davi", "1", {}, c.dados.isNull() ? 0 : 2);
+        caixas.boxes.clear();
+        Reabre();
+        Entra("davi", "1");
+        ConfereEntrada("8");
+        EXPECT_EQ(Habilitados(), c.esperado);
+        if (c.mensagem) {
+            ASSERT_EQ(caixas.boxes.size(), 1);
+            EXPECT_EQ(caixas.boxes[0].text, MenusAlterados);
+            EXPECT_TRUE(caixas.boxes[0].plain);
+        } else {
+            EXPECT_TRUE(caixas.boxes.isEmpty()) << Mostradas();
+        }
+    }
+}
+
+TEST_F(LoginTest, BecomingActiveLogsOutAndLeavesTheOtherWindowsOpen) {
+    InsereOperador(7, "ana", "x", {}, Todos);
+    AbrePrincipal();
+    Entra("ana", "x");
+    ConfereEntrada("7");
+    MDI->CriarLst<TlstTesteA>();
+    auto* lista = principal->findChild<TlstTesteA*>("TlstTesteA");
+    ASSERT_NE(lista, nullptr);
+
+    principal->actCADALoginLogoutExecute();
+    TfrmLogin* login = Login();
+    ASSERT_NE(login, nullptr);
+    EXPECT_EQ(IdOperadorLogado, "0");
+    EXPECT_EQ(Habilitados(), TudoDesligado);
+    EXPECT_EQ(principal->focusWidget(), login->edtUsuario);
+
+    // Back from another window: logged out again, nothing else changes.
+    principal->AreaMDI()->setActiveSubWindow(lista->SubJanela());
+    IdOperadorLogado = "7";
+    principal->MainMenu()->EnableAll();
+    principal->AreaMDI()->setActiveSubWindow(login->SubJanela());
+    EXPECT_EQ(IdOperadorLogado, "0");
+    EXPECT_EQ(Habilitados(), TudoDesligado);
+    EXPECT_EQ(principal->MDIChildren().size(), 2);
+    EXPECT_TRUE(caixas.boxes.isEmpty()) << Mostradas();
+}
+
+TEST_F(LoginTest, TheOperatorsQueryIsClosedAfterwardsEvenWhenItWasOpenBefore) {
+    InsereOperador(7, "ana", {}, GeraHashSenha("x"));
+    for (const bool abertaAntes : {false, true}) {
+        for (const QString& senha : {QStringLiteral("x"), QStringLiteral("y")}) {
+            SCOPED_TRACE(QStringLiteral("%1 %2").arg(abertaAntes).arg(senha).toStdString());
+            Reabre();
+            if (abertaAntes)
+                dm->zqOperadores->Open();
+            Entra("ana", senha);
+            EXPECT_FALSE(dm->zqOperadores->Active());
+        }
+    }
+}
+
+TEST_F(LoginTest, ADatabaseErrorGoesToTheErrorBoxAndLeavesEverybodyLoggedOut) {
+    InsereOperador(7, "ana", "x");
+    AbrePrincipal();
+    exec(raw(), "DROP TABLE operadores");
+    Entra("ana", "x");
+    ASSERT_EQ(caixas.boxes.size(), 1);
+    EXPECT_TRUE(caixas.boxes[0].text.contains("operadores")) << caixas.boxes[0].text.toStdString();
+    EXPECT_EQ(caixas.boxes[0].caption, QApplication::applicationDisplayName());
+    EXPECT_EQ(caixas.boxes[0].flags, mb::MB_ICONERROR);
+    EXPECT_NE(Login(), nullptr);
+    EXPECT_EQ(IdOperadorLogado, "0");
+    EXPECT_EQ(Habilitados(), TudoDesligado);
+    EXPECT_FALSE(dm->zqOperadores->Active());
+}
+
+TEST_F(LoginTest, APlainPasswordLogsInOnceAndIsFoundHashedAfterwards) {
+    const QString senha = QStringLiteral("Velha Senha 15!");
+    InsereOperador(7, "ana", senha, {}, Todos);
+    AbrePrincipal();
+    Entra("ana", senha);
+    ConfereEntrada("7");
+    EXPECT_EQ(Valor("SELECT pas FROM operadores"), QString());
+    const QString hash = Valor("SELECT senhaHash FROM operadores");
+    EXPECT_TRUE(hash.startsWith("$argon2id$")) << hash.toStdString();
+    EXPECT_TRUE(ConfereHashSenha(hash, senha));
+
+    Reabre();
+    Entra("ana", senha.toLower());
+    ConfereRecusa();
+    caixas.boxes.clear();
+    Entra("ana", senha);
+    ConfereEntrada("7");
+    EXPECT_EQ(Valor("SELECT senhaHash FROM operadores"), hash);
+
+    for (const QString& texto : OndeHaTexto())
+        EXPECT_FALSE(texto.contains(senha)) << texto.toStdString();
+}
+
+TEST_F(LoginTest, ASavedPasswordIsKeptWholeAndOnlyAsItsHash) {
+    const QString senha = QStringLiteral("uma senha de vinte!!");
+    TZQuery& q = *dm->zqOperadores;
+    q.Open();
+    q.Append();
+    q.FieldByName("log").SetAsString("bia");
+    q.FieldByName("idGrupo").SetAsInteger(Todos);
+    DefineSenhaOperador(q, senha);
+    q.Post();
+    dm->ZConnection->Commit();
+    q.Close();
+    EXPECT_EQ(Valor("SELECT pas FROM operadores WHERE log = 'bia'"), QString());
+
+    AbrePrincipal();
+    Entra("bia", senha.left(15));
+    ConfereRecusa();
+    caixas.boxes.clear();
+    Entra("bia", senha);
+    EXPECT_EQ(Login(), nullptr);
+    EXPECT_EQ(IdOperadorLogado, Valor("SELECT idOperador FROM operadores WHERE log = 'bia'"));
+
+    for (const QString& texto : OndeHaTexto())
+        EXPECT_FALSE(texto.contains(senha.left(15))) << texto.toStdString();
+}
+
+TEST_F(LoginTest, OnAnEmptyTableOkOffersTheFirstOperatorAndNeverOnceOneExists) {
+    const QString senha = QStringLiteral("primeira senha longa");
+    const QString pergunta = QStringLiteral(
+        "Não há operadores cadastrados.\rDeseja cadastrar \"admin\" como primeiro operador, no grupo "
+        "ADMINISTRADOR, com acesso a todos os itens do menu?");
+    const struct {
+        const char* nome;
+        bool existeOperador;
+        const char* usuario;
+        int resposta;
+        bool pergunta;
+        bool cria;
+    } casos[] = {
+        {"yes", false, "admin", mb::IDYES, true, true},
+        {"no", false, "admin", mb::IDNO, true, false},
+        {"blank name", false, " ", mb::IDYES, false, false},
+        {"name longer than the column", false, "administradorGeral", mb::IDYES, false, false},
+        {"an operator exists", true, "admin", mb::IDYES, false, false},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        exec(raw(), "DELETE FROM operadores");
+        exec(raw(), "DELETE FROM grupos");
+        if (c.existeOperador)
+            InsereOperador(1, "outro", "x");
+        caixas.boxes.clear();
+        caixas.answer(c.resposta);
+        Reabre();
+        Entra(QString::fromUtf8(c.usuario), senha);
+
+        if (c.pergunta) {
+            ASSERT_FALSE(caixas.boxes.isEmpty());
+            EXPECT_EQ(caixas.boxes[0].text, pergunta);
+            EXPECT_EQ(caixas.boxes[0].caption, "Login");
+            EXPECT_EQ(caixas.boxes[0].flags, mb::MB_YESNO | mb::MB_ICONQUESTION);
+            EXPECT_EQ(caixas.boxes.size(), 1);
+        } else {
+            ConfereRecusa();
+        }
+        const QString operadores = Valor("SELECT COUNT(*) FROM operadores");
+        if (!c.cria) {
+            EXPECT_EQ(operadores, c.existeOperador ? "1" : "0");
+            EXPECT_EQ(Valor("SELECT COUNT(*) FROM grupos"), "0");
+            EXPECT_EQ(IdOperadorLogado, "0");
+            continue;
+        }
+        ASSERT_EQ(operadores, "1");
+        ConfereEntrada(Valor("SELECT idOperador FROM operadores"));
+        EXPECT_EQ(Habilitados(), TudoLigado);
+        EXPECT_EQ(Valor("SELECT CONCAT(g.descricao, '|', g.dados) FROM operadores o JOIN grupos g "
+                        "ON g.idGrupo = o.idGrupo WHERE o.log = 'admin'"),
+                  "ADMINISTRADOR|" + Todas);
+        EXPECT_EQ(Valor("SELECT pas FROM operadores"), QString());
+        for (const QString& texto : OndeHaTexto())
+            EXPECT_FALSE(texto.contains(senha)) << texto.toStdString();
+
+        // The whole password, through its hash, from then on.
+        Reabre();
+        Entra("admin", senha);
+        ConfereEntrada(Valor("SELECT idOperador FROM operadores"));
+    }
+}
+
+TEST_F(LoginTest, AfterALoginTheMainWindowShowsItsMenuWithoutTheLogin) {
+    InsereGrupo(2, "CADASTRO", "0\r\n0\r\n-1\r\n-1\r\n-1\r\n-1\r\n0");
+    InsereOperador(1, "ana", {}, GeraHashSenha("x"), 2);
+    AbrePrincipal();
+    Entra("ana", "x");
+    ConfereEntrada("1");
+    EXPECT_TRUE(principal->MDIChildren().isEmpty());
+    const QPixmap tela = principal->grab();
+    ASSERT_FALSE(tela.isNull());
+    EXPECT_EQ(tela.size(), principal->size());
+    // The project's screenshot is this picture: VANTORO_SCREENSHOT names the file to write.
+    const QString arquivo = qEnvironmentVariable("VANTORO_SCREENSHOT");
+    if (!arquivo.isEmpty()) {
+        EXPECT_TRUE(tela.save(arquivo, "PNG"));
+    }
+}
+
+} // namespace
