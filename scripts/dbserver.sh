@@ -92,7 +92,8 @@ case "$cmd" in
     fi
 
     rm -f "$sock"
-    "$(find_bin mariadbd mysqld)" --no-defaults --datadir="$data" --socket="$sock" \
+    # Own session: a signal sent to the caller's process group (Ctrl-C, timeout) leaves it running.
+    setsid "$(find_bin mariadbd mysqld)" --no-defaults --datadir="$data" --socket="$sock" \
       --port="$port" --bind-address=127.0.0.1 --lower-case-table-names=1 \
       --user="$(id -un)" --pid-file="$pidfile" --log-error="$log" \
       --innodb-buffer-pool-size=256M --innodb-flush-log-at-trx-commit=2 \
