@@ -63,9 +63,10 @@ bool ProcuraNoPath(TReturnString& r) {
     return false;
 }
 
+// Absolute, because the script changes folder before the tool reads the option file.
 QString PastaTemporaria() {
     const QString tmp = qEnvironmentVariable("TMPDIR");
-    return tmp.isEmpty() ? QStringLiteral("/tmp") : tmp;
+    return tmp.isEmpty() ? QStringLiteral("/tmp") : QDir(tmp).absolutePath();
 }
 
 // The private folder of one run (mode 0700), removed with everything in it when the run ends.

@@ -3,6 +3,7 @@
 #include "support/ScriptedMessageBox.h"
 #include "util/UErro.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QScopeGuard>
 #include <gtest/gtest.h>
@@ -140,4 +141,24 @@ TEST(BackupRun, NothingIsLeftInTheTemporaryFolder) {
         EXPECT_TRUE(QFileInfo(amb.Caminho("Backup")).isDir()) << "the dump file's folder is made first";
         EXPECT_TRUE(amb.RestosTemporarios().isEmpty()) << amb.RestosTemporarios().join(", ").toStdString();
     }
+}
+
+// The script changes into the tool's folder before the tool runs, so every file it names must be
+// named the same from there: a relative TMPDIR or dump path would point elsewhere.
+TEST(BackupRun, RelativeTemporaryFolderAndDumpPathStillReachTheTool) {
+    Ambiente amb;
+    amb.CriaArquivo("pf/mysql/bin/mysqldump", kFerramentaFalsa);
+    VariavelAmbiente tmpdir("TMPDIR", QDir::current().relativeFilePath(amb.Caminho("tmp")));
+    TBackup b;
+    b.Banco = "loja";
+    b.Arquivo = QDir::current().relativeFilePath(amb.Caminho("Backup/loja_v1.sql"));
+
+    ASSERT_TRUE(b.Executar());
+
+    const QByteArray saida = LeArquivo(amb.Caminho("Backup/loja_v1.sql"));
+    const QStringList args = Linhas(saida, "arg:");
+    ASSERT_FALSE(args.isEmpty()) << saida.toStdString();
+    EXPECT_TRUE(args[0].startsWith("--defaults-extra-file=" + amb.Caminho("tmp/"))) << args[0].toStdString();
+    EXPECT_EQ(Linhas(saida, "modo:"), QStringList{"600"}) << "the tool could not see the option file";
+    EXPECT_TRUE(amb.RestosTemporarios().isEmpty()) << amb.RestosTemporarios().join(", ").toStdString();
 }
