@@ -429,6 +429,11 @@ struct TDataSet::Impl {
             return std::nullopt;
         return QByteArray(d, len);
     }
+    // The column is its table's auto-increment column: fields made from the result carry no flag
+    // of their own, yet a generated insert must read the new key back.
+    bool autoIncrementColumn(int c) const {
+        return c >= 0 && (data.columns[static_cast<size_t>(c)].flags & AUTO_INCREMENT_FLAG);
+    }
     RawValue bufRaw(const TField& f) const {
         const int c = f.ColumnBinding().column;
         return c >= 0 ? buf[static_cast<size_t>(c)] : std::nullopt;
@@ -501,12 +506,13 @@ struct TDataSet::Impl {
             TZConnection::QuotedIdentifier(table);
         const auto cols = writable(table);
         if (mode == dsInsert) {
+            // An empty field is sent as NULL, as the update statements send it: left out, the
+            // server would store the column's default while the record shows it empty.
             QStringList names, values;
-            for (const TField* f : cols)
-                if (const RawValue v = bufRaw(*f)) {
-                    names << TZConnection::QuotedIdentifier(f->ColumnBinding().originalName);
-                    values << literal(*f, v);
-                }
+            for (const TField* f : cols) {
+                names << TZConnection::QuotedIdentifier(f->ColumnBinding().originalName);
+                values << literal(*f, bufRaw(*f));
+            }
             return (QStringLiteral("INSERT INTO ") + target + QStringLiteral(" (") +
                     names.join(QLatin1Char(',')) + QStringLiteral(") VALUES (") +
                     values.join(QLatin1Char(',')) + QLatin1Char(')'))
@@ -1058,6 +1064,7 @@ void TDataSet::Post() {
     const bool inserting = d.state == dsInsert;
     if (updatable()) {
         QByteArray stmt;
+        QString written; // the table of generated statements
         if (TZUpdateSQL* u = updateObject()) {
             auto current = [&d](const TField& f) { return d.bufRaw(f); };
             auto old = [&d, inserting](const TField& f) {
@@ -1066,6 +1073,8 @@ void TDataSet::Post() {
             stmt = d.fillStatement(inserting ? u->InsertSQL() : u->ModifySQL(), current, old);
         } else {
             stmt = d.generated(d.state);
+            QString database;
+            written = d.mainTable(&database);
         }
         const qint64 n = d.write(stmt);
         if (n == 0 && !inserting)
@@ -1075,7 +1084,9 @@ void TDataSet::Post() {
         if (inserting && n > 0)
             if (const my_ulonglong id = mysql_insert_id(d.conn->Handle()))
                 for (const auto& f : d.fields)
-                    if (f->AutoIncrement() && f->FieldKind() == fkData && !d.bufRaw(*f))
+                    if (f->FieldKind() == fkData && !d.bufRaw(*f) &&
+                        (f->AutoIncrement() || (!written.isEmpty() && f->ColumnBinding().table == written &&
+                                                d.autoIncrementColumn(f->ColumnBinding().column))))
                         d.buf[static_cast<size_t>(f->ColumnBinding().column)] = QByteArray::number(id);
     }
     d.data.owned.push_back(rowstore::build(d.buf));
@@ -1144,6 +1155,13 @@ void TDataSet::Delete() {
 
 bool TDataSet::Modified() const {
     return d_->modified;
+}
+
+void TDataSet::UpdateRecord() {
+    Impl& d = *d_;
+    if (!d.editing())
+        d.fail(QStringLiteral("Dataset not in edit or insert mode"));
+    d.notify(Event::UpdateData);
 }
 
 TField* TDataSet::AddField(std::unique_ptr<TField> field) {

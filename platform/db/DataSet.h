@@ -130,6 +130,10 @@ public:
     void Delete();
     // A field of the record being edited or inserted was set.
     bool Modified() const;
+    // Asks the controls (updateData of the data sources) to write a typed text that is not yet
+    // in its field, as Post does first; for checks of the record before it is posted. Throws
+    // "<name>: Dataset not in edit or insert mode" in any other state.
+    void UpdateRecord();
 
     // ---- Fields ---------------------------------------------------------------------------
     // Declares a persistent field (the dataset takes ownership); only while closed.

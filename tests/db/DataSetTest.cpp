@@ -383,3 +383,58 @@ TEST_F(DbTest, ExecSQLRunsCommandsWithBoundParameters) {
               QStringLiteral("O'Neil \\"));
     EXPECT_THROW(conn.ExecuteDirect(QStringLiteral("SELECT * FROM nada")), Exception);
 }
+
+TEST_F(DbTest, AGeneratedInsertWritesAnEmptyFieldAsNullNotAsTheColumnDefault) {
+    exec(QStringLiteral("CREATE TABLE padroes (id BIGINT AUTO_INCREMENT PRIMARY KEY, texto VARCHAR(10) "
+                        "DEFAULT 'padrao', n INT DEFAULT 7, d DATE DEFAULT '2000-01-01')"));
+    auto q = query({QStringLiteral("SELECT * FROM padroes")}); // no update object: generated statements
+    q->Open();
+    struct Case {
+        const char* texto; // nullptr: left empty
+        QVariant n;
+        const char* stored;
+    } const cases[] = {
+        {nullptr, QVariant(), "<null>|<null>|<null>"},
+        {"x", 3, "x|3|<null>"},
+        {"", QVariant(), "|<null>|<null>"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stored);
+        q->Append();
+        if (c.texto)
+            q->FieldByName(QStringLiteral("texto")).SetAsString(QString::fromUtf8(c.texto));
+        q->FieldByName(QStringLiteral("n")).SetValue(c.n);
+        q->Post();
+        const qint64 id = q->FieldByName(QStringLiteral("id")).AsLargeInt();
+        EXPECT_GT(id, 0) << "a null key still takes the server's next value";
+        conn.Commit();
+        EXPECT_EQ(scalar(QStringLiteral("SELECT CONCAT_WS('|', IFNULL(texto, '<null>'), IFNULL(n, '<null>'), "
+                                        "IFNULL(d, '<null>')) FROM padroes WHERE id = %1")
+                             .arg(id)),
+                  QString::fromUtf8(c.stored));
+        // What the dataset shows is what the server holds.
+        EXPECT_EQ(q->FieldByName(QStringLiteral("d")).IsNull(), true);
+        EXPECT_EQ(q->FieldByName(QStringLiteral("texto")).IsNull(), c.texto == nullptr);
+    }
+}
+
+TEST_F(DbTest, UpdateRecordAsksTheControlsForTheirTypedTextWhileEditing) {
+    createMachines();
+    auto q = machinesOf(1);
+    TDataSource ds;
+    ds.SetDataSet(q.get());
+    QString typed = QStringLiteral("digitado"); // a control's text not yet in its field
+    QObject::connect(&ds, &TDataSource::updateData,
+                     [&] { q->FieldByName(QStringLiteral("descricao")).SetAsString(typed); });
+    QSignalSpy asked(&ds, &TDataSource::updateData);
+
+    EXPECT_NE(errorOf([&] { q->UpdateRecord(); }), QStringLiteral("(no error)")) << "browse state";
+    EXPECT_EQ(asked.count(), 0);
+    q->Edit();
+    q->UpdateRecord();
+    EXPECT_EQ(asked.count(), 1);
+    EXPECT_EQ(q->FieldByName(QStringLiteral("descricao")).AsString(), typed);
+    EXPECT_EQ(q->State(), dsEdit) << "nothing is posted";
+    q->Cancel();
+    EXPECT_EQ(q->FieldByName(QStringLiteral("descricao")).AsString(), QStringLiteral("caixa"));
+}
