@@ -157,6 +157,8 @@ bool sttSalvar(TDataSet& query) {
     try {
         if (query.State() != dsEdit && query.State() != dsInsert)
             return true;
+        // A text still being typed in a control counts: the check must see what will be posted.
+        query.UpdateRecord();
         for (int i = 0; i < query.FieldCount(); ++i) {
             const TField* f = query.Fields(i);
             if (f->Required() && f->IsNull()) {

@@ -61,7 +61,8 @@ void PreencheAutoInc(TDataSet& dataSet);
 // when the user answered No. Does not commit.
 bool sttApagar(TDataSet& query);
 
-// Posts the record being edited or inserted after checking the required fields in field order:
+// Posts the record being edited or inserted after checking the required fields in field order
+// (with the texts the controls hold, written to their fields first):
 // the first empty one is reported ("O campo <label> está vazio!") and nothing is posted (false).
 // Returns true when posted or when there was nothing to post. Does not commit.
 // Errors: "Erro em sttSalvar." + CR + message; the record stays in the edit buffer.

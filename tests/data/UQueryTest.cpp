@@ -169,6 +169,27 @@ TEST_F(UQuery, SttSalvarConfereObrigatoriosEGrava) {
     EXPECT_EQ(scalar(raw(), "SELECT razaoSocial FROM pessoas WHERE cpfCnpj = '1'"), "NOVA");
 }
 
+TEST_F(UQuery, SttSalvarConfereOTextoDigitadoQueAindaNaoEstaNoCampo) {
+    dm->zqPessoas->Open();
+    dm->zqPessoas->FieldByName("razaoSocial").SetRequired(true);
+    QString digitado; // the text of an edit control bound to razaoSocial, not yet written to it
+    QObject::connect(dm->dsPessoas, &TDataSource::updateData, dm.get(), [&] {
+        if (!digitado.isEmpty())
+            dm->zqPessoas->FieldByName("razaoSocial").SetAsString(digitado);
+    });
+    dm->zqPessoas->Append();
+    EXPECT_FALSE(sttSalvar(*dm->zqPessoas)) << "nothing typed";
+    ASSERT_EQ(caixas.boxes.size(), 1);
+    EXPECT_EQ(caixas.boxes[0].text, "O campo Razão Social está vazio!");
+
+    digitado = "DIGITADA";
+    EXPECT_TRUE(sttSalvar(*dm->zqPessoas));
+    EXPECT_EQ(caixas.boxes.size(), 1);
+    EXPECT_EQ(dm->zqPessoas->State(), dsBrowse);
+    dm->ZConnection->Commit();
+    EXPECT_EQ(scalar(raw(), "SELECT razaoSocial FROM pessoas"), "DIGITADA");
+}
+
 TEST_F(UQuery, SttSalvarRecusadoPeloServidorEncadeiaEMantemOBuffer) {
     dm->zqPessoas->Open();
     dm->zqPessoas->Append();
