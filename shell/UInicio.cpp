@@ -1,7 +1,12 @@
 #include "shell/UInicio.h"
 
+#include "data/UDM1.h"
+#include "data/UDM1Inicio.h"
 #include "platform/ui/UAplicacao.h"
+#include "platform/ui/UMessageBoxQt.h"
 #include "shell/UMDI.h"
+#include "shell/UPrincipal.h"
+#include "shell/UfrmAbertura.h"
 #include "util/UArquivo.h"
 #include "util/UErro.h"
 #include "util/UMensagens.h"
@@ -23,4 +28,36 @@ void PreparaInicio(const std::function<void()>& verificaEstrutura) {
                  mb::MB_ICONERROR);
         Terminate();
     }
+}
+
+TProgramaIniciado::TProgramaIniciado() = default;
+TProgramaIniciado::TProgramaIniciado(TProgramaIniciado&&) noexcept = default;
+TProgramaIniciado::~TProgramaIniciado() = default;
+
+TProgramaIniciado IniciaPrograma() {
+    TProgramaIniciado r;
+    auto abertura = std::make_unique<TfrmAbertura>();
+    TLabelStatus status(abertura->lblStatus());
+    IStatusControl* const statusAnterior = StatusControl();
+    SetStatusControl(&status);
+    abertura->show();
+    ProcessMessages();
+
+    QApplication::setApplicationName(QStringLiteral("Vantoro"));
+    QApplication::setApplicationDisplayName(QStringLiteral("Vantoro"));
+
+    // The data module's creation: it reads its settings and the database is brought up to date;
+    // only then is the MDI manager created. A failure is one box and the end of the program.
+    r.DM = std::make_unique<TDM1>();
+    PreparaInicio([&r] { PreparaDM1(*r.DM); });
+
+    // Created even after a failed start: the loop then ends at once, as the program does.
+    r.Principal.reset(TForm::Create<TfrmPrincipal>(nullptr));
+
+    SetStatusControl(statusAnterior);
+    abertura->hide();
+    abertura.reset();
+
+    r.Principal->show();
+    return r;
 }

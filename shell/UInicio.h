@@ -1,6 +1,10 @@
 #pragma once
 
 #include <functional>
+#include <memory>
+
+class TDM1;
+class TfrmPrincipal;
 
 // The body of the data module's creation at start-up: reports "Verificando estrutura do banco
 // de dados", runs verificaEstrutura (which brings the database schema up to date and throws
@@ -9,3 +13,21 @@
 // server could not be reached, or the whole error chain), and the application is told to
 // terminate; MDI stays empty. Never throws.
 void PreparaInicio(const std::function<void()>& verificaEstrutura);
+
+// What start-up leaves to the message loop; both live as long as the process, the main window
+// going first.
+struct TProgramaIniciado {
+    TProgramaIniciado();
+    TProgramaIniciado(TProgramaIniciado&&) noexcept;
+    ~TProgramaIniciado();
+
+    std::unique_ptr<TDM1> DM;
+    std::unique_ptr<TfrmPrincipal> Principal;
+};
+
+// The program's start-up up to its message loop: the splash window is shown (its bottom label
+// is the status line), the application title becomes "Vantoro", the data module is created and
+// the database brought up to date (PreparaInicio), the main window is created, the splash window
+// is hidden and freed, and the main window is shown. After a failed start the main window is
+// still created and shown; the loop then ends as soon as it starts.
+TProgramaIniciado IniciaPrograma();

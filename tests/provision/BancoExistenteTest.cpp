@@ -44,6 +44,7 @@ struct CasoColunas {
     QStringList apagar;
     QStringList alter; // the lines expected, "%1" for the database; empty when nothing is sent
     const char* status;
+    const char* antes; // a further change to the database before the run, "%1" for it; or nullptr
 };
 
 TEST(BancoExistente, AcrescentaSoAsColunasQueFaltam) {
@@ -52,13 +53,21 @@ TEST(BancoExistente, AcrescentaSoAsColunasQueFaltam) {
          {"email", "rntc"},
          {"ALTER TABLE  %1.`pessoas`", "  ADD `email` VARCHAR(100),",
           "  ADD `rntc` VARCHAR(20) COMMENT 'ANTT';"},
-         "Criando campos da tabela: pessoas"},
+         "Criando campos da tabela: pessoas",
+         nullptr},
+        // A column whose name differs only in letter case is the catalog's column.
+        {"pessoas",
+         {"rntc"},
+         {"ALTER TABLE  %1.`pessoas`", "  ADD `rntc` VARCHAR(20) COMMENT 'ANTT';"},
+         "Criando campos da tabela: pessoas",
+         "ALTER TABLE `%1`.pessoas CHANGE email EMAIL VARCHAR(100)"},
         {"Licencas",
          {"validade"},
          {"ALTER TABLE  %1.`Licencas`",
           "  ADD `validade` INT UNSIGNED NOT NULL COMMENT 'validade da licença em meses';"},
-         "Criando campos da tabela: Licencas"},
-        {"cidades", {}, {}, nullptr},
+         "Criando campos da tabela: Licencas",
+         nullptr},
+        {"cidades", {}, {}, nullptr, nullptr},
     };
     for (const CasoColunas& c : casos) {
         SCOPED_TRACE(c.tabela);
@@ -72,6 +81,8 @@ TEST(BancoExistente, AcrescentaSoAsColunasQueFaltam) {
         p.sql("ALTER TABLE `%1`.pessoas MODIFY razaoSocial VARCHAR(100) NOT NULL");
         for (const QString& col : c.apagar)
             p.sql(QStringLiteral("ALTER TABLE `%1`.`") + c.tabela + "` DROP COLUMN `" + col + "`");
+        if (c.antes)
+            p.sql(QString::fromUtf8(c.antes));
 
         const QStringList sql = Provisiona(p.b());
 

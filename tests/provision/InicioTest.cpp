@@ -8,8 +8,13 @@
 #include "platform/ui/UAplicacao.h"
 #include "shell/UInicio.h"
 #include "shell/UMDI.h"
+#include "shell/UPrincipal.h"
+#include "shell/UfrmLogin.h"
 #include "support/ScriptedMessageBox.h"
 
+#include <QApplication>
+#include <QEvent>
+#include <QWidget>
 #include <gtest/gtest.h>
 
 using namespace provtest;
@@ -32,6 +37,8 @@ const QString kErro = QStringLiteral("Erro na conexão.\r");
 
 TEST(Inicio, CriaOMDIOuMostraUmaCaixaETermina) {
     ScratchDatabase db(QStringLiteral("ini"));
+    // A table of another shape under a catalog name: the key that refers to it is refused.
+    ScratchDatabase recusado(QStringLiteral("recusa"));
     std::unique_ptr<ServidorPrivado> semCaixa;
     const Caso casos[] = {
         {"up to date after provisioning", [&] { return DoServidor(db.name()); }, {}},
@@ -51,6 +58,15 @@ TEST(Inicio, CriaOMDIOuMostraUmaCaixaETermina) {
          [](const TConfiguracaoConexao& c) {
              return kErro + "TDB.CriarDB:\rTMysql.Create:\rAccess denied for user '" + c.usuario + "'@'" +
                     c.host + "' (using password: YES)";
+         }},
+        {"statement refused by the server",
+         [&] {
+             exec(recusado.raw(), QStringLiteral("CREATE TABLE modulos (codModulo INT PRIMARY KEY)"));
+             return DoServidor(recusado.name());
+         },
+         [](const TConfiguracaoConexao& c) {
+             return kErro + "TDB.CriarDB:\rTMySQL.CriarChaveEstrangeira\rCan't create table `" + c.banco +
+                    "`.`licencas` (errno: 150 \"Foreign key constraint is incorrectly formed\")";
          }},
         {"server that tells table names apart by letter case",
          [&] {
@@ -98,6 +114,89 @@ TEST(Inicio, CriaOMDIOuMostraUmaCaixaETermina) {
     }
     MDI.reset();
     ResetTerminated();
+}
+
+// Notes each top-level window as it is shown, and, when the main window appears, whether a
+// splash window still exists and what the application is called by then.
+class JanelasMostradas : public QObject {
+public:
+    JanelasMostradas() { qApp->installEventFilter(this); }
+    ~JanelasMostradas() override { qApp->removeEventFilter(this); }
+    JanelasMostradas(const JanelasMostradas&) = delete;
+    JanelasMostradas& operator=(const JanelasMostradas&) = delete;
+
+    QStringList janelas;
+    bool aberturaViva = false;
+    QString titulo;
+
+protected:
+    bool eventFilter(QObject* o, QEvent* e) override {
+        if (e->type() != QEvent::Show || !o->isWidgetType() || !static_cast<QWidget*>(o)->isWindow())
+            return false;
+        const QString classe = QString::fromLatin1(o->metaObject()->className());
+        janelas << classe;
+        if (classe == QStringLiteral("TfrmPrincipal")) {
+            for (const QWidget* w : QApplication::topLevelWidgets())
+                aberturaViva = aberturaViva || w->inherits("TfrmAbertura");
+            titulo = QApplication::applicationDisplayName();
+        }
+        return false;
+    }
+};
+
+// The program's start-up up to its message loop, as main runs it: the splash window comes and
+// goes before the main window is shown, successful start or not.
+TEST(Inicio, AberturaSaiAntesDaJanelaPrincipalQueAbreComOTitulo) {
+    ScratchDatabase db(QStringLiteral("prog"));
+    struct CasoPrograma {
+        const char* nome;
+        quint16 porta; // 0: the scratch server's
+        bool sucesso;
+    } casos[] = {{"successful start", 0, true}, {"unreachable server", 1, false}};
+    // The login works on the database and has its own tests; here only its absence would show.
+    TfrmPrincipal::SetClasseLogin({});
+    const QString tituloAnterior = QApplication::applicationDisplayName();
+    for (const CasoPrograma& c : casos) {
+        SCOPED_TRACE(c.nome);
+        Ambiente amb;
+        StatusGravado status;
+        ScriptedMessageBox caixas;
+        TConfiguracaoConexao cfg = DoServidor(db.name());
+        if (c.porta)
+            cfg.porta = c.porta;
+        GravaConfiguracaoConexao(amb.PastaExe() + "vantoro.ini", cfg);
+        qputenv("VANTORO_INI", (amb.PastaExe() + "vantoro.ini").toUtf8());
+        MDI.reset();
+        ResetTerminated();
+        QApplication::setApplicationDisplayName(QString());
+
+        JanelasMostradas mostradas;
+        {
+            const TProgramaIniciado programa = IniciaPrograma();
+            qunsetenv("VANTORO_INI");
+
+            EXPECT_EQ(mostradas.janelas, QStringList({"TfrmAbertura", "TfrmPrincipal"}));
+            EXPECT_FALSE(mostradas.aberturaViva) << "the splash window is freed before the main window shows";
+            EXPECT_EQ(mostradas.titulo, "Vantoro");
+            EXPECT_EQ(QApplication::applicationName(), "Vantoro");
+            ASSERT_NE(programa.Principal, nullptr);
+            EXPECT_TRUE(programa.Principal->isVisible());
+            EXPECT_EQ(StatusControl(), &status) << "the splash window's label is no longer the status line";
+            EXPECT_EQ(MDI != nullptr, c.sucesso);
+            EXPECT_EQ(Terminated(), !c.sucesso);
+            if (c.sucesso) {
+                EXPECT_EQ(MDI->FormPai(), programa.Principal.get());
+                EXPECT_TRUE(caixas.boxes.isEmpty());
+            } else {
+                ASSERT_EQ(caixas.boxes.size(), 1);
+                EXPECT_EQ(caixas.boxes[0].text, kErro + "Não foi possivel se conectar ao servidor.");
+            }
+        }
+    }
+    MDI.reset();
+    ResetTerminated();
+    TfrmPrincipal::SetClasseLogin(ClasseDe<TfrmLogin>());
+    QApplication::setApplicationDisplayName(tituloAnterior);
 }
 
 } // namespace
