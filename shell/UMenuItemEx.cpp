@@ -102,8 +102,11 @@ QStringList TMenuItemEx::ItemsToStrings(int largura) const {
 }
 
 void TMenuItemEx::SetAction(QAction* action) {
-    if (action_)
+    if (action_) {
         disconnect(action_, nullptr, this, nullptr);
+        // Choosing the item must not run the action it was linked to before as well.
+        disconnect(this, &QAction::triggered, action_, nullptr);
+    }
     action_ = action;
     textoDaAcao_.clear();
     if (!action)

@@ -29,6 +29,11 @@ TFormClass& ClasseLogin() {
     return classe;
 }
 
+QString& ArquivoPrograma() {
+    static QString arquivo;
+    return arquivo;
+}
+
 } // namespace
 
 // The MDI client area, which also paints the background picture (centred) and the fixed
@@ -122,7 +127,6 @@ TfrmPrincipal::TfrmPrincipal(QWidget* owner) : TForm(owner) {
     QFont fonte(QStringLiteral("Tahoma"));
     fonte.setPixelSize(13);
     setFont(fonte);
-    resize(757, 524);
 
     MainMenu_ = new TMainMenuEx(this);
     area_ = new TAreaPrincipal(this);
@@ -154,8 +158,6 @@ TfrmPrincipal::TfrmPrincipal(QWidget* owner) : TForm(owner) {
     actCADAConfiguracoes =
         NovaAcao("actCADAConfiguracoes", QString(), QStringLiteral("Configurações"), -1, nullptr);
 
-    if (QScreen* tela = screen())
-        move(tela->availableGeometry().center() - rect().center());
     frmPrincipal = this;
 }
 
@@ -190,6 +192,10 @@ void TfrmPrincipal::SetClasseLogin(const TFormClass& classe) {
     ClasseLogin() = classe;
 }
 
+void TfrmPrincipal::SetArquivoPrograma(const QString& arquivo) {
+    ArquivoPrograma() = arquivo;
+}
+
 void TfrmPrincipal::FormCreate() {
     MostraStatus(QStringLiteral("Criando: ") + windowTitle());
     TMenuItemEx* menu = MainMenu_->AddMenu(QStringLiteral("Acesso"), true);
@@ -201,10 +207,18 @@ void TfrmPrincipal::FormCreate() {
     menu = MainMenu_->AddMenu(QStringLiteral("Manutenção"), true);
     menu->AddItem(menu, actCADAConfiguracoes, true);
     actCADAConfiguracoes->Update();
+
+    // The designed 757 x 524 is the client area's, below the menu bar, whose height is only
+    // known once the menus are in it.
+    resize(757, 524 + MainMenu_->sizeHint().height());
+    if (QScreen* tela = screen())
+        move(tela->availableGeometry().center() - rect().center());
 }
 
 void TfrmPrincipal::FormShow() {
-    setWindowTitle(windowTitle() + QLatin1Char(' ') + VersaoArquivo(QCoreApplication::applicationFilePath()));
+    const QString programa =
+        ArquivoPrograma().isEmpty() ? QCoreApplication::applicationFilePath() : ArquivoPrograma();
+    setWindowTitle(windowTitle() + QLatin1Char(' ') + VersaoArquivo(programa));
     const QString fundo = PastaExecutavel() + QStringLiteral("Imagens/fundo.bmp");
     if (QFile::exists(fundo)) {
         area_->Image1 = QPixmap(fundo);

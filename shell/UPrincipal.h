@@ -48,6 +48,9 @@ public:
     // The login window's class, which "Login / Logout" and the first show open: TfrmLogin unless
     // a test registers another; with an empty class no login window opens.
     static void SetClasseLogin(const TFormClass& classe);
+    // The file whose "FileVersion" the caption shows: the running program unless a test names
+    // another; an empty text restores the running program.
+    static void SetArquivoPrograma(const QString& arquivo);
 
 protected:
     void FormCreate() override;

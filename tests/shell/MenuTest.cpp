@@ -159,6 +159,30 @@ TEST(MenuExTest, ItemsFollowTheirActionAndCountSeparatorsButNotAbsentItems) {
     EXPECT_TRUE(caixas.boxes.isEmpty());
 }
 
+// An item linked to another action leaves the first one for good: choosing it runs only the new
+// action, and the old one's caption and state no longer reach it.
+TEST(MenuExTest, AnItemLinkedToAnotherActionFollowsAndRunsOnlyTheNewOne) {
+    TMainMenuEx menu;
+    TAction antiga, nova;
+    antiga.setText(QStringLiteral("Antiga"));
+    nova.setText(QStringLiteral("Nova"));
+    int execucoesAntiga = 0, execucoesNova = 0;
+    antiga.OnExecute = [&] { ++execucoesAntiga; };
+    nova.OnExecute = [&] { ++execucoesNova; };
+    TMenuItemEx* top = menu.AddMenu(QStringLiteral("Arquivo"), true);
+    TMenuItemEx* item = top->AddItem(top, &antiga, true);
+
+    item->SetAction(&nova);
+    item->trigger();
+    EXPECT_EQ(execucoesAntiga, 0);
+    EXPECT_EQ(execucoesNova, 1);
+
+    antiga.setText(QStringLiteral("Outra"));
+    antiga.setEnabled(false);
+    EXPECT_EQ(item->Caption(), "Nova");
+    EXPECT_TRUE(item->isEnabled());
+}
+
 TEST(MenuExTest, TheFiscalMenuStaysOnOnlyWhenHeldAsAmpMenuFiscal) {
     struct Caso {
         const char* nome;

@@ -9,6 +9,8 @@
 #include <QDir>
 #include <QImage>
 #include <QMdiSubWindow>
+#include <QScopeGuard>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <memory>
@@ -65,6 +67,56 @@ TEST_F(PrincipalTest, ShowAddsTheProgramVersionAndTheBackgroundPictureWhenThereI
     Abre();
     EXPECT_TRUE(form->Image1().isNull());
     EXPECT_TRUE(caixas.boxes.isEmpty());
+}
+
+// The caption as FormShow makes it: the version block of the program file, or nothing after the
+// space when the file has none; the status line names the window while it is created.
+TEST_F(PrincipalTest, TheCaptionCarriesTheFileVersionOrEndsInASpaceWithoutOne) {
+    class Status : public IStatusControl {
+    public:
+        void SetCaption(const QString& texto) override { textos.append(texto); }
+        QStringList textos;
+    } status;
+    SetStatusControl(&status);
+    const auto restaura = qScopeGuard([] {
+        SetStatusControl(nullptr);
+        TfrmPrincipal::SetArquivoPrograma({});
+    });
+    QFile semVersao(pasta.path() + "/sem_versao");
+    ASSERT_TRUE(semVersao.open(QIODevice::WriteOnly));
+    semVersao.write("not a program");
+    semVersao.close();
+
+    const struct {
+        QString arquivo;
+        QString caption;
+    } casos[] = {
+        {QString(), QStringLiteral("Vantoro " VANTORO_VERSION)},
+        {semVersao.fileName(), QStringLiteral("Vantoro ")},
+        {pasta.path() + "/nao_existe", QStringLiteral("Vantoro ")},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.arquivo.toStdString());
+        TfrmPrincipal::SetArquivoPrograma(c.arquivo);
+        status.textos.clear();
+        Abre();
+        EXPECT_EQ(status.textos, QStringList({"Criando: Vantoro"}));
+        EXPECT_EQ(form->windowTitle(), c.caption);
+    }
+    EXPECT_TRUE(caixas.boxes.isEmpty());
+}
+
+// The client area, below the menu, is the designed 757 x 524, and the window sits in the middle
+// of the screen.
+TEST_F(PrincipalTest, TheClientAreaBelowTheMenuIs757By524AndTheWindowIsCentred) {
+    Abre();
+    EXPECT_EQ(form->AreaMDI()->size(), QSize(757, 524));
+    EXPECT_EQ(form->AreaMDI()->mapTo(form.get(), QPoint(0, 0)).y(), form->MainMenu()->height());
+    // The frame, unknown until the window is on screen, may shift it by its own thickness.
+    const QRect g = form->geometry(), f = form->frameGeometry();
+    const QPoint tela = form->screen()->availableGeometry().center();
+    EXPECT_LE(std::abs(g.center().x() - tela.x()), 1 + g.left() - f.left());
+    EXPECT_LE(std::abs(g.center().y() - tela.y()), 1 + g.top() - f.top());
 }
 
 TEST_F(PrincipalTest, ShowOpensTheLoginOnlyWhenStartUpCreatedMDI) {
