@@ -16,8 +16,9 @@
 //                          be another one too
 //   recordChanged()        only the cursor moved to another record; the rows are the same
 //   fieldChanged(field)    a field of the current record was set
-//   updateData()           the dataset is about to post: controls holding a typed text that
-//                          is not yet in its field write it now
+//   updateData()           the dataset is about to post, or its record is about to be checked
+//                          (TDataSet::UpdateRecord): controls holding a typed text that is not
+//                          yet in its field write it now
 // Not owned by the dataset; destroying either side unlinks them.
 class TDataSource : public QObject {
     Q_OBJECT
