@@ -43,8 +43,9 @@ TProgramaIniciado IniciaPrograma() {
     abertura->show();
     ProcessMessages();
 
+    // The application name only: a display name would be appended by the X11 and Wayland
+    // platforms to every window title ("MDI — Vantoro"); unset, it falls back to this name.
     QApplication::setApplicationName(QStringLiteral("Vantoro"));
-    QApplication::setApplicationDisplayName(QStringLiteral("Vantoro"));
 
     // The data module's creation: it reads its settings and the database is brought up to date;
     // only then is the MDI manager created. A failure is one box and the end of the program.

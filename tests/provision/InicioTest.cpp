@@ -138,7 +138,7 @@ protected:
         if (classe == QStringLiteral("TfrmPrincipal")) {
             for (const QWidget* w : QApplication::topLevelWidgets())
                 aberturaViva = aberturaViva || w->inherits("TfrmAbertura");
-            titulo = QApplication::applicationDisplayName();
+            titulo = QApplication::applicationName();
         }
         return false;
     }
@@ -155,7 +155,7 @@ TEST(Inicio, AberturaSaiAntesDaJanelaPrincipalQueAbreComOTitulo) {
     } casos[] = {{"successful start", 0, true}, {"unreachable server", 1, false}};
     // The login works on the database and has its own tests; here only its absence would show.
     TfrmPrincipal::SetClasseLogin({});
-    const QString tituloAnterior = QApplication::applicationDisplayName();
+    const QString tituloAnterior = QApplication::applicationName();
     for (const CasoPrograma& c : casos) {
         SCOPED_TRACE(c.nome);
         Ambiente amb;
@@ -168,7 +168,7 @@ TEST(Inicio, AberturaSaiAntesDaJanelaPrincipalQueAbreComOTitulo) {
         qputenv("VANTORO_INI", (amb.PastaExe() + "vantoro.ini").toUtf8());
         MDI.reset();
         ResetTerminated();
-        QApplication::setApplicationDisplayName(QString());
+        QApplication::setApplicationName(QString());
 
         JanelasMostradas mostradas;
         {
@@ -178,7 +178,7 @@ TEST(Inicio, AberturaSaiAntesDaJanelaPrincipalQueAbreComOTitulo) {
             EXPECT_EQ(mostradas.janelas, QStringList({"TfrmAbertura", "TfrmPrincipal"}));
             EXPECT_FALSE(mostradas.aberturaViva) << "the splash window is freed before the main window shows";
             EXPECT_EQ(mostradas.titulo, "Vantoro");
-            EXPECT_EQ(QApplication::applicationName(), "Vantoro");
+            EXPECT_EQ(QApplication::applicationDisplayName(), "Vantoro");
             ASSERT_NE(programa.Principal, nullptr);
             EXPECT_TRUE(programa.Principal->isVisible());
             EXPECT_EQ(StatusControl(), &status) << "the splash window's label is no longer the status line";
@@ -196,7 +196,7 @@ TEST(Inicio, AberturaSaiAntesDaJanelaPrincipalQueAbreComOTitulo) {
     MDI.reset();
     ResetTerminated();
     TfrmPrincipal::SetClasseLogin(ClasseDe<TfrmLogin>());
-    QApplication::setApplicationDisplayName(tituloAnterior);
+    QApplication::setApplicationName(tituloAnterior);
 }
 
 } // namespace
