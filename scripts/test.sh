@@ -5,6 +5,14 @@
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 "$top/scripts/install-deps.sh"
+
+# The tests run on their own build with the address and undefined-behaviour sanitizers, which
+# stop at the first fault, so a memory error or undefined behaviour fails the run.
+export BUILD_DIR=${BUILD_DIR:-$top/build-test}
+export BUILD_TYPE=${BUILD_TYPE:-Debug}
+export CMAKE_ARGS=${CMAKE_ARGS:--DVANTORO_SANITIZE=ON}
+export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1}
+export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 "$top/scripts/build.sh"
 
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/vantoro-test.XXXXXX")
@@ -22,5 +30,5 @@ export VANTORO_TEST_HOST=$VANTORO_DB_HOST VANTORO_TEST_PORT=$VANTORO_DB_PORT \
   VANTORO_TEST_SOCKET=$VANTORO_DB_SOCKET VANTORO_TEST_SERVER_DIR=$scratch \
   VANTORO_TEST_DBSERVER=$top/scripts/dbserver.sh
 export QT_QPA_PLATFORM=offscreen
-cd "${BUILD_DIR:-$top/build}"
+cd "$BUILD_DIR"
 ctest --output-on-failure -j "${JOBS:-2}" "$@"

@@ -162,6 +162,9 @@ TfrmPrincipal::TfrmPrincipal(QWidget* owner) : TForm(owner) {
 }
 
 TfrmPrincipal::~TfrmPrincipal() {
+    // Closing the children while QWidget tears this window down activates other children; the
+    // menu merge must not run on a window whose own part is already destroyed.
+    disconnect(area_, nullptr, this, nullptr);
     if (frmPrincipal == this)
         frmPrincipal = nullptr;
 }
