@@ -56,6 +56,8 @@ TfrmAbertura::TfrmAbertura(QWidget* parent)
     painel->setObjectName(QStringLiteral("Panel1"));
     painel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     painel->setLineWidth(3);
+    // Set explicitly: a child without its own role inherits the window's button-face role.
+    painel->setBackgroundRole(QPalette::Window);
     painel->setAutoFillBackground(true);
     QPalette pal = painel->palette();
     pal.setColor(QPalette::Window, Qt::white);
