@@ -10,7 +10,9 @@ IMessageBoxService* SetMessageBoxService(IMessageBoxService* service) {
     return old;
 }
 
-IMessageBoxService* MessageBoxService() { return g_service; }
+IMessageBoxService* MessageBoxService() {
+    return g_service;
+}
 
 int Mensagem(const QString& texto, const QString& titulo, int flags, bool primeiroBotaoPadrao) {
     if (!primeiroBotaoPadrao)

@@ -1,5 +1,4 @@
 #include "FormasTeste.h"
-
 #include "platform/ui/UAction.h"
 #include "platform/ui/UAplicacao.h"
 #include "platform/ui/UForm.h"

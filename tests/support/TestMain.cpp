@@ -1,6 +1,5 @@
-#include <gtest/gtest.h>
-
 #include <QApplication>
+#include <gtest/gtest.h>
 
 // Every test binary runs inside a QApplication on the offscreen platform, so that core tests
 // and window tests share one main and Qt's event processing is always available.
