@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/UDM1.h"
+#include "support/CatalogoTeste.h"
 #include "support/ScriptedMessageBox.h"
 #include "support/TestServer.h"
 #include "util/UErro.h"
@@ -9,10 +10,6 @@
 #include <QStringList>
 #include <gtest/gtest.h>
 #include <memory>
-
-// The application's tables, built from the catalog in the server dialect's terms (types, keys,
-// defaults, the utf8 character set, the foreign keys), in the given scratch database.
-void CriaTabelasDoCatalogo(MYSQL* m, const QString& banco);
 
 // The connection settings of the scratch server for the given database.
 TConfiguracaoConexao ConfiguracaoTeste(const QString& banco);

@@ -1,10 +1,6 @@
 #include "DbFixture.h"
 #include "util/UErro.h"
 
-#include <QFile>
-#include <QProcess>
-#include <QTemporaryDir>
-
 TEST_F(DbTest, WritesStayInTheTransactionUntilCommitAndRollbackDropsThem) {
     createMachines();
     auto q = machinesOf(2);
@@ -74,20 +70,12 @@ TEST_F(DbTest, QuotingHelpersMakeLiteralsThatReadBackAsTheValue) {
 class RestartTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(dir.isValid());
-        script = QStringLiteral(VANTORO_SOURCE_DIR "/scripts/dbserver.sh");
-        run(QStringLiteral("start"));
-        QFile env(dir.path() + QStringLiteral("/connection.env"));
-        ASSERT_TRUE(env.open(QIODevice::ReadOnly));
-        for (const QByteArray& line : env.readAll().split('\n')) {
-            const qsizetype eq = line.indexOf('=');
-            if (eq > 0)
-                settings.insert(QString::fromUtf8(line.left(eq)), QString::fromUtf8(line.mid(eq + 1)));
-        }
-        conn.SetHostName(settings.value(QStringLiteral("VANTORO_DB_HOST")));
-        conn.SetPort(settings.value(QStringLiteral("VANTORO_DB_PORT")).toInt());
-        conn.SetUser(settings.value(QStringLiteral("VANTORO_DB_USER")));
-        conn.SetPassword(settings.value(QStringLiteral("VANTORO_DB_PASSWORD")));
+        server = std::make_unique<testsupport::PrivateServer>();
+        const testsupport::ServerSettings& settings = server->settings();
+        conn.SetHostName(settings.host);
+        conn.SetPort(static_cast<int>(settings.port));
+        conn.SetUser(settings.user);
+        conn.SetPassword(settings.password);
         conn.SetProperties({QStringLiteral("compress=yes")});
         conn.SetAutoCommit(false);
         conn.ExecuteDirect(QStringLiteral("CREATE DATABASE r"));
@@ -97,19 +85,9 @@ protected:
         conn.Disconnect();
         conn.SetDatabase(QStringLiteral("r"));
     }
-    void TearDown() override { run(QStringLiteral("stop")); }
+    void TearDown() override { server.reset(); }
 
-    void run(const QString& command) {
-        QProcess p;
-        p.setProcessChannelMode(QProcess::MergedChannels);
-        p.start(QStringLiteral("bash"), {script, command, dir.path()});
-        ASSERT_TRUE(p.waitForFinished(120000));
-        ASSERT_EQ(p.exitCode(), 0) << p.readAll().toStdString();
-    }
-    void restart() {
-        run(QStringLiteral("stop"));
-        run(QStringLiteral("start"));
-    }
+    void restart() { server->restart(); }
     QString committed() {
         TZConnection other;
         other.SetHostName(conn.HostName());
@@ -133,9 +111,7 @@ protected:
         return q;
     }
 
-    QTemporaryDir dir;
-    QString script;
-    QHash<QString, QString> settings;
+    std::unique_ptr<testsupport::PrivateServer> server;
     TZConnection conn;
 };
 

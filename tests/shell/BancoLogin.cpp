@@ -1,13 +1,11 @@
 #include "BancoLogin.h"
 
 #include "platform/ui/UAplicacao.h"
-#include "schema/UDefGrupos.h"
-#include "schema/UDefOperadores.h"
-#include "schema/USGDB.h"
 #include "shell/MainMenuEx.h"
 #include "shell/UMDI.h"
 #include "shell/UPrincipal.h"
 #include "shell/UfrmLogin.h"
+#include "support/CatalogoTeste.h"
 #include "util/UArquivo.h"
 
 #include <QDirIterator>
@@ -18,19 +16,6 @@
 using namespace testsupport;
 
 namespace {
-
-// The tables as the program's own dialect writes them from the catalog.
-void CriaTabelas(const QString& banco) {
-    const ServerSettings s = serverSettings();
-    TMysql dialeto(s.host, s.user, s.password, static_cast<quint16>(s.port));
-    MysqlPtr m = connectRaw(banco);
-    std::unique_ptr<TTabela> tabelas[] = {DefGrupos(), DefOperadores()};
-    for (const auto& tabela : tabelas) {
-        const QString campos = dialeto.GetSqlCampos(*tabela).join(QString());
-        exec(m.get(), QStringLiteral("CREATE TABLE `%1` (%2 %3) ENGINE=InnoDB DEFAULT CHARSET=utf8")
-                          .arg(tabela->Nome, campos, dialeto.GetSqlChavePrimaria(*tabela)));
-    }
-}
 
 QString TextoOuNulo(MYSQL* m, const QString& texto) {
     if (texto.isNull())
@@ -67,7 +52,7 @@ void BancoLogin::SetUp() {
     SetStatusPause(0);
     ASSERT_TRUE(pasta_.isValid());
     SetPastaExecutavel(pasta_.path() + QLatin1Char('/'));
-    CriaTabelas(db_.name());
+    CriaTabelasDoCatalogo(db_.raw(), db_.name());
     dm = std::make_unique<TDM1>();
     ASSERT_EQ(DM1, dm.get());
     TConfiguracaoConexao c;

@@ -1,6 +1,9 @@
 #include "TestServer.h"
 
 #include <QCoreApplication>
+#include <QFile>
+#include <QHash>
+#include <QProcess>
 #include <QtGlobal>
 #include <atomic>
 #include <stdexcept>
@@ -30,7 +33,10 @@ ServerSettings serverSettings() {
 }
 
 MysqlPtr connectRaw(const QString& database) {
-    const ServerSettings s = serverSettings();
+    return connectRaw(serverSettings(), database);
+}
+
+MysqlPtr connectRaw(const ServerSettings& s, const QString& database) {
     MysqlPtr m(mysql_init(nullptr));
     if (!m)
         throw std::runtime_error("mysql_init failed");
@@ -71,7 +77,7 @@ QString scalar(MYSQL* m, const QString& sql) {
     return out;
 }
 
-QStringList rows(MYSQL* m, const QString& sql) {
+QStringList rows(MYSQL* m, const QString& sql, const QString& nullText) {
     const QByteArray q = sql.toUtf8();
     if (mysql_real_query(m, q.constData(), static_cast<unsigned long>(q.size())) != 0)
         throw std::runtime_error(std::string(mysql_error(m)) + " in: " + q.toStdString());
@@ -84,8 +90,7 @@ QStringList rows(MYSQL* m, const QString& sql) {
         const unsigned long* len = mysql_fetch_lengths(r.get());
         QStringList cols;
         for (unsigned i = 0; i < n; ++i)
-            cols << (row[i] ? QString::fromUtf8(row[i], static_cast<qsizetype>(len[i]))
-                            : QStringLiteral("NULL"));
+            cols << (row[i] ? QString::fromUtf8(row[i], static_cast<qsizetype>(len[i])) : nullText);
         linhas << cols.join(u'|');
     }
     return linhas;
@@ -111,6 +116,48 @@ ScratchDatabase::~ScratchDatabase() {
     } catch (...) {
         // A test that broke the connection must not hide its own failure behind this one.
     }
+}
+
+PrivateServer::PrivateServer() {
+    if (!dir_.isValid())
+        throw std::runtime_error("no temporary folder for the private server");
+    run("start");
+    QFile env(dir_.filePath(QStringLiteral("connection.env")));
+    if (!env.open(QIODevice::ReadOnly))
+        throw std::runtime_error("the private server wrote no connection.env");
+    QHash<QString, QString> values;
+    for (const QByteArray& line : env.readAll().split('\n')) {
+        const qsizetype eq = line.indexOf('=');
+        if (eq > 0)
+            values.insert(QString::fromUtf8(line.left(eq)), QString::fromUtf8(line.mid(eq + 1)));
+    }
+    settings_.host = values.value(QStringLiteral("VANTORO_DB_HOST"));
+    settings_.port = values.value(QStringLiteral("VANTORO_DB_PORT")).toUInt();
+    settings_.user = values.value(QStringLiteral("VANTORO_DB_USER"));
+    settings_.password = values.value(QStringLiteral("VANTORO_DB_PASSWORD"));
+}
+
+PrivateServer::~PrivateServer() {
+    try {
+        run("stop");
+    } catch (...) {
+        // A server that will not stop must not hide the test's own result.
+    }
+}
+
+void PrivateServer::restart() {
+    run("stop");
+    run("start");
+}
+
+void PrivateServer::run(const char* command) {
+    QProcess p;
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start(QStringLiteral("bash"), {QStringLiteral(VANTORO_SOURCE_DIR "/scripts/dbserver.sh"),
+                                     QString::fromLatin1(command), dir_.path()});
+    if (!p.waitForFinished(120000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+        throw std::runtime_error(std::string("dbserver.sh ") + command +
+                                 " failed: " + p.readAll().toStdString());
 }
 
 } // namespace testsupport

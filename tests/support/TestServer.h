@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
 #include <memory>
 #include <mysql.h>
 
@@ -29,6 +30,7 @@ using MysqlPtr = std::unique_ptr<MYSQL, MysqlCloser>;
 // program's own dataset layer so that tests can check what really reached the server.
 // Throws std::runtime_error with the client library's message on failure.
 MysqlPtr connectRaw(const QString& database = {});
+MysqlPtr connectRaw(const ServerSettings& server, const QString& database = {});
 
 // Runs one statement on a raw connection; throws std::runtime_error with the server's message.
 void exec(MYSQL* m, const QString& sql);
@@ -36,9 +38,9 @@ void exec(MYSQL* m, const QString& sql);
 // First column of the first row as text; empty (null QString) when there is no row or it is NULL.
 QString scalar(MYSQL* m, const QString& sql);
 
-// Every row of the result, its columns joined by "|" (NULL as "NULL"); empty for a statement
+// Every row of the result, its columns joined by "|" (NULL as nullText); empty for a statement
 // without a result. Throws std::runtime_error with the server's message.
-QStringList rows(MYSQL* m, const QString& sql);
+QStringList rows(MYSQL* m, const QString& sql, const QString& nullText = QStringLiteral("NULL"));
 
 // A uniquely named database that exists for the lifetime of the object and is dropped after.
 class ScratchDatabase {
@@ -54,6 +56,27 @@ public:
 private:
     QString name_;
     MysqlPtr conn_;
+};
+
+// A server of the test's own (scripts/dbserver.sh in a temporary folder), for tests that stop or
+// restart it: the shared scratch server must keep running for the tests beside them. Started by
+// the constructor, stopped and removed by the destructor; throws std::runtime_error when the
+// script fails.
+class PrivateServer {
+public:
+    PrivateServer();
+    ~PrivateServer();
+    PrivateServer(const PrivateServer&) = delete;
+    PrivateServer& operator=(const PrivateServer&) = delete;
+
+    void restart();
+    const ServerSettings& settings() const { return settings_; }
+
+private:
+    void run(const char* command);
+
+    QTemporaryDir dir_;
+    ServerSettings settings_;
 };
 
 // A name no other test of this run uses (prefix, process id, counter), in lower case.
