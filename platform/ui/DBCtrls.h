@@ -1,0 +1,222 @@
+#pragma once
+
+#include "platform/db/DataSource.h"
+
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QStringList>
+#include <functional>
+
+class QButtonGroup;
+class QVBoxLayout;
+
+// The link of one control to one field of a data source's dataset: it finds the field by name
+// each time (a dataset with fields made at open has new ones after every open) and relays the
+// data source's notifications to the control.
+//
+//   Carregar  the control shows the current record's value again (open, close, another record,
+//             a re-read, a post or cancel, its own field set by anyone)
+//   Estado    only the state changed (the control re-checks whether it may be written)
+//   Gravar    the dataset asks for typed text not yet in the field (before a post, or
+//             UpdateRecord); an exception thrown here goes back to the dataset, which then
+//             does not post
+class TFieldLink : public QObject {
+    Q_OBJECT
+public:
+    TFieldLink(QObject* owner, std::function<void()> carregar, std::function<void()> estado,
+               std::function<void()> gravar);
+
+    TDataSource* DataSource() const { return source_; }
+    void SetDataSource(TDataSource* source);
+    QString DataField() const { return field_; }
+    void SetDataField(const QString& name);
+
+    TDataSet* DataSet() const { return source_ ? source_->DataSet() : nullptr; }
+    // The field named DataField in the dataset; nullptr without a source, a dataset or a name.
+    TField* Field() const;
+    // The dataset is open and the field exists.
+    bool Active() const;
+    // The field can take a value now or after Edit: open updatable dataset, not read-only, a
+    // data field that is not read-only.
+    bool CanModify() const;
+    // Puts a browsing dataset into edit state before the user's first change, as a data-aware
+    // control does when it is typed into. True when the dataset is (now) editing or inserting.
+    bool Edit();
+
+private:
+    void reconnect();
+
+    QPointer<TDataSource> source_;
+    QString field_;
+    std::function<void()> carregar_, estado_, gravar_;
+    QList<QMetaObject::Connection> connections_;
+};
+
+// A one-line data-aware edit.
+//
+// It shows the field's text (dates dd/mm/yyyy) and keeps what the user types apart until it is
+// written: on focus loss (DoExit), when the data source asks (updateData, before every post) or
+// through EscreveTexto. A modified text that the field refuses (a bad date, letters in a number
+// field) leaves the field as it was: on focus loss the field's error is shown and the text stays
+// for correction; before a post the error stops the post, so no record is half-written.
+//
+// Typing into a record that is only being browsed puts the dataset into edit state first.
+// The edit is read-only when set so, or when the field or its dataset cannot be modified.
+//
+// Masks: the field's EditMask, or one set on the control, in the fields' notation (UMascara.h).
+// A date field without a mask gets "!00/00/0000;1;_". Without a mask, a text field limits the
+// length to the field's Size.
+//
+// A pasted text with line breaks keeps only what comes before its first break (as a one-line
+// edit of the platform does); letters appear in upper case with SetCharCaseUpper(true).
+class TDBEdit : public QLineEdit {
+    Q_OBJECT
+public:
+    explicit TDBEdit(QWidget* parent = nullptr);
+    ~TDBEdit() override;
+
+    TDataSource* DataSource() const;
+    void SetDataSource(TDataSource* source);
+    QString DataField() const;
+    void SetDataField(const QString& name);
+    TField* Field() const;
+
+    // The mask set on the control; empty means the field's own.
+    QString EditMask() const { return editMask_; }
+    void SetEditMask(const QString& mascara);
+    // The mask in use: the control's, the field's, or the date default.
+    QString MascaraAtual() const;
+
+    bool CharCaseUpper() const { return upper_; }
+    void SetCharCaseUpper(bool upper);
+
+    // Read-only by choice; the edit is also read-only while the field cannot be modified.
+    bool ReadOnly() const { return readOnly_; }
+    void SetReadOnly(bool readOnly);
+
+    // The user changed the text since it was last shown or written.
+    bool Modified() const { return modified_; }
+
+    // The value the text stands for, as it would be stored (mask literals and blanks handled).
+    QString TextoGravado() const;
+
+    // Writes a modified text into the field now. Throws the field's error for a text it cannot
+    // take (the field and the text stay as they were). True when something was written.
+    bool EscreveTexto();
+
+    // Shows the field's value again, dropping a typed text.
+    void Recarrega();
+
+protected:
+    // The standard focus-loss handling: writes a modified text into the field. Throws as
+    // EscreveTexto; the focus-out event runs it under ExecutaProtegido, so a subclass can run
+    // steps of its own before calling this one.
+    virtual void DoExit();
+
+    void focusOutEvent(QFocusEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    void aplicaMascara();
+    void atualizaLeitura();
+    void editado(const QString& texto);
+
+    TFieldLink link_;
+    QString editMask_;
+    QString mascaraAplicada_;
+    bool upper_ = false;
+    bool readOnly_ = false;
+    bool modified_ = false;
+    bool carregando_ = false;
+};
+
+// A data-aware multi-line text. Without a DataField it shows nothing and is read-only. Tab moves
+// the focus (it is not typed); Enter starts a new line.
+class TDBMemo : public QPlainTextEdit {
+    Q_OBJECT
+public:
+    explicit TDBMemo(QWidget* parent = nullptr);
+    ~TDBMemo() override;
+
+    TDataSource* DataSource() const;
+    void SetDataSource(TDataSource* source);
+    QString DataField() const;
+    void SetDataField(const QString& name);
+    TField* Field() const;
+
+    bool ReadOnly() const { return readOnly_; }
+    void SetReadOnly(bool readOnly);
+    bool Modified() const { return modified_; }
+
+    bool EscreveTexto();
+    void Recarrega();
+
+protected:
+    virtual void DoExit();
+    void focusOutEvent(QFocusEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    void atualizaLeitura();
+
+    TFieldLink link_;
+    bool readOnly_ = false;
+    bool modified_ = false;
+    bool carregando_ = false;
+};
+
+// A data-aware group of radio buttons, one per item. The value of item i is Values[i], or the
+// item's caption when no values are given; picking an item writes its value into the field at
+// once (putting a browsing dataset into edit state). A field value that matches no item shows
+// no item picked (ItemIndex -1).
+class TDBRadioGroup : public QGroupBox {
+    Q_OBJECT
+public:
+    explicit TDBRadioGroup(QWidget* parent = nullptr);
+    ~TDBRadioGroup() override;
+
+    TDataSource* DataSource() const;
+    void SetDataSource(TDataSource* source);
+    QString DataField() const;
+    void SetDataField(const QString& name);
+    TField* Field() const;
+
+    QStringList Items() const { return items_; }
+    void SetItems(const QStringList& captions);
+    QStringList Values() const { return values_; }
+    void SetValues(const QStringList& values);
+
+    int ItemIndex() const;
+    // Picks an item by program; writes its value when the field can take it.
+    void SetItemIndex(int index);
+    // The value of the picked item; empty when none is picked.
+    QString Value() const;
+
+    bool ReadOnly() const { return readOnly_; }
+    void SetReadOnly(bool readOnly);
+
+    // The radio button of item i (for tests and for the window's tab order).
+    QAbstractButton* Button(int index) const;
+
+signals:
+    // The picked item changed: the user picked another one, or the record shown holds another
+    // value. Windows that make other controls depend on the choice (a mask for the document
+    // number) need both.
+    void changed();
+
+private:
+    void carrega();
+    void atualizaLeitura();
+    void clicado(int index);
+    void marca(int index);
+    QString valorDe(int index) const;
+
+    TFieldLink link_;
+    QStringList items_, values_;
+    QButtonGroup* group_;
+    QVBoxLayout* layout_;
+    bool readOnly_ = false;
+    int index_ = -1;
+};

@@ -1,0 +1,69 @@
+#pragma once
+
+#include "platform/db/DataSource.h"
+
+#include <QAbstractTableModel>
+#include <QPointer>
+#include <QVector>
+
+// A table model over a dataset as a grid shows it: column 0 is the record indicator, then one
+// column per visible field in field order. It is virtual: a cell is read from the dataset
+// (TDataSet::TextAt) only when the view asks for it, so opening a million rows costs nothing
+// here, and scrolling reads only the rows painted.
+//
+// It follows the data source: a whole change (open, close, re-read, post, cancel, delete, a new
+// record, a sort, fields shown or hidden) resets the model; a move of the cursor only repaints
+// the indicator of the two rows; a field set repaints the current row. The row count is the
+// one the model last announced, so a view never sees the count change without a signal.
+//
+// Data: DisplayRole is the field's text; a memo field shows "(MEMO)", or "(memo)" when empty, as
+// its text may hold many lines (a grid that paints memos itself reads TextAt). Numbers align
+// right. The indicator shows "▶" on the current record, "✎" while it is edited and "✱" on a new
+// record. Cells are not editable: the windows edit records in their own edits.
+class TDataSetModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    explicit TDataSetModel(QObject* parent = nullptr);
+    ~TDataSetModel() override;
+
+    TDataSource* DataSource() const { return source_; }
+    void SetDataSource(TDataSource* source);
+    TDataSet* DataSet() const;
+
+    // Column titles: the fields' display labels, or their names.
+    bool TitlesWithFieldNames() const { return fieldNames_; }
+    void SetTitlesWithFieldNames(bool names);
+
+    // The field of a model column; nullptr for the indicator column and out of range.
+    TField* ColumnField(int column) const;
+    // The model column of a field; -1 when it is not shown.
+    int FieldColumn(const TField* field) const;
+    // The dataset's current row (TDataSet::ViewRow), -1 when none.
+    int CurrentRow() const;
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+
+signals:
+    // The dataset's current record changed (moved, or the rows were read again); the grid
+    // moves its current index.
+    void currentRowChanged(int row);
+
+private:
+    void reset();
+    void moved();
+    void stateChanged();
+    void fieldChanged(TField* field);
+    void rebuildColumns();
+
+    QPointer<TDataSource> source_;
+    QList<QMetaObject::Connection> connections_;
+    QVector<TField*> columns_; // visible fields, in field order
+    int rows_ = 0;
+    int current_ = -1;
+    TDataSetState state_ = dsInactive;
+    bool fieldNames_ = false;
+};
