@@ -5,7 +5,7 @@ set -euo pipefail
 
 PACKAGES=(
   build-essential cmake ninja-build pkg-config clang-format
-  qt6-base-dev qt6-base-dev-tools libgl-dev
+  qt6-base-dev qt6-base-dev-tools libgl-dev libxkbcommon-dev
   libmariadb-dev mariadb-server mariadb-client
   libsodium-dev
   libgtest-dev libgmock-dev libbenchmark-dev

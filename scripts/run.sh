@@ -5,7 +5,8 @@
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 "$top/scripts/install-deps.sh"
-"$top/scripts/build.sh"
+# Only the program: the tests and benchmarks are built by the test command.
+"$top/scripts/build.sh" --target vantoro
 
 build=${BUILD_DIR:-$top/build}
 exe="$build/app/vantoro"
@@ -38,4 +39,9 @@ fi
 workdir="$build/app"
 cp "$top/data/cidades.sql" "$workdir/cidades.sql"
 cd "$workdir"
+# Qt wants a private runtime folder; a root shell or a bare session often has none.
+if [ -z "${XDG_RUNTIME_DIR:-}" ]; then
+  export XDG_RUNTIME_DIR="${TMPDIR:-/tmp}/runtime-$(id -u)"
+  mkdir -p -m 0700 "$XDG_RUNTIME_DIR"
+fi
 exec "$exe"

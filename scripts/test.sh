@@ -30,5 +30,7 @@ export VANTORO_TEST_HOST=$VANTORO_DB_HOST VANTORO_TEST_PORT=$VANTORO_DB_PORT \
   VANTORO_TEST_SOCKET=$VANTORO_DB_SOCKET VANTORO_TEST_SERVER_DIR=$scratch \
   VANTORO_TEST_DBSERVER=$top/scripts/dbserver.sh
 export QT_QPA_PLATFORM=offscreen
+export XDG_RUNTIME_DIR="$scratch/runtime"
+mkdir -p -m 0700 "$XDG_RUNTIME_DIR"
 cd "$BUILD_DIR"
 ctest --output-on-failure -j "${JOBS:-2}" "$@"

@@ -34,18 +34,29 @@ QIcon Traco(const QColor& cor, const QList<QPolygonF>& linhas) {
     return QIcon(pix);
 }
 
-// A bold label that ends before the boxes at x = 63, even where Tahoma is replaced by a wider
-// font: it is made smaller rather than hidden under the box.
-QLabel* Rotulo(const QString& texto, QWidget* pai, QPoint posicao) {
-    auto* rotulo = new QLabel(texto, pai);
-    QFont negrito = rotulo->font();
-    negrito.setBold(true);
-    const int largura = 63 - posicao.x() - 2;
-    while (negrito.pixelSize() > 9 && QFontMetrics(negrito).horizontalAdvance(texto) > largura)
-        negrito.setPixelSize(negrito.pixelSize() - 1);
-    rotulo->setFont(negrito);
-    rotulo->move(posicao);
+// The bold labels end before the boxes at x = 63, even where Tahoma is replaced by a wider font:
+// both are made smaller, to one size, rather than hidden under the box.
+QFont FonteRotulos(QFont fonte, const QStringList& textos) {
+    fonte.setBold(true);
+    const int largura = 63 - 10 - 2;
+    const auto cabe = [&] {
+        for (const QString& t : textos)
+            if (QFontMetrics(fonte).horizontalAdvance(t) > largura)
+                return false;
+        return true;
+    };
+    while (fonte.pixelSize() > 9 && !cabe())
+        fonte.setPixelSize(fonte.pixelSize() - 1);
+    return fonte;
+}
+
+// A label at x = 10, centred on the height of its box, as its buddy so the box is known by it.
+QLabel* Rotulo(const QString& texto, const QFont& fonte, QLineEdit* caixa) {
+    auto* rotulo = new QLabel(texto, caixa->parentWidget());
+    rotulo->setFont(fonte);
     rotulo->adjustSize();
+    rotulo->move(10, caixa->geometry().center().y() - rotulo->height() / 2 + 1);
+    rotulo->setBuddy(caixa);
     return rotulo;
 }
 
@@ -102,10 +113,12 @@ TfrmLogin::TfrmLogin(QWidget* owner) : TForm(owner) {
     centro->setContentsMargins(3, 3, 3, 3);
     centro->addWidget(Panel2, 0, 0, Qt::AlignCenter);
 
-    Rotulo(QStringLiteral("Usuário"), Panel2, {10, 9});
     edtUsuario = Caixa("edtUsuario", Panel2, {63, 4, 165, 24});
-    Rotulo(QStringLiteral("Senha"), Panel2, {10, 42});
     edtSenha = Caixa("edtSenha", Panel2, {63, 34, 165, 24});
+    const QString usuario = QStringLiteral("Usuário"), senha = QStringLiteral("Senha");
+    const QFont fonteRotulos = FonteRotulos(font(), {usuario, senha});
+    Rotulo(usuario, fonteRotulos, edtUsuario);
+    Rotulo(senha, fonteRotulos, edtSenha);
     edtSenha->setEchoMode(QLineEdit::Password);
     edtSenha->setStyleSheet(QStringLiteral("QLineEdit { lineedit-password-character: 42; }"));
 

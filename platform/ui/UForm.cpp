@@ -4,6 +4,7 @@
 #include "util/UErro.h"
 
 #include <QAbstractButton>
+#include <QAccessibleWidget>
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
@@ -11,22 +12,44 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
+#include <QPointer>
+#include <QScopedValueRollback>
 #include <memory>
 
 namespace {
 
-// The form a control belongs to: its nearest form ancestor, so an MDI parent's key preview does
-// not see the keys of the child forms inside it.
+// The form a control belongs to: its nearest form ancestor within its window, so an MDI parent's
+// key preview does not see the keys of the child forms inside it.
 const TForm* FormDe(const QWidget* w) {
-    for (; w; w = w->parentWidget())
+    for (; w; w = w->parentWidget()) {
         if (const auto* f = qobject_cast<const TForm*>(w))
             return f;
+        // A message box or dialog owned by a form is a window of its own, whose keys are its own.
+        if (w->isWindow())
+            return nullptr;
+    }
+    return nullptr;
+}
+
+// The key event a form's preview has handled and is now delivering to its control: every form
+// lets it pass, so one key press acts once.
+const QEvent* teclaEmEntrega = nullptr;
+
+// A form that is a window of its own tells a screen reader it is one; Qt would describe a plain
+// widget as a filler.
+QAccessibleInterface* InterfaceAcessivel(const QString&, QObject* objeto) {
+    auto* form = qobject_cast<TForm*>(objeto);
+    if (form && form->isWindow())
+        return new QAccessibleWidget(form, QAccessible::Window);
     return nullptr;
 }
 
 } // namespace
 
-TForm::TForm(QWidget* owner) : QWidget(nullptr), owner_(owner) {}
+TForm::TForm(QWidget* owner) : QWidget(nullptr), owner_(owner) {
+    static const bool fabricaInstalada = (QAccessible::installFactory(InterfaceAcessivel), true);
+    Q_UNUSED(fabricaInstalada);
+}
 
 TForm::~TForm() = default;
 
@@ -155,20 +178,36 @@ void TForm::Coloca() {
 }
 
 bool TForm::eventFilter(QObject* objeto, QEvent* evento) {
-    if (evento->type() != QEvent::KeyPress || !keyPreview_ || !objeto->isWidgetType())
+    if (evento->type() != QEvent::KeyPress || !keyPreview_ || evento == teclaEmEntrega ||
+        !objeto->isWidgetType())
         return QWidget::eventFilter(objeto, evento);
     auto* alvo = static_cast<QWidget*>(objeto);
-    // An unhandled key travels up the parents and passes this filter once per parent: only the
-    // first delivery (to the form's focused control, or to the form itself) counts. The window's
-    // own focus child is asked, since the application's focus is empty while it is inactive.
-    QWidget* foco = window()->focusWidget();
-    const bool primeira = alvo == foco || (alvo == this && !(foco && foco != this && isAncestorOf(foco)));
-    if (!primeira || FormDe(alvo) != this)
+    if (FormDe(alvo) != this)
         return false;
+    // A key first goes to the focused control. A delivery to one of its parents is the travel
+    // of a key that a child form left unhandled, which this form's preview must not take.
+    QWidget* foco = QApplication::focusWidget();
+    if (!foco || foco->window() != window())
+        foco = window()->focusWidget();
+    if (foco && foco != alvo && alvo->isAncestorOf(foco))
+        return false;
+
     auto* tecla = static_cast<QKeyEvent*>(evento);
     int key = tecla->key();
+    const QPointer<QWidget> destino(alvo);
     ExecutaProtegido([&] { FormKeyDown(key, tecla->modifiers()); });
-    return key == 0;
+    if (key == 0 || !destino) {
+        tecla->accept();
+        return true;
+    }
+    // The control gets the key once, here, with Qt's usual travel up its parents; the original
+    // delivery stops. Left to Qt, an unhandled key would come back through this filter at each
+    // parent, after the handler may already have closed the form or moved the focus, and act
+    // again (a login by Enter then ran a second time on a freed form).
+    const QScopedValueRollback<const QEvent*> emEntrega(teclaEmEntrega, evento);
+    QCoreApplication::sendEvent(destino, evento);
+    tecla->accept();
+    return true;
 }
 
 void TForm::showEvent(QShowEvent* evento) {

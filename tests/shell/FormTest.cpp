@@ -78,7 +78,7 @@ protected:
     std::unique_ptr<TfrmTeclas> form;
 };
 
-TEST_F(FormTest, KeyPreviewSeesEachKeyOnceBeforeTheFocusedControlWhichStillGetsIt) {
+TEST_F(FormTest, PreviewSeesEachKeyOnceBeforeTheControl) {
     const char* controles[] = {"edtUsuario", "edtSenha"};
     form->SetKeyPreview(true);
     for (const char* nome : controles) {
@@ -115,7 +115,7 @@ TEST_F(FormTest, WithoutKeyPreviewOrInAnotherWindowTheHandlerSeesNothing) {
     EXPECT_TRUE(form->teclas.isEmpty());
 }
 
-TEST(FormMDITest, AnMDIParentsKeyPreviewLeavesTheKeysOfItsChildFormsToThem) {
+TEST(FormMDITest, ParentPreviewLeavesChildKeysAlone) {
     std::unique_ptr<TfrmPaiTeclas> pai(TForm::Create<TfrmPaiTeclas>(nullptr));
     pai->show();
     auto* filho = static_cast<TfrmTeclasFilho*>(TForm::Create<TfrmTeclasFilho>(pai.get()));
@@ -159,7 +159,7 @@ TEST_F(FormTest, ClickComponentClicksTheNamedButtonOrAction) {
     EXPECT_EQ(acao.count(), 1);
 }
 
-TEST(ActionTest, RunsItsHandlerUnderTheErrorBoxAndWithoutOneIsDisabledByTheUpdate) {
+TEST(ActionTest, RunsUnderTheErrorBoxOrIsDisabled) {
     testsupport::ScriptedMessageBox caixas;
     TAction comHandler, semHandler;
     int execucoes = 0;

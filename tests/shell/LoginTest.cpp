@@ -2,18 +2,22 @@
 #include "FormasTeste.h"
 #include "data/USenha.h"
 #include "platform/ui/UAplicacao.h"
+#include "platform/ui/UMessageBoxQt.h"
 #include "shell/MainMenuEx.h"
 #include "shell/UMDI.h"
 #include "shell/UPrincipal.h"
 #include "shell/UfrmLogin.h"
+#include "support/Pessoa.h"
 
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
-using testsupport::exec;
+using namespace testsupport;
 
 namespace {
 
@@ -67,7 +71,7 @@ protected:
     }
 };
 
-TEST_F(LoginTest, StartingShowsTheLoginMaximizedBorderlessWithEverythingDisabled) {
+TEST_F(LoginTest, StartsMaximizedBorderlessAndAllDisabled) {
     TfrmLogin* login = AbrePrincipal();
     ASSERT_NE(login, nullptr);
     EXPECT_EQ(principal->MDIChildren(), QList<TForm*>({login}));
@@ -87,7 +91,7 @@ TEST_F(LoginTest, StartingShowsTheLoginMaximizedBorderlessWithEverythingDisabled
     EXPECT_FALSE(dm->zqOperadores->Active());
 }
 
-TEST_F(LoginTest, OnlyTheExactUserAndPasswordLogInWhetherStoredPlainOrHashed) {
+TEST_F(LoginTest, OnlyTheExactUserAndPasswordLogIn) {
     struct Caso {
         const char* usuario;
         const char* senha;
@@ -187,7 +191,70 @@ TEST_F(LoginTest, EnterInAnyControlRunsOkAndEscapeDoesNothing) {
     }
 }
 
-TEST_F(LoginTest, CancelarEmptiesTheBoxesAndFecharEndsTheProgramWithoutAsking) {
+// Typed as a person does, in the shown and active window: the key goes through the window system
+// to the focused box, and the form's preview sees it too. One Enter is one login: it used to come
+// back through the preview after the login had closed the form, show the refusal as well and
+// crash on the freed form.
+TEST_F(LoginTest, EnterTypedInTheActiveWindowLogsInOnce) {
+    InsereOperador(7, "ana", {}, GeraHashSenha("x"), Todos);
+    for (const bool voltaAoUsuario : {false, true}) {
+        SCOPED_TRACE(voltaAoUsuario ? "Enter in edtUsuario" : "Enter in edtSenha");
+        TfrmLogin* login = Reabre();
+        ASSERT_NE(login, nullptr);
+        ASSERT_TRUE(AtivaJanela(principal.get()));
+        ASSERT_EQ(QApplication::focusWidget(), login->edtUsuario);
+        Digita("ana");
+        Tecla(Qt::Key_Tab);
+        Digita("x");
+        ASSERT_EQ(QApplication::focusWidget(), login->edtSenha);
+        if (voltaAoUsuario)
+            Tecla(Qt::Key_Backtab, Qt::ShiftModifier);
+
+        ASSERT_TRUE(Tecla(Qt::Key_Return));
+        ProcessaLiberacoes();
+        ConfereEntrada("7");
+        EXPECT_TRUE(caixas.boxes.isEmpty()) << Mostradas();
+        EXPECT_EQ(Habilitados(), TudoLigado);
+        EXPECT_FALSE(Terminated());
+    }
+}
+
+// The refusal in a real modal box, closed by the user a moment later: one box for one Enter,
+// and the window is still there to try again.
+TEST_F(LoginTest, EnterWithAWrongPasswordShowsOneRealBox) {
+    InsereOperador(7, "ana", {}, GeraHashSenha("x"), Todos);
+    TfrmLogin* login = Reabre();
+    ASSERT_TRUE(AtivaJanela(principal.get()));
+    Digita("ana");
+    Tecla(Qt::Key_Tab);
+    Digita("y");
+
+    TQtMessageBoxService caixaReal;
+    IMessageBoxService* anterior = SetMessageBoxService(&caixaReal);
+    QStringList vistas;
+    QTimer fecha;
+    QObject::connect(&fecha, &QTimer::timeout, [&] {
+        if (auto* caixa = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            vistas << caixa->text();
+            caixa->accept();
+        }
+    });
+    fecha.start(50);
+    Tecla(Qt::Key_Return);
+    // A second box, had the key acted twice, would open after the first one closes.
+    QTest::qWait(300);
+    fecha.stop();
+    SetMessageBoxService(anterior);
+    ProcessaLiberacoes();
+
+    EXPECT_EQ(vistas, QStringList{Incorreto});
+    ASSERT_EQ(Login(), login);
+    EXPECT_EQ(login->edtUsuario->text(), "");
+    EXPECT_EQ(IdOperadorLogado, "0");
+    EXPECT_FALSE(Terminated());
+}
+
+TEST_F(LoginTest, CancelarEmptiesAndFecharEndsWithoutAsking) {
     TfrmLogin* login = AbrePrincipal();
     login->edtUsuario->setText("ana");
     login->edtSenha->setText("x");
@@ -206,7 +273,7 @@ TEST_F(LoginTest, CancelarEmptiesTheBoxesAndFecharEndsTheProgramWithoutAsking) {
     EXPECT_EQ(login->BitBtn1->toolTip(), "Cancelar e Sair");
 }
 
-TEST_F(LoginTest, TheGroupsPermissionListSetsTheMenuAndAShortOneEnablesAllWithTheMessage) {
+TEST_F(LoginTest, ThePermissionListSetsTheMenu) {
     const QList<bool> f(4, false);
     const struct {
         const char* nome;
@@ -273,7 +340,7 @@ TEST_F(LoginTest, BecomingActiveLogsOutAndLeavesTheOtherWindowsOpen) {
     EXPECT_TRUE(caixas.boxes.isEmpty()) << Mostradas();
 }
 
-TEST_F(LoginTest, TheOperatorsQueryIsClosedAfterwardsEvenWhenItWasOpenBefore) {
+TEST_F(LoginTest, TheOperatorsQueryIsAlwaysLeftClosed) {
     InsereOperador(7, "ana", {}, GeraHashSenha("x"));
     for (const bool abertaAntes : {false, true}) {
         for (const QString& senha : {QStringLiteral("x"), QStringLiteral("y")}) {
@@ -287,7 +354,7 @@ TEST_F(LoginTest, TheOperatorsQueryIsClosedAfterwardsEvenWhenItWasOpenBefore) {
     }
 }
 
-TEST_F(LoginTest, ADatabaseErrorGoesToTheErrorBoxAndLeavesEverybodyLoggedOut) {
+TEST_F(LoginTest, ADatabaseErrorLeavesEverybodyLoggedOut) {
     InsereOperador(7, "ana", "x");
     AbrePrincipal();
     exec(raw(), "DROP TABLE operadores");
@@ -350,7 +417,7 @@ TEST_F(LoginTest, ASavedPasswordIsKeptWholeAndOnlyAsItsHash) {
         EXPECT_FALSE(texto.contains(senha.left(15))) << texto.toStdString();
 }
 
-TEST_F(LoginTest, OnAnEmptyTableOkOffersTheFirstOperatorAndNeverOnceOneExists) {
+TEST_F(LoginTest, OnlyAnEmptyTableOffersTheFirstOperator) {
     const QString senha = QStringLiteral("primeira senha longa");
     const QString pergunta = QStringLiteral(
         "Não há operadores cadastrados.\rDeseja cadastrar \"admin\" como primeiro operador, no grupo "
@@ -413,7 +480,7 @@ TEST_F(LoginTest, OnAnEmptyTableOkOffersTheFirstOperatorAndNeverOnceOneExists) {
     }
 }
 
-TEST_F(LoginTest, AfterALoginTheMainWindowShowsItsMenuWithoutTheLogin) {
+TEST_F(LoginTest, AfterALoginTheMainWindowShowsItsMenu) {
     InsereGrupo(2, "CADASTRO", "0\r\n0\r\n-1\r\n-1\r\n-1\r\n-1\r\n0");
     InsereOperador(1, "ana", {}, GeraHashSenha("x"), 2);
     AbrePrincipal();

@@ -129,7 +129,7 @@ TEST_F(MDITest, AClosedChildIsReleasedAndCanOpenAgain) {
     EXPECT_TRUE(caixas.boxes.isEmpty());
 }
 
-TEST_F(MDITest, AChildIsActivatedWhenItOpensAndEachTimeItBecomesActiveAgain) {
+TEST_F(MDITest, AChildIsActivatedOnOpenAndOnReturn) {
     MDI->SetFormPai(pai.get());
     MDI->CriarLst<TlstTesteA>();
     TlstTesteA* a = Filho<TlstTesteA>();

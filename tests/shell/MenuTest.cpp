@@ -45,7 +45,7 @@ protected:
     TMainMenuEx* menu = nullptr;
 };
 
-TEST_F(MainMenuTest, HasThreeMenusOfSevenItemsWithAcceleratorsAndListsThemLineByLine) {
+TEST_F(MainMenuTest, ThreeMenusOfSevenItemsListedLineByLine) {
     QStringList tops;
     for (TMenuItemEx* top : menu->Items())
         tops.append(top->Caption());
@@ -108,7 +108,7 @@ TEST_F(MainMenuTest, EnableMenusAppliesAPermissionListLineByLine) {
     }
 }
 
-TEST_F(MainMenuTest, DisableAllAndEnableAllSwitchEveryItemAndConfiguracoesStaysOffOnceItsMenuOpens) {
+TEST_F(MainMenuTest, DisableAllEnableAllAndConfiguracoesStaysOff) {
     menu->DisableAll();
     EXPECT_EQ(Habilitados(), QList<bool>(7, false));
     menu->EnableAll();
@@ -123,7 +123,7 @@ TEST_F(MainMenuTest, DisableAllAndEnableAllSwitchEveryItemAndConfiguracoesStaysO
 }
 
 // A menu built by hand: separators, run-time caption changes, absent items, the fiscal menu.
-TEST(MenuExTest, ItemsFollowTheirActionAndCountSeparatorsButNotAbsentItems) {
+TEST(MenuExTest, ItemsFollowTheirActionAndCountSeparators) {
     testsupport::ScriptedMessageBox caixas;
     TMainMenuEx menu;
     TAction acao;
@@ -161,7 +161,7 @@ TEST(MenuExTest, ItemsFollowTheirActionAndCountSeparatorsButNotAbsentItems) {
 
 // An item linked to another action leaves the first one for good: choosing it runs only the new
 // action, and the old one's caption and state no longer reach it.
-TEST(MenuExTest, AnItemLinkedToAnotherActionFollowsAndRunsOnlyTheNewOne) {
+TEST(MenuExTest, ARelinkedItemRunsOnlyTheNewAction) {
     TMainMenuEx menu;
     TAction antiga, nova;
     antiga.setText(QStringLiteral("Antiga"));

@@ -5,6 +5,7 @@
 #include "support/ScriptedMessageBox.h"
 #include "util/UArquivo.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QDir>
 #include <QImage>
@@ -54,7 +55,7 @@ protected:
     std::unique_ptr<TfrmPrincipal> form;
 };
 
-TEST_F(PrincipalTest, ShowAddsTheProgramVersionAndTheBackgroundPictureWhenThereIsOne) {
+TEST_F(PrincipalTest, ShowAddsTheVersionAndTheBackground) {
     QImage fundo(40, 30, QImage::Format_RGB32);
     fundo.fill(Qt::darkCyan);
     ASSERT_TRUE(QDir(pasta.path()).mkpath("Imagens"));
@@ -71,7 +72,7 @@ TEST_F(PrincipalTest, ShowAddsTheProgramVersionAndTheBackgroundPictureWhenThereI
 
 // The caption as FormShow makes it: the version block of the program file, or nothing after the
 // space when the file has none; the status line names the window while it is created.
-TEST_F(PrincipalTest, TheCaptionCarriesTheFileVersionOrEndsInASpaceWithoutOne) {
+TEST_F(PrincipalTest, TheCaptionCarriesTheFileVersion) {
     class Status : public IStatusControl {
     public:
         void SetCaption(const QString& texto) override { textos.append(texto); }
@@ -108,7 +109,7 @@ TEST_F(PrincipalTest, TheCaptionCarriesTheFileVersionOrEndsInASpaceWithoutOne) {
 
 // The client area, below the menu, is the designed 757 x 524, and the window sits in the middle
 // of the screen.
-TEST_F(PrincipalTest, TheClientAreaBelowTheMenuIs757By524AndTheWindowIsCentred) {
+TEST_F(PrincipalTest, ClientAreaIs757By524AndCentred) {
     Abre();
     EXPECT_EQ(form->AreaMDI()->size(), QSize(757, 524));
     EXPECT_EQ(form->AreaMDI()->mapTo(form.get(), QPoint(0, 0)).y(), form->MainMenu()->height());
@@ -117,6 +118,14 @@ TEST_F(PrincipalTest, TheClientAreaBelowTheMenuIs757By524AndTheWindowIsCentred) 
     const QPoint tela = form->screen()->availableGeometry().center();
     EXPECT_LE(std::abs(g.center().x() - tela.x()), 1 + g.left() - f.left());
     EXPECT_LE(std::abs(g.center().y() - tela.y()), 1 + g.top() - f.top());
+}
+
+// A screen reader is told the main window is a window.
+TEST_F(PrincipalTest, TheMainWindowIsAWindowToAScreenReader) {
+    Abre();
+    QAccessibleInterface* janela = QAccessible::queryAccessibleInterface(form.get());
+    ASSERT_NE(janela, nullptr);
+    EXPECT_EQ(janela->role(), QAccessible::Window);
 }
 
 TEST_F(PrincipalTest, ShowOpensTheLoginOnlyWhenStartUpCreatedMDI) {
@@ -156,7 +165,7 @@ TEST_F(PrincipalTest, SairEndsTheProgramWithoutAsking) {
     EXPECT_TRUE(caixas.boxes.isEmpty());
 }
 
-TEST_F(PrincipalTest, AChildsOwnMenuShowsWhileItIsActiveAndNeverCountsInThePermissionWalk) {
+TEST_F(PrincipalTest, AChildsMenuShowsWhileActiveOutsideTheWalk) {
     MDI = std::make_unique<TMDI>();
     TfrmPrincipal::SetClasseLogin({});
     Abre();
