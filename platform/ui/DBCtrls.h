@@ -9,6 +9,7 @@
 #include <QStringList>
 #include <functional>
 
+class QAbstractButton;
 class QButtonGroup;
 class QVBoxLayout;
 

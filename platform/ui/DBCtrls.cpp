@@ -1,0 +1,512 @@
+#include "platform/ui/DBCtrls.h"
+
+#include "platform/ui/UAplicacao.h"
+#include "platform/ui/UMascara.h"
+
+#include <QAbstractButton>
+#include <QButtonGroup>
+#include <QFocusEvent>
+#include <QKeyEvent>
+#include <QRadioButton>
+#include <QRegularExpression>
+#include <QScopedValueRollback>
+#include <QVBoxLayout>
+#include <QValidator>
+
+// ---- TFieldLink -----------------------------------------------------------------------------------
+
+TFieldLink::TFieldLink(QObject* owner, std::function<void()> carregar, std::function<void()> estado,
+                       std::function<void()> gravar)
+    : carregar_(std::move(carregar)), estado_(std::move(estado)), gravar_(std::move(gravar)) {
+    // Not a Qt child: the link is a member of its control and goes with it.
+    Q_UNUSED(owner);
+}
+
+void TFieldLink::SetDataSource(TDataSource* source) {
+    if (source_ == source)
+        return;
+    source_ = source;
+    reconnect();
+    carregar_();
+}
+
+void TFieldLink::SetDataField(const QString& name) {
+    field_ = name;
+    carregar_();
+}
+
+void TFieldLink::reconnect() {
+    for (const auto& c : std::as_const(connections_))
+        disconnect(c);
+    connections_.clear();
+    if (!source_)
+        return;
+    const auto carregar = [this] { carregar_(); };
+    connections_ << connect(source_, &TDataSource::dataChanged, this, carregar)
+                 << connect(source_, &TDataSource::recordChanged, this, carregar)
+                 << connect(source_, &TDataSource::stateChanged, this, [this] { estado_(); })
+                 << connect(source_, &TDataSource::fieldChanged, this,
+                            [this](TField* f) {
+                                if (!f || f == Field())
+                                    carregar_();
+                            })
+                 << connect(source_, &TDataSource::updateData, this,
+                            [this] {
+                                if (gravar_)
+                                    gravar_();
+                            })
+                 // A data source that goes away leaves the control empty rather than dangling.
+                 << connect(source_, &QObject::destroyed, this, carregar);
+}
+
+TField* TFieldLink::Field() const {
+    TDataSet* ds = DataSet();
+    return ds && !field_.isEmpty() ? ds->FindField(field_) : nullptr;
+}
+
+bool TFieldLink::Active() const {
+    TDataSet* ds = DataSet();
+    return ds && ds->Active() && Field();
+}
+
+bool TFieldLink::CanModify() const {
+    if (!Active())
+        return false;
+    const TField* f = Field();
+    return DataSet()->CanModify() && f->FieldKind() == fkData && !f->ReadOnly();
+}
+
+bool TFieldLink::Edit() {
+    if (!CanModify())
+        return false;
+    TDataSet* ds = DataSet();
+    if (ds->State() == dsBrowse)
+        ds->Edit();
+    return ds->State() == dsEdit || ds->State() == dsInsert;
+}
+
+// ---- TDBEdit ----------------------------------------------------------------------------------------
+
+namespace {
+
+// Runs on every change the user makes (typing, pasting, dropping), never on texts set by the
+// program: a one-line edit keeps what comes before the first line break of an inserted text,
+// and an upper-case edit turns letters to upper case.
+class TValidadorLinha : public QValidator {
+public:
+    TValidadorLinha(const bool* upper, QObject* parent) : QValidator(parent), upper_(upper) {}
+
+    State validate(QString& input, int& pos) const override {
+        const qsizetype quebra =
+            input.indexOf(QRegularExpression(QStringLiteral("[\\r\\n\\x{2028}\\x{2029}]")));
+        if (quebra >= 0) {
+            // The breaks can only come from the text just inserted, which ends at the cursor.
+            const qsizetype fimInserido = std::max<qsizetype>(pos, quebra);
+            input = input.left(quebra) + input.mid(fimInserido);
+            pos = static_cast<int>(quebra);
+            input.remove(QRegularExpression(QStringLiteral("[\\r\\n\\x{2028}\\x{2029}]")));
+        }
+        if (*upper_)
+            input = input.toUpper();
+        return Acceptable;
+    }
+
+private:
+    const bool* upper_;
+};
+
+constexpr const char* kMascaraData = "!00/00/0000;1;_";
+
+} // namespace
+
+TDBEdit::TDBEdit(QWidget* parent)
+    : QLineEdit(parent), link_(
+                             this, [this] { Recarrega(); }, [this] { atualizaLeitura(); },
+                             [this] {
+                                 if (modified_)
+                                     EscreveTexto();
+                             }) {
+    setValidator(new TValidadorLinha(&upper_, this));
+    connect(this, &QLineEdit::textEdited, this, &TDBEdit::editado);
+    Recarrega();
+}
+
+TDBEdit::~TDBEdit() = default;
+
+TDataSource* TDBEdit::DataSource() const {
+    return link_.DataSource();
+}
+void TDBEdit::SetDataSource(TDataSource* source) {
+    link_.SetDataSource(source);
+}
+QString TDBEdit::DataField() const {
+    return link_.DataField();
+}
+void TDBEdit::SetDataField(const QString& name) {
+    link_.SetDataField(name);
+}
+TField* TDBEdit::Field() const {
+    return link_.Field();
+}
+
+void TDBEdit::SetEditMask(const QString& mascara) {
+    editMask_ = mascara;
+    Recarrega();
+}
+
+QString TDBEdit::MascaraAtual() const {
+    if (!editMask_.isEmpty())
+        return editMask_;
+    const TField* f = link_.Field();
+    if (!f)
+        return {};
+    if (!f->EditMask().isEmpty())
+        return f->EditMask();
+    return f->DataType() == ftDate ? QString::fromLatin1(kMascaraData) : QString();
+}
+
+void TDBEdit::SetCharCaseUpper(bool upper) {
+    upper_ = upper;
+}
+
+void TDBEdit::SetReadOnly(bool readOnly) {
+    readOnly_ = readOnly;
+    atualizaLeitura();
+}
+
+QString TDBEdit::TextoGravado() const {
+    const QString mascara = MascaraAtual();
+    return mascara.isEmpty() ? text() : TextoParaGravar(mascara, displayText());
+}
+
+bool TDBEdit::EscreveTexto() {
+    if (!modified_)
+        return false;
+    TField* f = link_.Field();
+    if (!f || !link_.Active())
+        return false;
+    // Throws for a text the field cannot take; the field keeps its value and the text stays
+    // modified, so the next post asks again.
+    f->SetText(TextoGravado());
+    modified_ = false;
+    return true;
+}
+
+void TDBEdit::Recarrega() {
+    QScopedValueRollback guarda(carregando_, true);
+    aplicaMascara();
+    QString texto;
+    if (link_.Active()) {
+        try {
+            texto = TextoParaMostrar(MascaraAtual(), link_.Field()->Text());
+        } catch (const std::exception&) {
+            // A value that cannot be shown leaves the box empty; it is no error of the user's.
+        }
+    }
+    setText(texto);
+    setModified(false);
+    modified_ = false;
+    atualizaLeitura();
+}
+
+void TDBEdit::aplicaMascara() {
+    const QString qt = MascaraQt(MascaraAtual());
+    if (qt != mascaraAplicada_) {
+        setInputMask(qt);
+        mascaraAplicada_ = qt;
+    }
+    if (qt.isEmpty()) {
+        const TField* f = link_.Field();
+        setMaxLength(f && f->DataType() == ftString && f->Size() > 0 ? f->Size() : 32767);
+    }
+}
+
+void TDBEdit::atualizaLeitura() {
+    setReadOnly(readOnly_ || !link_.CanModify());
+}
+
+void TDBEdit::editado(const QString& texto) {
+    if (carregando_)
+        return;
+    TDataSet* ds = link_.DataSet();
+    if (ds && ds->State() == dsBrowse) {
+        // The first change to a browsed record puts it into edit state; an empty dataset gets a
+        // new record, which shows empty values: the text typed is put back on top.
+        const int cursor = cursorPosition();
+        bool editando = false;
+        ExecutaProtegido([&] { editando = link_.Edit(); });
+        if (!editando) {
+            Recarrega();
+            return;
+        }
+        if (text() != texto) {
+            QScopedValueRollback guarda(carregando_, true);
+            setText(texto);
+            setCursorPosition(cursor);
+        }
+    }
+    modified_ = true;
+}
+
+void TDBEdit::DoExit() {
+    EscreveTexto();
+}
+
+void TDBEdit::focusOutEvent(QFocusEvent* event) {
+    QLineEdit::focusOutEvent(event);
+    // A context menu or another application taking the focus is not leaving the edit.
+    if (event->reason() == Qt::PopupFocusReason || event->reason() == Qt::ActiveWindowFocusReason)
+        return;
+    ExecutaProtegido([this] { DoExit(); });
+}
+
+void TDBEdit::keyPressEvent(QKeyEvent* event) {
+    // Esc drops a typed text and shows the field again; the key still goes on to the window.
+    if (event->key() == Qt::Key_Escape && modified_) {
+        Recarrega();
+        event->ignore();
+        return;
+    }
+    QLineEdit::keyPressEvent(event);
+}
+
+// ---- TDBMemo ----------------------------------------------------------------------------------------
+
+TDBMemo::TDBMemo(QWidget* parent)
+    : QPlainTextEdit(parent), link_(
+                                  this, [this] { Recarrega(); }, [this] { atualizaLeitura(); },
+                                  [this] {
+                                      if (modified_)
+                                          EscreveTexto();
+                                  }) {
+    setTabChangesFocus(true);
+    connect(this, &QPlainTextEdit::textChanged, this, [this] {
+        if (carregando_)
+            return;
+        TDataSet* ds = link_.DataSet();
+        if (ds && ds->State() == dsBrowse) {
+            const QString texto = toPlainText();
+            const int cursor = textCursor().position();
+            bool editando = false;
+            ExecutaProtegido([&] { editando = link_.Edit(); });
+            if (!editando) {
+                Recarrega();
+                return;
+            }
+            if (toPlainText() != texto) {
+                QScopedValueRollback guarda(carregando_, true);
+                setPlainText(texto);
+                QTextCursor c = textCursor();
+                c.setPosition(std::min(cursor, static_cast<int>(texto.size())));
+                setTextCursor(c);
+            }
+        }
+        modified_ = true;
+    });
+    Recarrega();
+}
+
+TDBMemo::~TDBMemo() = default;
+
+TDataSource* TDBMemo::DataSource() const {
+    return link_.DataSource();
+}
+void TDBMemo::SetDataSource(TDataSource* source) {
+    link_.SetDataSource(source);
+}
+QString TDBMemo::DataField() const {
+    return link_.DataField();
+}
+void TDBMemo::SetDataField(const QString& name) {
+    link_.SetDataField(name);
+}
+TField* TDBMemo::Field() const {
+    return link_.Field();
+}
+
+void TDBMemo::SetReadOnly(bool readOnly) {
+    readOnly_ = readOnly;
+    atualizaLeitura();
+}
+
+bool TDBMemo::EscreveTexto() {
+    if (!modified_)
+        return false;
+    TField* f = link_.Field();
+    if (!f || !link_.Active())
+        return false;
+    f->SetText(toPlainText());
+    modified_ = false;
+    return true;
+}
+
+void TDBMemo::Recarrega() {
+    QScopedValueRollback guarda(carregando_, true);
+    QString texto;
+    if (link_.Active()) {
+        try {
+            texto = link_.Field()->AsString();
+        } catch (const std::exception&) {
+        }
+    }
+    if (texto != toPlainText())
+        setPlainText(texto);
+    modified_ = false;
+    atualizaLeitura();
+}
+
+void TDBMemo::atualizaLeitura() {
+    setReadOnly(readOnly_ || !link_.CanModify());
+}
+
+void TDBMemo::DoExit() {
+    EscreveTexto();
+}
+
+void TDBMemo::focusOutEvent(QFocusEvent* event) {
+    QPlainTextEdit::focusOutEvent(event);
+    if (event->reason() == Qt::PopupFocusReason || event->reason() == Qt::ActiveWindowFocusReason)
+        return;
+    ExecutaProtegido([this] { DoExit(); });
+}
+
+void TDBMemo::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape && modified_) {
+        Recarrega();
+        event->ignore();
+        return;
+    }
+    QPlainTextEdit::keyPressEvent(event);
+}
+
+// ---- TDBRadioGroup ----------------------------------------------------------------------------------
+
+TDBRadioGroup::TDBRadioGroup(QWidget* parent)
+    : QGroupBox(parent), link_(
+                             this, [this] { carrega(); }, [this] { atualizaLeitura(); }, {}),
+      group_(new QButtonGroup(this)), layout_(new QVBoxLayout(this)) {
+    connect(group_, &QButtonGroup::idClicked, this, &TDBRadioGroup::clicado);
+}
+
+TDBRadioGroup::~TDBRadioGroup() = default;
+
+TDataSource* TDBRadioGroup::DataSource() const {
+    return link_.DataSource();
+}
+void TDBRadioGroup::SetDataSource(TDataSource* source) {
+    link_.SetDataSource(source);
+}
+QString TDBRadioGroup::DataField() const {
+    return link_.DataField();
+}
+void TDBRadioGroup::SetDataField(const QString& name) {
+    link_.SetDataField(name);
+}
+TField* TDBRadioGroup::Field() const {
+    return link_.Field();
+}
+
+void TDBRadioGroup::SetItems(const QStringList& captions) {
+    for (QAbstractButton* b : group_->buttons()) {
+        group_->removeButton(b);
+        delete b;
+    }
+    items_ = captions;
+    index_ = -1;
+    for (int i = 0; i < items_.size(); ++i) {
+        auto* b = new QRadioButton(items_.at(i), this);
+        b->setObjectName(QStringLiteral("%1_%2").arg(objectName()).arg(i));
+        group_->addButton(b, i);
+        layout_->addWidget(b);
+    }
+    carrega();
+}
+
+void TDBRadioGroup::SetValues(const QStringList& values) {
+    values_ = values;
+    carrega();
+}
+
+int TDBRadioGroup::ItemIndex() const {
+    return index_;
+}
+
+void TDBRadioGroup::SetItemIndex(int index) {
+    if (index >= 0 && index < items_.size() && link_.CanModify() && !readOnly_) {
+        if (link_.Edit()) {
+            link_.Field()->SetText(valorDe(index));
+            return; // the field's change shows the item
+        }
+    }
+    marca(index);
+}
+
+QString TDBRadioGroup::Value() const {
+    return valorDe(index_);
+}
+
+void TDBRadioGroup::SetReadOnly(bool readOnly) {
+    readOnly_ = readOnly;
+    atualizaLeitura();
+}
+
+QAbstractButton* TDBRadioGroup::Button(int index) const {
+    return group_->button(index);
+}
+
+QString TDBRadioGroup::valorDe(int index) const {
+    if (index < 0 || index >= items_.size())
+        return {};
+    if (values_.isEmpty())
+        return items_.at(index);
+    return index < values_.size() ? values_.at(index) : QString();
+}
+
+void TDBRadioGroup::carrega() {
+    if (link_.Active()) {
+        QString valor;
+        try {
+            valor = link_.Field()->Text();
+        } catch (const std::exception&) {
+        }
+        marca(values_.isEmpty() ? static_cast<int>(items_.indexOf(valor))
+                                : static_cast<int>(values_.indexOf(valor)));
+    } else if (link_.DataSource()) {
+        marca(-1);
+    }
+    atualizaLeitura();
+}
+
+void TDBRadioGroup::atualizaLeitura() {
+    // The buttons stay readable; a click on a group that cannot be written is undone (clicado).
+}
+
+void TDBRadioGroup::marca(int index) {
+    if (index < -1 || index >= items_.size())
+        index = -1;
+    // The buttons may show a user's click already: put them in line with the index in any case.
+    group_->setExclusive(false);
+    for (QAbstractButton* b : group_->buttons())
+        b->setChecked(group_->id(b) == index);
+    group_->setExclusive(true);
+    if (index == index_)
+        return;
+    index_ = index;
+    emit changed();
+}
+
+void TDBRadioGroup::clicado(int index) {
+    if (!link_.DataSource()) {
+        marca(index);
+        return;
+    }
+    if (readOnly_ || !link_.CanModify()) {
+        marca(index_);
+        return;
+    }
+    ExecutaProtegido([&] {
+        if (link_.Edit())
+            link_.Field()->SetText(valorDe(index));
+    });
+    carrega();
+}

@@ -1,0 +1,249 @@
+#include "platform/ui/DBGrid.h"
+
+#include "platform/ui/UAplicacao.h"
+
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QScopedValueRollback>
+#include <QScrollBar>
+#include <QStyledItemDelegate>
+
+// Hands every data cell to the grid's DrawDataCell; the indicator is painted as usual.
+class TDBGridDelegate : public QStyledItemDelegate {
+public:
+    explicit TDBGridDelegate(TDBGrid* grid) : QStyledItemDelegate(grid), grid_(grid) {}
+
+    struct Pintura {
+        const TDBGridDelegate* delegate;
+        const QStyleOptionViewItem* option;
+        const QModelIndex* index;
+    };
+
+    void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        TField* f = grid_->model_->ColumnField(index.column());
+        if (!f) {
+            QStyledItemDelegate::paint(p, option, index);
+            return;
+        }
+        const Pintura pintura{this, &option, &index};
+        const void* antes = grid_->pintando_;
+        grid_->pintando_ = &pintura;
+        p->save();
+        try {
+            grid_->DrawDataCell(p, option.rect, *f, index.row(),
+                                option.state.testFlag(QStyle::State_Selected));
+        } catch (const std::exception&) {
+            // A cell that cannot be painted stays as far as it got; painting goes on.
+        }
+        p->restore();
+        grid_->pintando_ = antes;
+    }
+
+    void paintBase(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const {
+        QStyledItemDelegate::paint(p, option, index);
+    }
+
+private:
+    TDBGrid* grid_;
+};
+
+TDBGrid::TDBGrid(QWidget* parent) : QTableView(parent), model_(new TDataSetModel(this)) {
+    setModel(model_);
+    setItemDelegate(new TDBGridDelegate(this));
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setSelectionBehavior(QAbstractItemView::SelectItems);
+    setHorizontalScrollMode(QAbstractItemView::ScrollPerItem);
+    setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
+    setWordWrap(false);
+    setCornerButtonEnabled(false);
+
+    // The record indicator takes the place of row headers. One fixed row height: the view never
+    // measures rows, whatever their number.
+    verticalHeader()->hide();
+    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
+    verticalHeader()->setMinimumSectionSize(fontMetrics().height() + 2);
+
+    QHeaderView* titulos = horizontalHeader();
+    titulos->setSectionsClickable(true);
+    titulos->setHighlightSections(false);
+    titulos->setSectionResizeMode(QHeaderView::Interactive);
+    connect(titulos, &QHeaderView::sectionClicked, this, [this](int secao) {
+        if (TField* f = ColumnField(secao))
+            emit titleClick(f);
+    });
+    connect(this, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& index) {
+        if (index.isValid())
+            emit dblClick();
+    });
+    connect(model_, &TDataSetModel::currentRowChanged, this, &TDBGrid::acompanhaDataSet);
+    connect(model_, &QAbstractItemModel::modelReset, this, [this] {
+        // Widths from the fields' display widths, only when the columns are other ones: a
+        // re-read keeps what the user dragged.
+        QList<TField*> agora;
+        for (int c = 1; c < model_->columnCount(); ++c)
+            agora.append(model_->ColumnField(c));
+        const QVariant chave = property("_colunas");
+        QStringList assinatura;
+        for (TField* f : agora)
+            assinatura << QString::number(reinterpret_cast<quintptr>(f));
+        if (chave.toStringList() == assinatura)
+            return;
+        setProperty("_colunas", assinatura);
+        const QFontMetrics fm = fontMetrics();
+        setColumnWidth(0, fm.height() + 6);
+        for (int c = 1; c < model_->columnCount(); ++c) {
+            TField* f = model_->ColumnField(c);
+            const int dados = fm.averageCharWidth() * std::min(f->DisplayWidth(), 40) + 8;
+            const int titulo = fm.horizontalAdvance(model_->headerData(c, Qt::Horizontal).toString()) + 14;
+            setColumnWidth(c, std::max(dados, titulo));
+        }
+    });
+}
+
+TDBGrid::~TDBGrid() = default;
+
+TDataSource* TDBGrid::DataSource() const {
+    return model_->DataSource();
+}
+
+void TDBGrid::SetDataSource(TDataSource* source) {
+    model_->SetDataSource(source);
+}
+
+TDataSet* TDBGrid::DataSet() const {
+    return model_->DataSet();
+}
+
+void TDBGrid::SetReadOnly(bool readOnly) {
+    readOnly_ = readOnly;
+}
+
+bool TDBGrid::RowSelect() const {
+    return selectionBehavior() == QAbstractItemView::SelectRows;
+}
+
+void TDBGrid::SetRowSelect(bool rowSelect) {
+    setSelectionBehavior(rowSelect ? QAbstractItemView::SelectRows : QAbstractItemView::SelectItems);
+    acompanhaDataSet(model_->CurrentRow());
+}
+
+void TDBGrid::SetTitlesWithFieldNames(bool names) {
+    model_->SetTitlesWithFieldNames(names);
+}
+
+TField* TDBGrid::ColumnField(int viewColumn) const {
+    return model_->ColumnField(viewColumn);
+}
+
+TField* TDBGrid::SelectedField() const {
+    if (TField* f = ColumnField(currentIndex().column()))
+        return f;
+    return ColumnField(1);
+}
+
+void TDBGrid::ScrollColumns(int delta) {
+    const int ultima = model_->columnCount() - 1;
+    if (ultima < 1 || delta == 0)
+        return;
+    const QModelIndex atual = currentIndex();
+    if (atual.isValid()) {
+        const int coluna = std::clamp(std::max(atual.column(), 1) + delta, 1, ultima);
+        QScopedValueRollback guarda(seguindo_, true);
+        setCurrentIndex(model_->index(atual.row(), coluna));
+    }
+    horizontalScrollBar()->setValue(horizontalScrollBar()->value() + delta);
+}
+
+void TDBGrid::DrawDataCell(QPainter* p, const QRect& rect, TField& field, int viewRow, bool selected) {
+    Q_UNUSED(rect);
+    Q_UNUSED(field);
+    Q_UNUSED(viewRow);
+    Q_UNUSED(selected);
+    PaintDefault(p);
+}
+
+void TDBGrid::PaintDefault(QPainter* p) {
+    if (!pintando_)
+        return;
+    const auto* pintura = static_cast<const TDBGridDelegate::Pintura*>(pintando_);
+    pintura->delegate->paintBase(p, *pintura->option, *pintura->index);
+}
+
+// The view's current row is put where the dataset is, without moving the dataset back.
+void TDBGrid::acompanhaDataSet(int row) {
+    QScopedValueRollback guarda(seguindo_, true);
+    if (row < 0 || row >= model_->rowCount()) {
+        selectionModel()->clearCurrentIndex();
+        clearSelection();
+        return;
+    }
+    const int coluna = std::max(currentIndex().column(), model_->columnCount() > 1 ? 1 : 0);
+    const QModelIndex alvo = model_->index(row, coluna);
+    if (currentIndex() != alvo)
+        setCurrentIndex(alvo);
+    else
+        selectionModel()->select(
+            alvo, QItemSelectionModel::ClearAndSelect |
+                      (RowSelect() ? QItemSelectionModel::Rows : QItemSelectionModel::NoUpdate));
+    scrollTo(alvo);
+}
+
+void TDBGrid::moveDataSet(const std::function<void(TDataSet&)>& move) {
+    TDataSet* ds = DataSet();
+    if (!ds || !ds->Active())
+        return;
+    ExecutaProtegido([&] { move(*ds); });
+    // Where the dataset is now, whether it moved or refused (a post that failed).
+    acompanhaDataSet(model_->CurrentRow());
+}
+
+void TDBGrid::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
+    QTableView::currentChanged(current, previous);
+    if (seguindo_ || !current.isValid() || current.row() == model_->CurrentRow())
+        return;
+    const int row = current.row();
+    TDataSet* ds = DataSet();
+    if (ds && (ds->State() == dsEdit || ds->State() == dsInsert)) {
+        // Leaving the record posts it and reads the rows anew: not inside the view's own change
+        // of its current index.
+        QMetaObject::invokeMethod(
+            this, [this, row] { moveDataSet([row](TDataSet& d) { d.SetRecNo(row + 1); }); },
+            Qt::QueuedConnection);
+        return;
+    }
+    moveDataSet([row](TDataSet& d) { d.SetRecNo(row + 1); });
+}
+
+void TDBGrid::keyPressEvent(QKeyEvent* event) {
+    TDataSet* ds = DataSet();
+    if (ds && ds->Active() && !(event->modifiers() & (Qt::AltModifier | Qt::ShiftModifier))) {
+        const int altura = std::max(1, verticalHeader()->defaultSectionSize());
+        const int pagina = std::max(1, viewport()->height() / altura - 1);
+        switch (event->key()) {
+        case Qt::Key_Up:
+            moveDataSet([](TDataSet& d) { d.Prior(); });
+            return;
+        case Qt::Key_Down:
+            moveDataSet([](TDataSet& d) { d.Next(); });
+            return;
+        case Qt::Key_PageUp:
+            moveDataSet([pagina](TDataSet& d) { d.MoveBy(-pagina); });
+            return;
+        case Qt::Key_PageDown:
+            moveDataSet([pagina](TDataSet& d) { d.MoveBy(pagina); });
+            return;
+        case Qt::Key_Home:
+            moveDataSet([](TDataSet& d) { d.First(); });
+            return;
+        case Qt::Key_End:
+            moveDataSet([](TDataSet& d) { d.Last(); });
+            return;
+        default:
+            break;
+        }
+    }
+    QTableView::keyPressEvent(event);
+}

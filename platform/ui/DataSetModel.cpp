@@ -1,0 +1,183 @@
+#include "platform/ui/DataSetModel.h"
+
+namespace {
+
+bool numerico(const TField& f) {
+    const TFieldType t = f.DataType();
+    return t == ftLargeint || t == ftInteger || t == ftFloat;
+}
+
+} // namespace
+
+TDataSetModel::TDataSetModel(QObject* parent) : QAbstractTableModel(parent) {}
+
+TDataSetModel::~TDataSetModel() = default;
+
+TDataSet* TDataSetModel::DataSet() const {
+    return source_ ? source_->DataSet() : nullptr;
+}
+
+void TDataSetModel::SetDataSource(TDataSource* source) {
+    if (source_ == source)
+        return;
+    for (const auto& c : std::as_const(connections_))
+        disconnect(c);
+    connections_.clear();
+    source_ = source;
+    if (source_) {
+        connections_ << connect(source_, &TDataSource::dataChanged, this, &TDataSetModel::reset)
+                     << connect(source_, &TDataSource::recordChanged, this, &TDataSetModel::moved)
+                     << connect(source_, &TDataSource::stateChanged, this, &TDataSetModel::stateChanged)
+                     << connect(source_, &TDataSource::fieldChanged, this, &TDataSetModel::fieldChanged)
+                     << connect(source_, &QObject::destroyed, this, &TDataSetModel::reset);
+    }
+    reset();
+}
+
+void TDataSetModel::SetTitlesWithFieldNames(bool names) {
+    if (fieldNames_ == names)
+        return;
+    fieldNames_ = names;
+    if (!columns_.isEmpty())
+        emit headerDataChanged(Qt::Horizontal, 1, static_cast<int>(columns_.size()));
+}
+
+void TDataSetModel::rebuildColumns() {
+    columns_.clear();
+    TDataSet* ds = DataSet();
+    if (!ds || !ds->Active())
+        return;
+    for (int i = 0; i < ds->FieldCount(); ++i)
+        if (TField* f = ds->Fields(i); f->Visible())
+            columns_.append(f);
+}
+
+// Everything may have changed: the rows, the fields, the current record. The count is taken once;
+// no row is read.
+void TDataSetModel::reset() {
+    beginResetModel();
+    rebuildColumns();
+    TDataSet* ds = DataSet();
+    rows_ = ds ? ds->ViewRowCount() : 0;
+    state_ = ds ? ds->State() : dsInactive;
+    current_ = CurrentRow();
+    endResetModel();
+    emit currentRowChanged(current_);
+}
+
+void TDataSetModel::moved() {
+    const int antes = current_;
+    current_ = CurrentRow();
+    if (antes == current_)
+        return;
+    if (antes >= 0 && antes < rows_)
+        emit dataChanged(index(antes, 0), index(antes, 0));
+    if (current_ >= 0 && current_ < rows_)
+        emit dataChanged(index(current_, 0), index(current_, 0));
+    emit currentRowChanged(current_);
+}
+
+// Edit changes only the indicator; a change that also changes the rows (insert, post, cancel)
+// is followed by dataChanged, which resets.
+void TDataSetModel::stateChanged() {
+    TDataSet* ds = DataSet();
+    const TDataSetState agora = ds ? ds->State() : dsInactive;
+    if (agora == state_)
+        return;
+    state_ = agora;
+    if (!ds || ds->ViewRowCount() != rows_) {
+        reset();
+        return;
+    }
+    moved();
+    if (current_ >= 0 && current_ < rows_)
+        emit dataChanged(index(current_, 0), index(current_, 0));
+}
+
+void TDataSetModel::fieldChanged(TField* field) {
+    if (current_ < 0 || current_ >= rows_ || columns_.isEmpty())
+        return;
+    const int col = field ? FieldColumn(field) : -1;
+    if (field && col < 0)
+        return;
+    emit dataChanged(index(current_, col < 0 ? 1 : col), index(current_, col < 0 ? columnCount() - 1 : col));
+}
+
+TField* TDataSetModel::ColumnField(int column) const {
+    return column >= 1 && column <= columns_.size() ? columns_.at(column - 1) : nullptr;
+}
+
+int TDataSetModel::FieldColumn(const TField* field) const {
+    const qsizetype i = columns_.indexOf(const_cast<TField*>(field));
+    return i < 0 ? -1 : static_cast<int>(i) + 1;
+}
+
+int TDataSetModel::CurrentRow() const {
+    TDataSet* ds = DataSet();
+    return ds && ds->Active() ? ds->ViewRow() : -1;
+}
+
+int TDataSetModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : rows_;
+}
+
+int TDataSetModel::columnCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : static_cast<int>(columns_.size()) + 1;
+}
+
+QVariant TDataSetModel::data(const QModelIndex& index, int role) const {
+    if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
+        return {};
+    const int row = index.row();
+    if (index.column() == 0) {
+        if (role == Qt::DisplayRole && row == current_) {
+            switch (state_) {
+            case dsEdit:
+                return QStringLiteral("✎");
+            case dsInsert:
+                return QStringLiteral("✱");
+            default:
+                return QStringLiteral("▶");
+            }
+        }
+        if (role == Qt::TextAlignmentRole)
+            return QVariant::fromValue(Qt::Alignment(Qt::AlignCenter));
+        return {};
+    }
+    const TField* f = columns_.at(index.column() - 1);
+    switch (role) {
+    case Qt::DisplayRole:
+    case Qt::EditRole: {
+        TDataSet* ds = DataSet();
+        // Between a change of the dataset and its notice the rows may be fewer than announced.
+        if (!ds || row >= ds->ViewRowCount())
+            return QString();
+        const QString texto = ds->TextAt(row, *f);
+        if (f->DataType() == ftMemo)
+            return texto.isEmpty() ? QStringLiteral("(memo)") : QStringLiteral("(MEMO)");
+        return texto;
+    }
+    case Qt::TextAlignmentRole:
+        return QVariant::fromValue(Qt::Alignment(numerico(*f) ? Qt::AlignRight | Qt::AlignVCenter
+                                                              : Qt::AlignLeft | Qt::AlignVCenter));
+    default:
+        return {};
+    }
+}
+
+QVariant TDataSetModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
+        return QAbstractTableModel::headerData(section, orientation, role);
+    if (section == 0)
+        return QString();
+    const TField* f = ColumnField(section);
+    if (!f)
+        return {};
+    return fieldNames_ ? f->FieldName() : f->DisplayLabel();
+}
+
+Qt::ItemFlags TDataSetModel::flags(const QModelIndex& index) const {
+    if (!index.isValid())
+        return Qt::NoItemFlags;
+    return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
+}

@@ -1,0 +1,164 @@
+#include "platform/ui/UMascara.h"
+
+#include <QList>
+
+namespace {
+
+struct Posicao {
+    bool entrada; // a position the user types into; otherwise a literal
+    QChar c;      // the mask character, or the literal itself
+};
+
+struct Mascara {
+    QList<Posicao> posicoes;
+    QString qt; // the positions and case switches in Qt's notation
+    bool guardaLiterais = true;
+    QChar branco = QLatin1Char('_');
+};
+
+// The parts are separated by ';' that are not escaped: "mask;keep;blank".
+QStringList partes(const QString& mascara) {
+    QStringList r{QString()};
+    for (qsizetype i = 0; i < mascara.size(); ++i) {
+        const QChar c = mascara.at(i);
+        if (c == QLatin1Char('\\') && i + 1 < mascara.size()) {
+            r.last() += c;
+            r.last() += mascara.at(++i);
+        } else if (c == QLatin1Char(';')) {
+            r.append(QString());
+        } else {
+            r.last() += c;
+        }
+    }
+    return r;
+}
+
+// Delphi-style mask characters and their Qt meaning: required and optional swap for digits,
+// and the letter classes have other names in Qt.
+QChar paraQt(QChar c) {
+    switch (c.unicode()) {
+    case '0':
+        return QLatin1Char('9');
+    case '9':
+        return QLatin1Char('0');
+    case 'L':
+        return QLatin1Char('A');
+    case 'l':
+        return QLatin1Char('a');
+    case 'A':
+        return QLatin1Char('N');
+    case 'a':
+        return QLatin1Char('n');
+    case 'C':
+        return QLatin1Char('X');
+    case 'c':
+        return QLatin1Char('x');
+    case '#':
+        return QLatin1Char('#');
+    default:
+        return QChar();
+    }
+}
+
+bool metaQt(QChar c) {
+    static const QString meta = QStringLiteral("AaNnXx90Dd#HhBb><!{}[]\\");
+    return meta.contains(c);
+}
+
+Mascara analisa(const QString& texto) {
+    Mascara m;
+    const QStringList p = partes(texto);
+    const QString& corpo = p.at(0);
+    if (p.size() > 1 && p.at(1).trimmed() == QLatin1String("0"))
+        m.guardaLiterais = false;
+    if (p.size() > 2 && !p.at(2).isEmpty())
+        m.branco = p.at(2).at(0);
+    for (qsizetype i = 0; i < corpo.size(); ++i) {
+        const QChar c = corpo.at(i);
+        if (c == QLatin1Char('\\')) {
+            if (++i >= corpo.size())
+                break;
+            const QChar literal = corpo.at(i);
+            m.posicoes.append({false, literal});
+            if (metaQt(literal))
+                m.qt += QLatin1Char('\\');
+            m.qt += literal;
+        } else if (c == QLatin1Char('!')) {
+            // Only says where blanks go in the stored value; blanks are dropped here anyway.
+        } else if (c == QLatin1Char('<') && i + 1 < corpo.size() && corpo.at(i + 1) == QLatin1Char('>')) {
+            m.qt += QLatin1Char('!');
+            ++i;
+        } else if (c == QLatin1Char('>') || c == QLatin1Char('<')) {
+            m.qt += c;
+        } else if (const QChar q = paraQt(c); !q.isNull()) {
+            m.posicoes.append({true, c});
+            m.qt += q;
+        } else {
+            m.posicoes.append({false, c});
+            if (metaQt(c))
+                m.qt += QLatin1Char('\\');
+            m.qt += c;
+        }
+    }
+    return m;
+}
+
+} // namespace
+
+QString MascaraQt(const QString& mascara) {
+    if (mascara.isEmpty())
+        return {};
+    const Mascara m = analisa(mascara);
+    if (m.posicoes.isEmpty())
+        return {};
+    return m.qt + QLatin1Char(';') + m.branco;
+}
+
+bool MascaraGuardaLiterais(const QString& mascara) {
+    return mascara.isEmpty() || analisa(mascara).guardaLiterais;
+}
+
+QString TextoParaGravar(const QString& mascara, const QString& textoDaCaixa) {
+    if (mascara.isEmpty())
+        return textoDaCaixa;
+    const Mascara m = analisa(mascara);
+    if (m.posicoes.isEmpty())
+        return textoDaCaixa;
+    QString r;
+    bool digitou = false;
+    for (qsizetype i = 0; i < m.posicoes.size() && i < textoDaCaixa.size(); ++i) {
+        const QChar c = textoDaCaixa.at(i);
+        if (m.posicoes.at(i).entrada) {
+            if (c != m.branco && !c.isSpace()) {
+                r += c;
+                digitou = true;
+            }
+        } else if (m.guardaLiterais) {
+            r += c;
+        }
+    }
+    return digitou ? r : QString();
+}
+
+QString TextoParaMostrar(const QString& mascara, const QString& valorGravado) {
+    if (mascara.isEmpty() || valorGravado.isEmpty())
+        return valorGravado;
+    const Mascara m = analisa(mascara);
+    if (m.guardaLiterais || m.posicoes.isEmpty())
+        return valorGravado;
+    QString r;
+    qsizetype usado = 0, fim = 0;
+    for (const Posicao& p : m.posicoes) {
+        if (usado >= valorGravado.size())
+            break;
+        if (p.entrada) {
+            r += valorGravado.at(usado++);
+            fim = r.size();
+        } else {
+            r += p.c;
+        }
+    }
+    r.truncate(fim);
+    // More characters than the mask has places: shown as they are rather than lost.
+    return usado < valorGravado.size() ? valorGravado : r;
+}
