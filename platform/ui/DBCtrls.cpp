@@ -47,7 +47,9 @@ void TFieldLink::reconnect() {
                  << connect(source_, &TDataSource::stateChanged, this, [this] { estado_(); })
                  << connect(source_, &TDataSource::fieldChanged, this,
                             [this](TField* f) {
-                                if (!f || f == Field())
+                                // A lookup or calculated field follows the fields it is made from.
+                                const TField* meu = Field();
+                                if (!f || !meu || f == meu || meu->FieldKind() != fkData)
                                     carregar_();
                             })
                  << connect(source_, &TDataSource::updateData, this,
@@ -261,6 +263,8 @@ void TDBEdit::focusOutEvent(QFocusEvent* event) {
 }
 
 void TDBEdit::keyPressEvent(QKeyEvent* event) {
+    // The dataset may have been made read-only since the record was shown.
+    atualizaLeitura();
     // Esc drops a typed text and shows the field again; the key still goes on to the window.
     if (event->key() == Qt::Key_Escape && modified_) {
         Recarrega();
@@ -371,6 +375,7 @@ void TDBMemo::focusOutEvent(QFocusEvent* event) {
 }
 
 void TDBMemo::keyPressEvent(QKeyEvent* event) {
+    atualizaLeitura();
     if (event->key() == Qt::Key_Escape && modified_) {
         Recarrega();
         event->ignore();

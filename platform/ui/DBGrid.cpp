@@ -148,13 +148,19 @@ void TDBGrid::ScrollColumns(int delta) {
     const int ultima = model_->columnCount() - 1;
     if (ultima < 1 || delta == 0)
         return;
+    QScrollBar* barra = horizontalScrollBar();
+    const int posicao = std::clamp(barra->value() + delta, barra->minimum(), barra->maximum());
     const QModelIndex atual = currentIndex();
     if (atual.isValid()) {
+        // The scroll is the one asked for, not the view's own scroll to the new current cell.
         const int coluna = std::clamp(std::max(atual.column(), 1) + delta, 1, ultima);
         QScopedValueRollback guarda(seguindo_, true);
+        const bool rolava = hasAutoScroll();
+        setAutoScroll(false);
         setCurrentIndex(model_->index(atual.row(), coluna));
+        setAutoScroll(rolava);
     }
-    horizontalScrollBar()->setValue(horizontalScrollBar()->value() + delta);
+    barra->setValue(posicao);
 }
 
 void TDBGrid::DrawDataCell(QPainter* p, const QRect& rect, TField& field, int viewRow, bool selected) {
@@ -188,7 +194,10 @@ void TDBGrid::acompanhaDataSet(int row) {
         selectionModel()->select(
             alvo, QItemSelectionModel::ClearAndSelect |
                       (RowSelect() ? QItemSelectionModel::Rows : QItemSelectionModel::NoUpdate));
+    // The dataset moves rows only: the columns stay where the user scrolled them.
+    const int horizontal = horizontalScrollBar()->value();
     scrollTo(alvo);
+    horizontalScrollBar()->setValue(horizontal);
 }
 
 void TDBGrid::moveDataSet(const std::function<void(TDataSet&)>& move) {

@@ -94,13 +94,11 @@ void TDataSetModel::stateChanged() {
         emit dataChanged(index(current_, 0), index(current_, 0));
 }
 
-void TDataSetModel::fieldChanged(TField* field) {
+// The whole row: a lookup or calculated column may follow the field that was set.
+void TDataSetModel::fieldChanged(TField*) {
     if (current_ < 0 || current_ >= rows_ || columns_.isEmpty())
         return;
-    const int col = field ? FieldColumn(field) : -1;
-    if (field && col < 0)
-        return;
-    emit dataChanged(index(current_, col < 0 ? 1 : col), index(current_, col < 0 ? columnCount() - 1 : col));
+    emit dataChanged(index(current_, 1), index(current_, columnCount() - 1));
 }
 
 TField* TDataSetModel::ColumnField(int column) const {

@@ -1,0 +1,301 @@
+#include "platform/ui/DBGrid.h"
+#include "support/Pessoa.h"
+#include "ui/RegistroTeste.h"
+
+#include <QAbstractItemModelTester>
+#include <QHeaderView>
+#include <QPainter>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QTest>
+#include <QVBoxLayout>
+
+namespace {
+
+// Warnings of Qt's model tester, which reports every broken rule as one.
+QStringList g_falhas;
+void capturaTester(QtMsgType tipo, const QMessageLogContext& ctx, const QString& msg) {
+    if (tipo != QtDebugMsg && ctx.category && QByteArray(ctx.category).startsWith("qt.modeltest"))
+        g_falhas << msg;
+}
+
+// A text field that counts how many cell texts were made from the rows read.
+class TCampoContado : public TStringField {
+public:
+    TCampoContado(QString name, int* leituras) : TStringField(std::move(name), 20), leituras_(leituras) {}
+
+protected:
+    QString textFromRaw(const char* data, qsizetype len) const override {
+        ++*leituras_;
+        return TStringField::textFromRaw(data, len);
+    }
+
+private:
+    int* leituras_;
+};
+
+// Paints over the standard painting: even view rows in yellow.
+class TGradeAmarela : public TDBGrid {
+public:
+    using TDBGrid::TDBGrid;
+    QList<int> linhas;
+
+protected:
+    void DrawDataCell(QPainter* p, const QRect& rect, TField& field, int viewRow, bool selected) override {
+        TDBGrid::DrawDataCell(p, rect, field, viewRow, selected);
+        linhas << viewRow;
+        if (viewRow % 2 == 0 && !selected)
+            p->fillRect(rect, Qt::yellow);
+    }
+};
+
+} // namespace
+
+class GradeTest : public RegistroTest {
+protected:
+    void SetUp() override {
+        RegistroTest::SetUp();
+        janela = std::make_unique<QWidget>();
+        janela->resize(640, 300);
+        grade = new TGradeAmarela(janela.get());
+        grade->setObjectName(QStringLiteral("DBGrid1"));
+        (new QVBoxLayout(janela.get()))->addWidget(grade);
+        grade->SetDataSource(&ds);
+    }
+    void TearDown() override { janela.reset(); }
+
+    // The centre of a cell, in the grid's viewport.
+    QPoint celula(int row, int col) const {
+        return grade->visualRect(grade->model()->index(row, col)).center();
+    }
+    QString texto(int row, int col) const { return grade->model()->index(row, col).data().toString(); }
+
+    std::unique_ptr<QWidget> janela;
+    TGradeAmarela* grade;
+};
+
+TEST_F(GradeTest, ModelKeepsQtsRulesThroughEveryKindOfDatasetChange) {
+    g_falhas.clear();
+    const QtMessageHandler anterior = qInstallMessageHandler(capturaTester);
+    {
+        TDataSetModel model;
+        QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Warning);
+        model.SetDataSource(&ds);
+        zq->Open();
+        zq->Next();
+        zq->Edit();
+        zq->FieldByName(QStringLiteral("nome")).SetAsString(QStringLiteral("bia"));
+        zq->Post();
+        zq->Append();
+        zq->FieldByName(QStringLiteral("nome")).SetAsString(QStringLiteral("novo"));
+        zq->Cancel();
+        zq->Insert();
+        zq->FieldByName(QStringLiteral("nome")).SetAsString(QStringLiteral("outro"));
+        zq->Post();
+        zq->Last();
+        zq->Delete();
+        zq->SetSortedFields(QStringLiteral("nome"));
+        zq->SetSortType(stDescending);
+        zq->FieldByName(QStringLiteral("obs")).SetVisible(false);
+        zq->Refresh();
+        model.SetTitlesWithFieldNames(true);
+        zq->Close();
+        zq->Open();
+        model.SetDataSource(nullptr);
+    }
+    qInstallMessageHandler(anterior);
+    EXPECT_TRUE(g_falhas.isEmpty()) << g_falhas.join(QLatin1Char('\n')).toStdString();
+}
+
+TEST_F(GradeTest, ColumnsAreTheIndicatorThenTheVisibleFieldsWithTheirTitles) {
+    zq->FieldByName(QStringLiteral("idCidade")).SetVisible(false);
+    zq->Open();
+    QStringList titulos;
+    for (int c = 0; c < grade->model()->columnCount(); ++c)
+        titulos << grade->model()->headerData(c, Qt::Horizontal).toString();
+    EXPECT_EQ(titulos,
+              (QStringList{"", "Código", "Nome", "Valor", "Data", "Observação", "CPF", "Tipo", "Cidade"}));
+    EXPECT_EQ(grade->ColumnField(0), nullptr);
+    EXPECT_EQ(grade->ColumnField(2), zq->FindField(QStringLiteral("nome")));
+    EXPECT_EQ(grade->ColumnField(9), nullptr);
+
+    EXPECT_EQ(texto(0, 0), QStringLiteral("▶"));
+    EXPECT_EQ(texto(1, 0), QString());
+    EXPECT_EQ(texto(0, 2), QStringLiteral("ana"));
+    EXPECT_EQ(texto(0, 4), QStringLiteral("31/01/2024"));
+    EXPECT_EQ(texto(0, 5), QStringLiteral("(MEMO)"));
+    EXPECT_EQ(texto(1, 5), QStringLiteral("(memo)"));
+    EXPECT_EQ(texto(1, 8), QStringLiteral("Londrina"));
+    EXPECT_EQ(texto(1, 3), QString()) << "a null number is blank";
+    EXPECT_TRUE(grade->model()->index(0, 3).data(Qt::TextAlignmentRole).value<Qt::Alignment>() &
+                Qt::AlignRight);
+
+    grade->SetTitlesWithFieldNames(true);
+    EXPECT_EQ(grade->model()->headerData(2, Qt::Horizontal).toString(), QStringLiteral("nome"));
+
+    // Hiding a field while open takes its column away.
+    zq->FieldByName(QStringLiteral("obs")).SetVisible(false);
+    EXPECT_EQ(grade->model()->columnCount(), 8);
+
+    zq->Edit();
+    EXPECT_EQ(texto(0, 0), QStringLiteral("✎"));
+    zq->Cancel();
+    zq->Append();
+    EXPECT_EQ(grade->model()->rowCount(), 4);
+    EXPECT_EQ(texto(3, 0), QStringLiteral("✱"));
+    zq->Cancel();
+    EXPECT_EQ(grade->model()->rowCount(), 3);
+    zq->Close();
+    EXPECT_EQ(grade->model()->rowCount(), 0);
+}
+
+TEST_F(GradeTest, GridAndDatasetFollowEachOtherByClickKeyAndProgram) {
+    zq->Open();
+    ASSERT_TRUE(testsupport::AtivaJanela(janela.get()));
+    zq->Next();
+    EXPECT_EQ(grade->currentIndex().row(), 1);
+
+    QTest::mouseClick(grade->viewport(), Qt::LeftButton, Qt::NoModifier, celula(2, 2));
+    EXPECT_EQ(zq->RecNo(), 3);
+    EXPECT_EQ(grade->SelectedField(), zq->FindField(QStringLiteral("nome")));
+    EXPECT_EQ(QApplication::focusWidget(), grade);
+
+    struct Passo {
+        Qt::Key tecla;
+        int recNo;
+    } const passos[] = {{Qt::Key_Up, 2},   {Qt::Key_Home, 1},   {Qt::Key_Up, 1},       {Qt::Key_End, 3},
+                        {Qt::Key_Down, 3}, {Qt::Key_PageUp, 1}, {Qt::Key_PageDown, 3}, {Qt::Key_Up, 2}};
+    for (const Passo& p : passos) {
+        testsupport::Tecla(p.tecla);
+        EXPECT_EQ(zq->RecNo(), p.recNo) << QTest::toString(p.tecla);
+        EXPECT_EQ(grade->currentIndex().row(), p.recNo - 1);
+    }
+    // Left and right stay on the record and change the column.
+    testsupport::Tecla(Qt::Key_Right);
+    EXPECT_EQ(zq->RecNo(), 2);
+    EXPECT_EQ(grade->SelectedField(), zq->FindField(QStringLiteral("valor")));
+
+    // Leaving a record being typed posts it; a post the server refuses keeps the grid on it.
+    zq->Edit();
+    zq->FieldByName(QStringLiteral("nome")).SetAsString(QStringLiteral("beto"));
+    QTest::mouseClick(grade->viewport(), Qt::LeftButton, Qt::NoModifier, celula(0, 2));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return zq->State() == dsBrowse; }));
+    EXPECT_EQ(zq->RecNo(), 1);
+    conn.Commit();
+    EXPECT_EQ(gravado(QStringLiteral("nome"), 2), QStringLiteral("beto"));
+
+    exec(QStringLiteral("ALTER TABLE registros ADD CONSTRAINT valorPositivo CHECK (valor > 0)"));
+    zq->Edit();
+    zq->FieldByName(QStringLiteral("valor")).SetAsInteger(-1);
+    QTest::mouseClick(grade->viewport(), Qt::LeftButton, Qt::NoModifier, celula(2, 2));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !caixas.boxes.isEmpty(); }));
+    EXPECT_EQ(caixas.boxes.size(), 1);
+    EXPECT_EQ(zq->State(), dsEdit);
+    EXPECT_EQ(zq->RecNo(), 1);
+    EXPECT_EQ(grade->currentIndex().row(), 0);
+    zq->Cancel();
+}
+
+TEST_F(GradeTest, TitleClickAndDoubleClickAreReported) {
+    zq->Open();
+    ASSERT_TRUE(testsupport::AtivaJanela(janela.get()));
+    QSignalSpy titulo(grade, &TDBGrid::titleClick);
+    QSignalSpy duplo(grade, &TDBGrid::dblClick);
+    QHeaderView* h = grade->horizontalHeader();
+    const auto meio = [h](int secao) {
+        return QPoint(h->sectionViewportPosition(secao) + h->sectionSize(secao) / 2, h->height() / 2);
+    };
+    QTest::mouseClick(h->viewport(), Qt::LeftButton, Qt::NoModifier, meio(3));
+    QTest::mouseClick(h->viewport(), Qt::LeftButton, Qt::NoModifier, meio(0));
+    ASSERT_EQ(titulo.count(), 1) << "the indicator's title is no column";
+    EXPECT_EQ(titulo.at(0).at(0).value<TField*>(), zq->FindField(QStringLiteral("valor")));
+    EXPECT_EQ(zq->RecNo(), 1) << "a title click does not move the record";
+
+    testsupport::ClicaDuplo(grade->viewport(), celula(1, 2));
+    EXPECT_EQ(duplo.count(), 1);
+    EXPECT_EQ(zq->RecNo(), 2);
+}
+
+TEST_F(GradeTest, CellsArePaintedThroughDrawDataCell) {
+    zq->Open();
+    grade->SetRowSelect(true);
+    ASSERT_TRUE(testsupport::AtivaJanela(janela.get()));
+    zq->Last();
+    ASSERT_EQ(grade->horizontalScrollBar()->value(), 0) << "following the dataset scrolls rows, not columns";
+    const QImage imagem = grade->viewport()->grab().toImage();
+    EXPECT_EQ(imagem.pixelColor(celula(0, 2) + QPoint(0, 3)), QColor(Qt::yellow));
+    EXPECT_NE(imagem.pixelColor(celula(1, 2) + QPoint(0, 3)), QColor(Qt::yellow));
+    EXPECT_NE(imagem.pixelColor(celula(0, 0) + QPoint(0, 3)), QColor(Qt::yellow))
+        << "the indicator is not a data cell";
+    EXPECT_NE(imagem.pixelColor(celula(2, 2) + QPoint(0, 3)), QColor(Qt::yellow))
+        << "the selected row keeps its colour";
+}
+
+TEST_F(GradeTest, ScrollColumnsMovesSidewaysOneColumnAtATime) {
+    zq->Open();
+    janela->resize(220, 200);
+    grade->SetRowSelect(true);
+    ASSERT_TRUE(testsupport::AtivaJanela(janela.get()));
+    ASSERT_GT(grade->horizontalScrollBar()->maximum(), 1);
+    const int antes = grade->horizontalScrollBar()->value();
+    EXPECT_EQ(grade->SelectedField(), zq->FindField(QStringLiteral("id")));
+    grade->ScrollColumns(1);
+    EXPECT_EQ(grade->horizontalScrollBar()->value(), antes + 1);
+    EXPECT_EQ(grade->SelectedField(), zq->FindField(QStringLiteral("nome")));
+    grade->ScrollColumns(-1);
+    EXPECT_EQ(grade->horizontalScrollBar()->value(), antes);
+    EXPECT_EQ(grade->SelectedField(), zq->FindField(QStringLiteral("id")));
+    grade->ScrollColumns(-1);
+    EXPECT_EQ(grade->horizontalScrollBar()->value(), 0) << "not past the first column";
+    EXPECT_EQ(zq->RecNo(), 1);
+}
+
+// A hundred thousand rows: the grid reads the texts of the rows it paints and nothing else, on
+// opening, on a jump to the end, on a scroll to the middle and on a re-read.
+TEST_F(GradeTest, GridReadsOnlyThePaintedRowsOfALargeDataset) {
+    exec(QStringLiteral("CREATE TABLE grande (id INT PRIMARY KEY, nome VARCHAR(20))"));
+    exec(QStringLiteral("INSERT INTO grande SELECT seq, CONCAT('nome ', seq) FROM seq_1_to_100000"));
+    int leituras = 0;
+    auto q = query({QStringLiteral("SELECT id, nome FROM grande ORDER BY id")});
+    q->AddField<TIntegerField>(QStringLiteral("id"));
+    q->AddField<TCampoContado>(QStringLiteral("nome"), &leituras);
+    TDataSource dsg;
+    dsg.SetDataSet(q.get());
+    grade->SetDataSource(&dsg);
+    ASSERT_TRUE(testsupport::AtivaJanela(janela.get()));
+
+    const int porTela = grade->viewport()->height() / grade->verticalHeader()->defaultSectionSize() + 1;
+    // One full paint of the visible rows, at most a few times over.
+    const auto pinta = [&] {
+        QCoreApplication::processEvents();
+        grade->viewport()->repaint();
+        const int n = leituras;
+        leituras = 0;
+        return n;
+    };
+    q->Open();
+    EXPECT_EQ(grade->model()->rowCount(), 100000);
+    int n = pinta();
+    EXPECT_GT(n, 0);
+    EXPECT_LE(n, 4 * porTela);
+
+    grade->setFocus();
+    testsupport::Tecla(Qt::Key_End);
+    EXPECT_EQ(q->RecNo(), 100000);
+    n = pinta();
+    EXPECT_GT(n, 0);
+    EXPECT_LE(n, 4 * porTela);
+    EXPECT_EQ(grade->rowAt(grade->viewport()->height() - 2) >= 99990, true) << "the last row is in view";
+
+    grade->verticalScrollBar()->setValue(50000);
+    n = pinta();
+    EXPECT_GT(n, 0);
+    EXPECT_LE(n, 4 * porTela);
+    EXPECT_EQ(texto(50000, 2), QStringLiteral("nome 50001"));
+    leituras = 0;
+
+    q->Refresh();
+    n = pinta();
+    EXPECT_LE(n, 4 * porTela);
+    EXPECT_EQ(q->RecNo(), 100000);
+}
