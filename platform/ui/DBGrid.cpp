@@ -163,6 +163,10 @@ void TDBGrid::ScrollColumns(int delta) {
     barra->setValue(posicao);
 }
 
+void TDBGrid::keyboardSearch(const QString& search) {
+    Q_UNUSED(search);
+}
+
 void TDBGrid::DrawDataCell(QPainter* p, const QRect& rect, TField& field, int viewRow, bool selected) {
     Q_UNUSED(rect);
     Q_UNUSED(field);

@@ -49,6 +49,10 @@ public:
     // with them.
     void ScrollColumns(int delta);
 
+    // Typed characters do not jump to a matching row as in a plain view: that would read every
+    // row's text, and grids that search (the lookup list) build their own search from the keys.
+    void keyboardSearch(const QString& search) override;
+
 signals:
     // A column title was clicked (not the indicator's).
     void titleClick(TField* field);

@@ -170,6 +170,9 @@ TEST_F(GradeTest, GridAndDatasetFollowEachOtherByClickKeyAndProgram) {
         EXPECT_EQ(zq->RecNo(), p.recNo) << QTest::toString(p.tecla);
         EXPECT_EQ(grade->currentIndex().row(), p.recNo - 1);
     }
+    // Letters typed do not jump to a row that begins with them.
+    testsupport::Digita(QStringLiteral("c"));
+    EXPECT_EQ(zq->RecNo(), 2);
     // Left and right stay on the record and change the column.
     testsupport::Tecla(Qt::Key_Right);
     EXPECT_EQ(zq->RecNo(), 2);
