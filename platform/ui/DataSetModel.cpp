@@ -58,6 +58,11 @@ void TDataSetModel::reset() {
     beginResetModel();
     rebuildColumns();
     TDataSet* ds = DataSet();
+    // The columns point at the dataset's fields: a dataset freed under the data source takes
+    // them away with it.
+    disconnect(dataSetGone_);
+    if (ds)
+        dataSetGone_ = connect(ds, &QObject::destroyed, this, &TDataSetModel::reset);
     rows_ = ds ? ds->ViewRowCount() : 0;
     state_ = ds ? ds->State() : dsInactive;
     current_ = CurrentRow();

@@ -61,6 +61,7 @@ private:
 
     QPointer<TDataSource> source_;
     QList<QMetaObject::Connection> connections_;
+    QMetaObject::Connection dataSetGone_;
     QVector<TField*> columns_; // visible fields, in field order
     int rows_ = 0;
     int current_ = -1;

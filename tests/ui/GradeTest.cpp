@@ -147,6 +147,15 @@ TEST_F(GradeTest, ColumnsAreTheIndicatorThenTheVisibleFieldsWithTheirTitles) {
     EXPECT_EQ(grade->model()->rowCount(), 3);
     zq->Close();
     EXPECT_EQ(grade->model()->rowCount(), 0);
+
+    // A dataset freed while a grid still shows it leaves an empty grid, not dangling columns.
+    zq->Open();
+    ASSERT_TRUE(testsupport::AtivaJanela(janela.get()));
+    zq.reset();
+    EXPECT_EQ(grade->model()->columnCount(), 1);
+    EXPECT_EQ(grade->model()->rowCount(), 0);
+    grade->viewport()->repaint();
+    grade->horizontalHeader()->viewport()->repaint();
 }
 
 TEST_F(GradeTest, GridAndDatasetFollowEachOtherByClickKeyAndProgram) {
