@@ -169,6 +169,9 @@ QString TDBEdit::MascaraAtual() const {
 
 void TDBEdit::SetCharCaseUpper(bool upper) {
     upper_ = upper;
+    // The text shown follows at once, as the platform's upper-case edit shows its text.
+    if (!modified_)
+        Recarrega();
 }
 
 void TDBEdit::SetReadOnly(bool readOnly) {

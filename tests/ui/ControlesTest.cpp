@@ -158,6 +158,8 @@ TEST_F(ControlesTest, ReadOnlyQueryAndMissingFieldShowButRefuseTyping) {
 TEST_F(ControlesTest, TypedTextReachesTheFieldOnFocusLossAndBeforeAPost) {
     zq->Open();
     nome->SetCharCaseUpper(true);
+    EXPECT_EQ(nome->text(), QStringLiteral("ANA")) << "shown in upper case, as the platform's edit shows it";
+    EXPECT_EQ(zq->FieldByName(QStringLiteral("nome")).AsString(), QStringLiteral("ana")) << "but not written";
     entra(nome);
     digitaSobre(QStringLiteral("maria"));
     EXPECT_EQ(nome->text(), QStringLiteral("MARIA")) << "letters appear in upper case as typed";
