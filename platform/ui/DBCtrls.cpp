@@ -208,7 +208,7 @@ void TDBEdit::Recarrega() {
             // A value that cannot be shown leaves the box empty; it is no error of the user's.
         }
     }
-    setText(texto);
+    setText(upper_ ? texto.toUpper() : texto);
     setModified(false);
     modified_ = false;
     atualizaLeitura();
