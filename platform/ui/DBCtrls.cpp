@@ -15,12 +15,9 @@
 
 // ---- TFieldLink -----------------------------------------------------------------------------------
 
-TFieldLink::TFieldLink(QObject* owner, std::function<void()> carregar, std::function<void()> estado,
+TFieldLink::TFieldLink(std::function<void()> carregar, std::function<void()> estado,
                        std::function<void()> gravar)
-    : carregar_(std::move(carregar)), estado_(std::move(estado)), gravar_(std::move(gravar)) {
-    // Not a Qt child: the link is a member of its control and goes with it.
-    Q_UNUSED(owner);
-}
+    : carregar_(std::move(carregar)), estado_(std::move(estado)), gravar_(std::move(gravar)) {}
 
 void TFieldLink::SetDataSource(TDataSource* source) {
     if (source_ == source)
@@ -122,12 +119,11 @@ constexpr const char* kMascaraData = "!00/00/0000;1;_";
 } // namespace
 
 TDBEdit::TDBEdit(QWidget* parent)
-    : QLineEdit(parent), link_(
-                             this, [this] { Recarrega(); }, [this] { atualizaLeitura(); },
-                             [this] {
-                                 if (modified_)
-                                     EscreveTexto();
-                             }) {
+    : QLineEdit(parent), link_([this] { Recarrega(); }, [this] { atualizaLeitura(); },
+                               [this] {
+                                   if (modified_)
+                                       EscreveTexto();
+                               }) {
     setValidator(new TValidadorLinha(&upper_, this));
     connect(this, &QLineEdit::textEdited, this, &TDBEdit::editado);
     Recarrega();
@@ -280,12 +276,11 @@ void TDBEdit::keyPressEvent(QKeyEvent* event) {
 // ---- TDBMemo ----------------------------------------------------------------------------------------
 
 TDBMemo::TDBMemo(QWidget* parent)
-    : QPlainTextEdit(parent), link_(
-                                  this, [this] { Recarrega(); }, [this] { atualizaLeitura(); },
-                                  [this] {
-                                      if (modified_)
-                                          EscreveTexto();
-                                  }) {
+    : QPlainTextEdit(parent), link_([this] { Recarrega(); }, [this] { atualizaLeitura(); },
+                                    [this] {
+                                        if (modified_)
+                                            EscreveTexto();
+                                    }) {
     setTabChangesFocus(true);
     connect(this, &QPlainTextEdit::textChanged, this, [this] {
         if (carregando_)
@@ -390,8 +385,7 @@ void TDBMemo::keyPressEvent(QKeyEvent* event) {
 // ---- TDBRadioGroup ----------------------------------------------------------------------------------
 
 TDBRadioGroup::TDBRadioGroup(QWidget* parent)
-    : QGroupBox(parent), link_(
-                             this, [this] { carrega(); }, [this] { atualizaLeitura(); }, {}),
+    : QGroupBox(parent), link_([this] { carrega(); }, [this] { atualizaLeitura(); }, {}),
       group_(new QButtonGroup(this)), layout_(new QVBoxLayout(this)) {
     connect(group_, &QButtonGroup::idClicked, this, &TDBRadioGroup::clicado);
 }

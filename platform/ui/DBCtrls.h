@@ -26,8 +26,8 @@ class QVBoxLayout;
 class TFieldLink : public QObject {
     Q_OBJECT
 public:
-    TFieldLink(QObject* owner, std::function<void()> carregar, std::function<void()> estado,
-               std::function<void()> gravar);
+    // Not a Qt child: the link is a member of its control and goes with it.
+    TFieldLink(std::function<void()> carregar, std::function<void()> estado, std::function<void()> gravar);
 
     TDataSource* DataSource() const { return source_; }
     void SetDataSource(TDataSource* source);
