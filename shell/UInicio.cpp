@@ -4,7 +4,7 @@
 #include "data/UDM1Inicio.h"
 #include "platform/ui/UAplicacao.h"
 #include "platform/ui/UMessageBoxQt.h"
-#include "shell/UMDI.h"
+#include "platform/ui/UMDI.h"
 #include "shell/UPrincipal.h"
 #include "shell/UfrmAbertura.h"
 #include "util/UArquivo.h"

@@ -3,7 +3,7 @@
 #include "platform/ui/UAction.h"
 #include "platform/ui/UAplicacao.h"
 #include "shell/MainMenuEx.h"
-#include "shell/UMDI.h"
+#include "platform/ui/UMDI.h"
 #include "shell/UfrmAbertura.h"
 #include "shell/UfrmLogin.h"
 #include "util/UArquivo.h"

@@ -3,7 +3,7 @@
 #include "data/UDM1.h"
 #include "platform/ui/UAplicacao.h"
 #include "shell/MainMenuEx.h"
-#include "shell/UMDI.h"
+#include "platform/ui/UMDI.h"
 #include "shell/UPrincipal.h"
 #include "util/UErro.h"
 #include "util/UMensagens.h"

@@ -7,7 +7,7 @@
 #include "data/UDM1Inicio.h"
 #include "platform/ui/UAplicacao.h"
 #include "shell/UInicio.h"
-#include "shell/UMDI.h"
+#include "platform/ui/UMDI.h"
 #include "shell/UPrincipal.h"
 #include "shell/UfrmLogin.h"
 #include "support/ScriptedMessageBox.h"

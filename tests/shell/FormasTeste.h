@@ -5,7 +5,7 @@
 
 #include "platform/ui/UAplicacao.h"
 #include "platform/ui/UForm.h"
-#include "shell/UMDI.h"
+#include "platform/ui/UMDI.h"
 #include "util/UErro.h"
 
 #include <QAction>

@@ -1,6 +1,6 @@
 #include "platform/ui/UAplicacao.h"
 #include "shell/UInicio.h"
-#include "shell/UMDI.h"
+#include "platform/ui/UMDI.h"
 #include "support/ScriptedMessageBox.h"
 #include "util/UArquivo.h"
 #include "util/UErro.h"

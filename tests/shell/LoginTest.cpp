@@ -4,7 +4,7 @@
 #include "platform/ui/UAplicacao.h"
 #include "platform/ui/UMessageBoxQt.h"
 #include "shell/MainMenuEx.h"
-#include "shell/UMDI.h"
+#include "platform/ui/UMDI.h"
 #include "shell/UPrincipal.h"
 #include "shell/UfrmLogin.h"
 #include "support/Pessoa.h"

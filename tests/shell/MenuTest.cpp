@@ -1,6 +1,6 @@
 #include "platform/ui/UAction.h"
 #include "shell/MainMenuEx.h"
-#include "shell/UMDI.h"
+#include "platform/ui/UMDI.h"
 #include "shell/UPrincipal.h"
 #include "support/ScriptedMessageBox.h"
 #include "util/UArquivo.h"

@@ -34,3 +34,6 @@ private:
 
 // The process-wide MDI manager. Empty when start-up failed.
 extern std::unique_ptr<TMDI> MDI;
+
+// Releases a closing window through the MDI manager, or by itself when there is none.
+void LiberaForm(TForm* Form);

@@ -1,4 +1,4 @@
-#include "shell/UMDI.h"
+#include "platform/ui/UMDI.h"
 
 #include "platform/ui/UAplicacao.h"
 #include "util/UErro.h"
@@ -49,4 +49,11 @@ void TMDI::LiberarForm(TForm* Form) {
     if (Form)
         Form->Release();
     SetScreenCursor(TCursor::crDefault);
+}
+
+void LiberaForm(TForm* Form) {
+    if (MDI)
+        MDI->LiberarForm(Form);
+    else if (Form)
+        Form->Release();
 }

@@ -1,0 +1,185 @@
+#include "forms/UfchBase.h"
+
+#include "data/UQuery.h"
+#include "forms/UBarraBotoes.h"
+#include "platform/db/ZConnection.h"
+#include "platform/ui/DBCtrls.h"
+#include "platform/ui/UAplicacao.h"
+#include "platform/ui/UImageList.h"
+#include "platform/ui/UMDI.h"
+#include "util/UMensagens.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QScopeGuard>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace {
+
+bool Iguais(const QVariant& a, const QVariant& b) {
+    if (a.isNull() || b.isNull())
+        return a.isNull() == b.isNull();
+    return a == b;
+}
+
+} // namespace
+
+QWidget* PrimeiroControle(QWidget* janela) {
+    for (QWidget* w = janela->nextInFocusChain(); w && w != janela; w = w->nextInFocusChain())
+        if (janela->isAncestorOf(w) && w->isEnabled() && w->isVisibleTo(janela) &&
+            (w->focusPolicy() & Qt::TabFocus))
+            return w;
+    return nullptr;
+}
+
+TfchBase::TfchBase(QWidget* owner) : TForm(owner) {
+    setObjectName(QStringLiteral("fchBase"));
+    SetFormStyle(TFormStyle::fsMDIChild);
+    SetWindowState(TWindowState::wsMaximized);
+    SetKeyPreview(true);
+
+    rolagem_ = new QScrollArea(this);
+    rolagem_->setFrameShape(QFrame::NoFrame);
+    rolagem_->setFocusPolicy(Qt::NoFocus);
+    rolagem_->setWidgetResizable(true);
+    Ficha = new QWidget;
+    Ficha->setObjectName(QStringLiteral("Ficha"));
+    rolagem_->setWidget(Ficha);
+
+    Label1 = new QLabel(QStringLiteral("Registro Nº"), Ficha);
+    Label1->setObjectName(QStringLiteral("Label1"));
+    QFont negrito = Label1->font();
+    negrito.setBold(true);
+    negrito.setPixelSize(11);
+    Label1->setFont(negrito);
+    Label1->move(5, 5);
+    Label1->adjustSize();
+    DBENumReg = new TDBEditEx(Ficha);
+    DBENumReg->setObjectName(QStringLiteral("DBENumReg"));
+    DBENumReg->setGeometry(5, 20, 65, 24);
+    DBENumReg->SetReadOnlyEx(true);
+    Label1->setBuddy(DBENumReg);
+
+    Panel1 = new TBarraBotoes(this, 45);
+    BtnPrint = Panel1->Botao("BtnPrint", QStringLiteral("Imprimir"), QStringLiteral("Imprimir"), 10,
+                             {0, 8, 87, 29}, 0);
+    BtnCancel = Panel1->Botao("BtnCancel", QStringLiteral("Cancelar"), QStringLiteral("Cancelar e Sair"), 8,
+                              {0, 8, 87, 29}, 0);
+    BtnOk = Panel1->Botao("BtnOk", QStringLiteral("Salvar"), QStringLiteral("Salvar e Sair"), 7,
+                          {0, 8, 87, 29}, 0);
+
+    auto* janela = new QVBoxLayout(this);
+    janela->setContentsMargins(0, 0, 0, 0);
+    janela->setSpacing(0);
+    janela->addWidget(rolagem_, 1);
+    janela->addWidget(Panel1);
+    DefineTamanho(468, 307);
+
+    connect(BtnOk, &QPushButton::clicked, this, [this] { ExecutaProtegido([this] { BtnOkClick(BtnOk); }); });
+    connect(BtnCancel, &QPushButton::clicked, this,
+            [this] { ExecutaProtegido([this] { BtnCancelClick(); }); });
+}
+
+void TfchBase::DefineTamanho(int largura, int altura) {
+    resize(largura, altura);
+    Ficha->setMinimumSize(largura, altura - Panel1->height());
+}
+
+void TfchBase::FormCreate() {
+    ZQMestre = DBENumReg->DataSource() ? DBENumReg->DataSource()->DataSet() : nullptr;
+    State = ZQMestre ? ZQMestre->State() : dsInactive;
+    BtnPrint->setVisible(Relatorio != nullptr);
+    const TImageList& figuras = ImageList();
+    const struct {
+        const char* nome;
+        int figura;
+    } botoes[] = {{"BtnOk", 7}, {"BtnCancel", 8}, {"BtnPrint", 10}};
+    for (const auto& b : botoes)
+        if (auto* botao = findChild<QPushButton*>(QString::fromLatin1(b.nome)))
+            botao->setIcon(figuras.Picture(b.figura));
+
+    // Laid out from the right edge of the bar: Cancelar, Salvar, Imprimir, 5 pixels apart.
+    const int largura = width();
+    BtnCancel->move(largura - BtnCancel->width() - 10, BtnCancel->y());
+    BtnOk->move(BtnCancel->x() - BtnOk->width() - 5, BtnOk->y());
+    BtnPrint->move(BtnOk->x() - BtnPrint->width() - 5, BtnPrint->y());
+    for (QPushButton* b : {BtnCancel, BtnOk, BtnPrint})
+        Panel1->Ancora(b, largura);
+    setTabOrder(BtnPrint, BtnCancel);
+    setTabOrder(BtnCancel, BtnOk);
+}
+
+void TfchBase::BtnOkClick(QObject* Sender) {
+    const auto* botao = qobject_cast<const QWidget*>(Sender);
+    if (!ZQMestre || !ZQMestre->CanModify() || !botao || !botao->isEnabled() || botao->isHidden())
+        return;
+    // The edit that had the focus writes its text into its field as it loses it.
+    if (auto* ok = findChild<QWidget*>(QStringLiteral("BtnOk")))
+        ok->setFocus();
+    if (!sttSalvar(*ZQMestre))
+        return;
+    ZQMestre->Connection()->Commit();
+    if (State == dsInsert && Mensagem(QStringLiteral("Deseja inserir outro registro?"), windowTitle(),
+                                      mb::MB_YESNO | mb::MB_ICONQUESTION) == mb::IDYES) {
+        ZQMestre->Append();
+        FocaPrimeiroControle();
+        return;
+    }
+    State = dsBrowse;
+    Close();
+}
+
+void TfchBase::BtnCancelClick() {
+    // As a click on the button would, the focused edit hands over what was typed, so that a
+    // change typed and not yet left still counts.
+    if (auto* cancelar = findChild<QWidget*>(QStringLiteral("BtnCancel")))
+        cancelar->setFocus();
+    if (ZQMestre && ZQMestre->State() != dsInsert && HouveAlteracao() &&
+        Mensagem(QStringLiteral("Deseja sair sem salvar as alterações?"), windowTitle(),
+                 mb::MB_YESNO | mb::MB_ICONQUESTION) != mb::IDYES)
+        throw EAbort();
+    if (ZQMestre)
+        ZQMestre->Cancel();
+    Close();
+}
+
+bool TfchBase::HouveAlteracao() const {
+    if (!ZQMestre || (ZQMestre->State() != dsEdit && ZQMestre->State() != dsInsert))
+        return false;
+    for (int i = 0; i < ZQMestre->FieldCount(); ++i) {
+        const TField* campo = ZQMestre->Fields(i);
+        if (campo->FieldKind() == fkData && !Iguais(campo->Value(), campo->OldValue()))
+            return true;
+    }
+    return false;
+}
+
+void TfchBase::FocaPrimeiroControle() {
+    if (QWidget* primeiro = PrimeiroControle(this))
+        primeiro->setFocus();
+}
+
+void TfchBase::FormKeyDown(int& Key, Qt::KeyboardModifiers Shift) {
+    QWidget* foco = QApplication::focusWidget();
+    if (qobject_cast<TDBMemo*>(foco) || qobject_cast<QComboBox*>(foco))
+        return;
+    if (Key == Qt::Key_Return || Key == Qt::Key_Enter)
+        ClickComponent(QStringLiteral("BtnOk"));
+    else if (Key == Qt::Key_Escape)
+        ClickComponent(QStringLiteral("BtnCancel"));
+}
+
+void TfchBase::FormClose(TCloseAction& Action) {
+    const auto libera = qScopeGuard([this] { LiberaForm(this); });
+    Action = TCloseAction::caFree;
+    try {
+        if (ZQMestre && (ZQMestre->State() == dsEdit || ZQMestre->State() == dsInsert))
+            ZQMestre->Cancel();
+    } catch (const std::exception& e) {
+        if (!MensagemDe(e).toUpper().contains(QLatin1String("CLOSE")))
+            throw Exception(MensagemDe(e));
+    }
+}

@@ -1,0 +1,63 @@
+#pragma once
+
+#include "forms/DBEditEx.h"
+#include "platform/ui/UForm.h"
+
+class QLabel;
+class QPushButton;
+class QScrollArea;
+class TBarraBotoes;
+
+// The record window of a register: an MDI child editing the current record of a shared query,
+// which the list window has already put into insert or edit state. "Salvar" checks the required
+// fields, posts and commits, and after an insert offers another record; "Cancelar" asks before
+// throwing changes to an existing record away. Closing the window by any other way discards
+// what is pending.
+//
+// A register's window sets its caption and size, binds DBENumReg to its query's data source and
+// key field, and places its own controls on Ficha (the area above the buttons, which scrolls
+// when the window is smaller). It may replace BtnOkClick with one that fills fields and then
+// runs this one.
+class TfchBase : public TForm {
+    Q_OBJECT
+public:
+    explicit TfchBase(QWidget* owner = nullptr);
+
+    // The query being edited (not owned): the dataset of DBENumReg's data source.
+    TDataSet* ZQMestre = nullptr;
+    // The state the query had when the window opened (insert or edit); browse after a save that
+    // closes the window.
+    TDataSetState State = dsInactive;
+    // A report for "Imprimir"; no register has one, so the button stays hidden.
+    QObject* Relatorio = nullptr;
+
+    QWidget* Ficha = nullptr;
+    QLabel* Label1 = nullptr;
+    TDBEditEx* DBENumReg = nullptr;
+    TBarraBotoes* Panel1 = nullptr;
+    QPushButton* BtnPrint = nullptr;
+    QPushButton* BtnCancel = nullptr;
+    QPushButton* BtnOk = nullptr;
+
+    // The record has changes not saved: a data field whose value differs from the one read.
+    bool HouveAlteracao() const;
+
+    virtual void BtnOkClick(QObject* Sender);
+    void BtnCancelClick();
+
+protected:
+    // The window's size in its design (the bar of buttons included).
+    void DefineTamanho(int largura, int altura);
+
+    void FormCreate() override;
+    void FormClose(TCloseAction& Action) override;
+    void FormKeyDown(int& Key, Qt::KeyboardModifiers Shift) override;
+
+private:
+    void FocaPrimeiroControle();
+
+    QScrollArea* rolagem_ = nullptr;
+};
+
+// The focus chain's first control of a window that can take the focus by Tab.
+QWidget* PrimeiroControle(QWidget* janela);

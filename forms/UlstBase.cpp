@@ -1,0 +1,249 @@
+#include "forms/UlstBase.h"
+
+#include "data/UDM1.h"
+#include "data/UQuery.h"
+#include "forms/UBarraBotoes.h"
+#include "platform/ui/DBCtrls.h"
+#include "platform/ui/UAplicacao.h"
+#include "platform/ui/UInputBox.h"
+#include "platform/ui/UMDI.h"
+#include "util/UMensagens.h"
+
+#include <QApplication>
+#include <QPushButton>
+#include <QScopeGuard>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString Erro = QStringLiteral("Erro");
+const QString Aviso = QStringLiteral("Aviso");
+
+QString Rotulo(const char* handler) {
+    return QStringLiteral("TlstBase.") + QLatin1String(handler);
+}
+
+TZConnection* Conexao(const TDataSet* dados) {
+    if (dados && dados->Connection())
+        return dados->Connection();
+    return DM1 ? DM1->ZConnection : nullptr;
+}
+
+} // namespace
+
+TlstBase::TlstBase(QWidget* owner) : TForm(owner) {
+    setObjectName(QStringLiteral("lstBase"));
+    SetFormStyle(TFormStyle::fsMDIChild);
+    SetWindowState(TWindowState::wsMaximized);
+    SetBorderStyle(TFormBorderStyle::bsNone);
+    SetKeyPreview(true);
+    resize(641, 483);
+
+    DBGridEx = new TDBGridEx(this);
+    DBGridEx->setObjectName(QStringLiteral("DBGridEx"));
+    DBGridEx->SetReadOnly(true);
+    DBGridEx->setTabKeyNavigation(true);
+
+    constexpr int largura = 641;
+    Panel1 = new TBarraBotoes(this, 45);
+    // In tab order: Adicionar, Apagar, Editar, Sair, Buscar, Imprimir.
+    BtnAdd = Panel1->Botao("BtnAdd", QStringLiteral("Adicionar"), QStringLiteral("Adicionar um Registro"), 0,
+                           {273, 8, 89, 29}, largura);
+    BtnDelete = Panel1->Botao("BtnDelete", QStringLiteral("Apagar"), QStringLiteral("Apagar um Registro"), 1,
+                              {365, 8, 89, 29}, largura);
+    BtnEdit = Panel1->Botao("BtnEdit", QStringLiteral("Editar"), QStringLiteral("Editar um Registro"), 2,
+                            {457, 8, 89, 29}, largura);
+    BtnOk =
+        Panel1->Botao("BtnOk", QStringLiteral("Sair"), QStringLiteral("Sair"), 3, {549, 8, 89, 29}, largura);
+    BtnLocalizar = Panel1->Botao("BtnLocalizar", QStringLiteral("Buscar"), QStringLiteral("Localizar"), 11,
+                                 {181, 8, 89, 29}, largura);
+    BtnPrint = Panel1->Botao("BtnPrint", QStringLiteral("Imprimir"), QStringLiteral("Imprimir"), 10,
+                             {89, 8, 89, 29}, largura);
+
+    auto* janela = new QVBoxLayout(this);
+    janela->setContentsMargins(0, 0, 0, 0);
+    janela->setSpacing(0);
+    janela->addWidget(DBGridEx, 1);
+    janela->addWidget(Panel1);
+    setTabOrder(DBGridEx, BtnAdd);
+    setTabOrder(BtnAdd, BtnDelete);
+    setTabOrder(BtnDelete, BtnEdit);
+    setTabOrder(BtnEdit, BtnOk);
+    setTabOrder(BtnOk, BtnLocalizar);
+    setTabOrder(BtnLocalizar, BtnPrint);
+
+    const auto clique = [this](QPushButton* botao, void (TlstBase::*handler)()) {
+        connect(botao, &QPushButton::clicked, this,
+                [this, handler] { ExecutaProtegido([&] { (this->*handler)(); }); });
+    };
+    clique(BtnAdd, &TlstBase::BtnAddClick);
+    clique(BtnDelete, &TlstBase::BtnDeleteClick);
+    clique(BtnEdit, &TlstBase::BtnEditClick);
+    clique(BtnLocalizar, &TlstBase::BtnLocalizarClick);
+    clique(BtnOk, &TlstBase::BtnOkClick);
+    connect(DBGridEx, &TDBGrid::dblClick, this, [this] { ExecutaProtegido([this] { DBGridExDblClick(); }); });
+    connect(DBGridEx, &TDBGrid::titleClick, this,
+            [this](TField* campo) { ExecutaProtegido([this, campo] { DBGridExTitleClick(campo); }); });
+}
+
+bool TlstBase::Gravavel() const {
+    return ZQMestre && ZQMestre->CanModify();
+}
+
+void TlstBase::FormCreate() {
+    try {
+        if (!ZQMestre && DBGridEx->DataSource())
+            ZQMestre = DBGridEx->DataSource()->DataSet();
+        if (!ZQMestre)
+            throw Exception(QStringLiteral("A grade não tem um conjunto de dados."));
+        ZQMestre->Open();
+    } catch (const std::exception& e) {
+        ShowMessage(QStringLiteral("Falta o dataSource no DBGrid") + CR + MensagemDe(e));
+    }
+    BtnPrint->setVisible(Relatorio != nullptr);
+}
+
+void TlstBase::FormActivate() {
+    SobRotulo(Rotulo("FormActivate"), [this] { SetWindowState(TWindowState::wsMaximized); });
+}
+
+void TlstBase::FormShow() {
+    SobRotulo(Rotulo("FormShow"), [this] {
+        if (auto* botao = findChild<QPushButton*>(QStringLiteral("BtnAdd"));
+            botao && botao->isEnabled() && !botao->isHidden())
+            botao->setFocus();
+    });
+}
+
+void TlstBase::BtnAddClick() {
+    SobRotulo(Rotulo("BtnAddClick"), [this] {
+        if (!Gravavel()) {
+            Mensagem(QStringLiteral("Não é possivel inserir registros"), Erro, mb::MB_ICONERROR);
+            return;
+        }
+        ZQMestre->Append();
+        ChamaFicha();
+    });
+}
+
+void TlstBase::BtnEditClick() {
+    SobRotulo(Rotulo("BtnEditClick"), [this] { Edita(); });
+}
+
+void TlstBase::DBGridExDblClick() {
+    SobRotulo(Rotulo("DBGridExDblClick"), [this] { Edita(); });
+}
+
+void TlstBase::Edita() {
+    if (!Gravavel()) {
+        Mensagem(QStringLiteral("Não é possivel editar registros"), Erro, mb::MB_ICONERROR);
+        return;
+    }
+    if (ZQMestre->IsEmpty()) {
+        Mensagem(QStringLiteral("Não existe registro para exibir."), Erro, mb::MB_ICONERROR);
+        return;
+    }
+    ZQMestre->Edit();
+    ChamaFicha();
+}
+
+void TlstBase::BtnDeleteClick() {
+    SobRotulo(Rotulo("BtnDeleteClick"), [this] {
+        if (!Gravavel()) {
+            Mensagem(QStringLiteral("Não é possivel Apagar registros"), Erro, mb::MB_ICONERROR);
+            return;
+        }
+        sttApagar(*ZQMestre);
+        Conexao(ZQMestre)->Commit();
+    });
+}
+
+void TlstBase::BtnOkClick() {
+    SobRotulo(Rotulo("BtnOkClick"), [this] { Close(); });
+}
+
+void TlstBase::ChamaFicha() {
+    SobRotulo(Rotulo("ChamaFicha"), [this] {
+        if (MDI)
+            MDI->CriarLst(ClasseFicha);
+    });
+}
+
+void TlstBase::DBGridExTitleClick(TField* Column) {
+    SobRotulo(Rotulo("DBGridExTitleClick"), [this, Column] {
+        if (!Column || !ZQMestre || ZQMestre->State() == dsEdit || ZQMestre->State() == dsInsert)
+            return;
+        CampoLocalizar = Column->FieldName();
+        if (Column->FieldKind() == fkData)
+            SQLAddOrder(*ZQMestre, Column->FieldName());
+        else if (Column->FieldKind() == fkLookup)
+            SQLAddOrder(*ZQMestre, Column->KeyFields());
+        else
+            return;
+        ZQMestre->First();
+    });
+}
+
+void TlstBase::BtnLocalizarClick() {
+    SobRotulo(Rotulo("BtnLocalizarClick"), [this] {
+        if (CampoLocalizar.isEmpty()) {
+            Mensagem(QStringLiteral("Selecione a coluna pela qual") + CR +
+                         QStringLiteral("deseja localizar um registro."),
+                     Aviso, mb::MB_ICONINFORMATION);
+            return;
+        }
+        const TField& campo = ZQMestre->FieldByName(CampoLocalizar);
+        if (campo.Index() == 0)
+            return;
+        const QString valor = InputBox(QStringLiteral("Localizar"), campo.DisplayLabel(), QString());
+        if (!ZQMestre->Locate(CampoLocalizar, valor, loCaseInsensitive | loPartialKey))
+            Mensagem(QStringLiteral("Valor não encontrado."), Aviso, mb::MB_ICONERROR);
+    });
+}
+
+void TlstBase::FormKeyDown(int& Key, Qt::KeyboardModifiers Shift) {
+    SobRotulo(Rotulo("FormKeyDown"), [this, Key] {
+        QWidget* foco = QApplication::focusWidget();
+        if (qobject_cast<TDBMemo*>(foco))
+            return;
+        switch (Key) {
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            ClickComponent(QStringLiteral("BtnOk"));
+            break;
+        case Qt::Key_Escape:
+            ClickComponent(QStringLiteral("BtnCancel"));
+            break;
+        case Qt::Key_Insert:
+            ClickComponent(QStringLiteral("BtnAdd"));
+            break;
+        case Qt::Key_Delete:
+            if (qobject_cast<TDBGridEx*>(foco))
+                ClickComponent(QStringLiteral("BtnDelete"));
+            break;
+        case Qt::Key_F2:
+            ClickComponent(QStringLiteral("BtnEdit"));
+            break;
+        case Qt::Key_F3:
+            ClickComponent(QStringLiteral("BtnLocalizar"));
+            break;
+        default:
+            break;
+        }
+    });
+}
+
+void TlstBase::FormClose(TCloseAction& Action) {
+    // Released whatever happens below, once this handler has returned.
+    const auto libera = qScopeGuard([this] { LiberaForm(this); });
+    Action = TCloseAction::caFree;
+    try {
+        Conexao(ZQMestre)->Commit();
+        if (ZQMestre)
+            SQLRemoveAll(*ZQMestre);
+    } catch (const std::exception& e) {
+        // A dataset that is already closed is nothing to report.
+        if (!MensagemDe(e).toUpper().contains(QLatin1String("CLOSE")))
+            throw Exception(MensagemDe(e));
+    }
+}

@@ -1,0 +1,59 @@
+#pragma once
+
+#include "forms/DBGridEx.h"
+#include "platform/ui/UForm.h"
+
+class QPushButton;
+class TBarraBotoes;
+
+// The list window of a register: an MDI child showing one query of the data module in a grid,
+// with "Adicionar", "Apagar", "Editar", "Buscar" and "Sair" on a bottom bar and on keys. Adding
+// and editing put the shared query into insert or edit state and open the register's record
+// window (ClasseFicha), which then works on the very record the list shows.
+//
+// A register list sets its caption and the grid's data source in its constructor and, in its
+// FormCreate, runs this FormCreate and then sets ClasseFicha. Closing commits the connection,
+// puts the query's SQL back in its template state (no filter, default order) and closes it.
+class TlstBase : public TForm {
+    Q_OBJECT
+public:
+    explicit TlstBase(QWidget* owner = nullptr);
+
+    // The list's query (not owned); taken from the grid's data source when not set.
+    TDataSet* ZQMestre = nullptr;
+    // The record window class opened by "Adicionar" and "Editar".
+    TFormClass ClasseFicha;
+    // The field whose column title was clicked last: the list's order and what "Buscar" searches.
+    QString CampoLocalizar;
+    // A report for "Imprimir"; no list has one, so the button stays hidden.
+    QObject* Relatorio = nullptr;
+
+    TBarraBotoes* Panel1 = nullptr;
+    QPushButton* BtnPrint = nullptr;
+    QPushButton* BtnLocalizar = nullptr;
+    QPushButton* BtnAdd = nullptr;
+    QPushButton* BtnDelete = nullptr;
+    QPushButton* BtnEdit = nullptr;
+    QPushButton* BtnOk = nullptr;
+    TDBGridEx* DBGridEx = nullptr;
+
+    void BtnAddClick();
+    void BtnEditClick();
+    void BtnDeleteClick();
+    void BtnLocalizarClick();
+    void BtnOkClick();
+    void DBGridExDblClick();
+    void DBGridExTitleClick(TField* Column);
+    void ChamaFicha();
+
+protected:
+    void FormCreate() override;
+    void FormActivate() override;
+    void FormShow() override;
+    void FormClose(TCloseAction& Action) override;
+    void FormKeyDown(int& Key, Qt::KeyboardModifiers Shift) override;
+
+private:
+    bool Gravavel() const;
+    void Edita();
+};

@@ -1,0 +1,271 @@
+#include "JanelasTeste.h"
+#include "data/UQuery.h"
+#include "support/Pessoa.h"
+
+#include <QApplication>
+#include <QHeaderView>
+#include <QPushButton>
+#include <QTest>
+
+using namespace testsupport;
+
+namespace {
+
+const QString Aviso = QStringLiteral("Aviso");
+const QString Erro = QStringLiteral("Erro");
+
+// The view column of a field, or -1.
+int Coluna(TDBGrid* grade, const QString& campo) {
+    for (int c = 1; c < grade->model()->columnCount(); ++c)
+        if (TField* f = grade->ColumnField(c); f && f->FieldName() == campo)
+            return c;
+    return -1;
+}
+
+void ClicaTitulo(TDBGrid* grade, const QString& campo) {
+    const int c = Coluna(grade, campo);
+    ASSERT_GE(c, 0) << campo.toStdString();
+    QHeaderView* titulos = grade->horizontalHeader();
+    Clica(titulos->viewport(), QPoint(titulos->sectionViewportPosition(c) + 4, titulos->height() / 2));
+}
+
+class ListaTest : public BancoJanelas {
+protected:
+    QStringList Nomes() {
+        QStringList nomes;
+        for (zqItens->First(); !zqItens->Eof(); zqItens->Next())
+            nomes << zqItens->FieldByName("nome").AsString();
+        return nomes;
+    }
+};
+
+TEST_F(ListaTest, BuscarNeedsATitleClickSkipsTheFirstFieldAndFindsAPrefix) {
+    TlstItens* lista = AbreLista<TlstItens>();
+    ASSERT_NE(lista, nullptr);
+    lista->BtnLocalizar->click();
+    ASSERT_EQ(caixas.boxes.size(), 1);
+    EXPECT_EQ(caixas.boxes[0].text, "Selecione a coluna pela qual\rdeseja localizar um registro.");
+    EXPECT_EQ(caixas.boxes[0].caption, Aviso);
+    EXPECT_EQ(caixas.boxes[0].flags, mb::MB_ICONINFORMATION);
+
+    // The first field: nothing at all, not even the question.
+    ClicaTitulo(lista->DBGridEx, "idItem");
+    EXPECT_EQ(lista->CampoLocalizar, "idItem");
+    lista->BtnLocalizar->click();
+    EXPECT_EQ(caixas.boxes.size(), 1);
+    EXPECT_TRUE(entradas.perguntas.isEmpty());
+
+    ClicaTitulo(lista->DBGridEx, "nome");
+    const struct {
+        const char* digitado;
+        const char* esperado; // the current record's name afterwards
+        bool achou;
+    } casos[] = {
+        {"BE", "beta", true}, {"alfab", "Alfabeto", true}, {"eta", "Alfabeto", false}, {"gAm", "GAMA", true}};
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.digitado);
+        caixas.boxes.clear();
+        entradas.respostas.push_back(QString::fromUtf8(c.digitado));
+        Tecla(Qt::Key_F3);
+        EXPECT_EQ(entradas.perguntas.last(), "Localizar|Nome|");
+        EXPECT_EQ(zqItens->FieldByName("nome").AsString(), QString::fromUtf8(c.esperado));
+        if (c.achou) {
+            EXPECT_TRUE(caixas.boxes.isEmpty()) << Caixas();
+        } else {
+            ASSERT_EQ(caixas.boxes.size(), 1);
+            EXPECT_EQ(caixas.boxes[0].text, "Valor não encontrado.");
+            EXPECT_EQ(caixas.boxes[0].caption, Aviso);
+            EXPECT_EQ(caixas.boxes[0].flags, mb::MB_ICONERROR);
+        }
+    }
+}
+
+TEST_F(ListaTest, ATitleClickOrdersAscendingAgainAndAgainAndALookupByItsKey) {
+    TlstItens* lista = AbreLista<TlstItens>();
+    ClicaTitulo(lista->DBGridEx, "nome");
+    EXPECT_EQ(zqItens->SQL()[7], "ORDER BY nome");
+    EXPECT_EQ(Nomes(), QStringList({"Alfa", "Alfabeto", "beta", "GAMA"}));
+    zqItens->Last();
+    ClicaTitulo(lista->DBGridEx, "nome");
+    EXPECT_EQ(Nomes(), QStringList({"Alfa", "Alfabeto", "beta", "GAMA"}));
+    zqItens->First();
+    EXPECT_EQ(zqItens->RecNo(), 1);
+
+    ClicaTitulo(lista->DBGridEx, "grupo");
+    EXPECT_EQ(lista->CampoLocalizar, "grupo");
+    EXPECT_EQ(zqItens->SQL()[7], "ORDER BY idGrupo");
+    EXPECT_EQ(zqItens->FieldByName("nome").AsString(), "Alfabeto"); // the null group first
+}
+
+TEST_F(ListaTest, ATitleClickWhileTheRecordIsEditedChangesNothing) {
+    TlstItens* lista = AbreLista<TlstItens>();
+    lista->BtnEdit->click();
+    ASSERT_NE(Janela<TfchItens>(), nullptr);
+    ASSERT_EQ(zqItens->State(), dsEdit);
+    lista->DBGridExTitleClick(zqItens->FindField("nome"));
+    EXPECT_EQ(lista->CampoLocalizar, "");
+    EXPECT_EQ(zqItens->SQL()[7], "");
+    EXPECT_EQ(zqItens->State(), dsEdit);
+}
+
+TEST_F(ListaTest, AReadOnlyQueryRefusesAddEditAndDelete) {
+    TlstItensLeitura* lista = AbreLista<TlstItensLeitura>();
+    ASSERT_TRUE(zrqItens->Active());
+    const struct {
+        QPushButton* botao;
+        const char* mensagem;
+    } casos[] = {{lista->BtnAdd, "Não é possivel inserir registros"},
+                 {lista->BtnEdit, "Não é possivel editar registros"},
+                 {lista->BtnDelete, "Não é possivel Apagar registros"}};
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.mensagem);
+        caixas.boxes.clear();
+        c.botao->click();
+        ASSERT_EQ(caixas.boxes.size(), 1);
+        EXPECT_EQ(caixas.boxes[0].text, QString::fromUtf8(c.mensagem));
+        EXPECT_EQ(caixas.boxes[0].caption, Erro);
+        EXPECT_EQ(caixas.boxes[0].flags, mb::MB_ICONERROR);
+        EXPECT_EQ(zrqItens->State(), dsBrowse);
+    }
+    EXPECT_EQ(Linhas("SELECT COUNT(*) FROM itens"), QStringList{"4"});
+}
+
+TEST_F(ListaTest, AnEmptyListRefusesEditingAndDeletingByButtonKeyAndDoubleClick) {
+    exec(raw(), "DELETE FROM itens");
+    TlstItens* lista = AbreLista<TlstItens>();
+    const QString semRegistro = QStringLiteral("Não existe registro para exibir.");
+    const QString vazia = QStringLiteral("A tabela não possui registros.");
+    const struct {
+        const char* como;
+        std::function<void()> faz;
+        QString mensagem;
+    } casos[] = {
+        {"Editar", [&] { Clica(lista->BtnEdit); }, semRegistro},
+        {"F2", [&] { Tecla(Qt::Key_F2); }, semRegistro},
+        {"double click", [&] { ClicaDuplo(lista->DBGridEx->viewport(), QPoint(30, 5)); }, semRegistro},
+        {"Apagar", [&] { Clica(lista->BtnDelete); }, vazia},
+        {"Delete in the grid",
+         [&] {
+             lista->DBGridEx->setFocus();
+             Tecla(Qt::Key_Delete);
+         },
+         vazia},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.como);
+        caixas.boxes.clear();
+        // Work waiting on the connection: the delete's commit makes it visible to others.
+        zqItens->Connection()->ExecuteDirect(
+            QStringLiteral("INSERT INTO gruposItem VALUES (%1, 'x')").arg(10 + int(&c - casos)));
+        c.faz();
+        ASSERT_EQ(caixas.boxes.size(), 1) << Caixas();
+        EXPECT_EQ(caixas.boxes[0].text, c.mensagem);
+        EXPECT_EQ(zqItens->State(), dsBrowse);
+        EXPECT_EQ(Janela<TfchItens>(), nullptr);
+        const bool apagar = c.mensagem == vazia;
+        EXPECT_EQ(Linhas("SELECT COUNT(*) FROM gruposItem WHERE idGrupo >= 10") == QStringList{"0"}, !apagar)
+            << "committed only by a delete";
+        zqItens->Connection()->Commit();
+        exec(raw(), "DELETE FROM gruposItem WHERE idGrupo >= 10");
+    }
+}
+
+TEST_F(ListaTest, DeleteAsksRemovesCommitsAndIsIgnoredOutsideTheGrid) {
+    TlstItens* lista = AbreLista<TlstItens>();
+    lista->BtnEdit->setFocus();
+    Tecla(Qt::Key_Delete);
+    EXPECT_TRUE(caixas.boxes.isEmpty()) << Caixas();
+
+    lista->DBGridEx->setFocus();
+    zqItens->Locate("nome", "GAMA");
+    caixas.answer(mb::IDYES);
+    Tecla(Qt::Key_Delete);
+    ASSERT_EQ(caixas.boxes.size(), 1);
+    EXPECT_EQ(caixas.boxes[0].text, "Deseja apagar o registro atual?");
+    EXPECT_EQ(Linhas("SELECT nome FROM itens ORDER BY idItem"), QStringList({"Alfa", "beta", "Alfabeto"}));
+    EXPECT_EQ(zqItens->RecordCount(), 3);
+}
+
+TEST_F(ListaTest, KeysActOnceEnterClosesInsertAddsEscDoesNothing) {
+    TlstItens* lista = AbreLista<TlstItens>();
+    lista->DBGridEx->setFocus();
+    Tecla(Qt::Key_Escape);
+    EXPECT_EQ(Janela<TlstItens>(), lista);
+    EXPECT_TRUE(caixas.boxes.isEmpty());
+
+    Tecla(Qt::Key_Insert);
+    ASSERT_EQ(zqItens->State(), dsInsert);
+    EXPECT_EQ(zqItens->RecordCount(), 4);
+    EXPECT_EQ(pai->findChildren<TfchItens*>().size(), 1);
+    Janela<TfchItens>()->BtnCancel->click();
+    ProcessaLiberacoes();
+    EXPECT_EQ(zqItens->State(), dsBrowse);
+    EXPECT_EQ(zqItens->RecordCount(), 4);
+
+    Ativa();
+    lista->DBGridEx->setFocus();
+    int fechamentos = 0;
+    QObject::connect(lista, &QObject::destroyed, [&] { ++fechamentos; });
+    Tecla(Qt::Key_Return);
+    ProcessaLiberacoes();
+    EXPECT_EQ(fechamentos, 1);
+    EXPECT_EQ(Janela<TlstItens>(), nullptr);
+    EXPECT_TRUE(caixas.boxes.isEmpty()) << Caixas();
+}
+
+TEST_F(ListaTest, ClosingPutsTheQueryBackAndTheNextListStartsUnfiltered) {
+    TlstItens* lista = AbreLista<TlstItens>();
+    ClicaTitulo(lista->DBGridEx, "nome");
+    SQLAddWhere(*zqItens, "i.idGrupo = 1", true);
+    EXPECT_EQ(zqItens->RecordCount(), 2);
+    Clica(lista->BtnOk);
+    ProcessaLiberacoes();
+    EXPECT_FALSE(zqItens->Active());
+    EXPECT_EQ(zqItens->SQL()[5], "");
+    EXPECT_EQ(zqItens->SQL()[6], "ORDER BY i.idItem");
+    EXPECT_EQ(zqItens->SQL()[7], "");
+
+    lista = AbreLista<TlstItens>();
+    EXPECT_EQ(lista->CampoLocalizar, "");
+    EXPECT_EQ(zqItens->RecordCount(), 4);
+    EXPECT_EQ(Nomes().first(), "Alfa");
+}
+
+TEST_F(ListaTest, RowsArePaintedInZebraColoursAndTheSelectedCellInTheSelectionColour) {
+    TlstItens* lista = AbreLista<TlstItens>();
+    TDBGridEx* grade = lista->DBGridEx;
+    grade->SetCorZebrado(QColor(250, 240, 200));
+    const int coluna = Coluna(grade, "nome");
+    grade->setFocus();
+    Clica(grade->viewport(), grade->visualRect(grade->model()->index(2, coluna)).center());
+    ASSERT_EQ(zqItens->RecNo(), 3);
+    const QImage imagem = grade->viewport()->grab().toImage();
+    const auto cor = [&](int linha) {
+        const QRect r = grade->visualRect(grade->model()->index(linha, coluna));
+        return QColor(imagem.pixel(r.right() - 3, r.bottom() - 3));
+    };
+    EXPECT_EQ(cor(0), QColor(250, 240, 200));
+    EXPECT_EQ(cor(1), grade->palette().color(QPalette::Base));
+    EXPECT_EQ(cor(2), grade->palette().color(QPalette::Highlight));
+    EXPECT_EQ(cor(3), grade->palette().color(QPalette::Base));
+    // The default zebra colour is the tooltip background.
+    EXPECT_EQ(TDBGridEx().CorZebrado(), QApplication::palette().color(QPalette::ToolTipBase));
+}
+
+TEST_F(ListaTest, ARealQueryOfTheDataModuleListsAndSearchesItsRows) {
+    exec(raw(), "INSERT INTO modulos (codModulo, descricao, valorAnual) VALUES ('FIN', 'Financeiro', 1200), "
+                "('EST', 'Estoque', 900)");
+    TlstModulosTeste* lista = AbreLista<TlstModulosTeste>();
+    ASSERT_TRUE(DM1->zqModulos->Active());
+    EXPECT_EQ(lista->DBGridEx->model()->rowCount(), 2);
+    ClicaTitulo(lista->DBGridEx, "codModulo");
+    lista->BtnLocalizar->click();
+    EXPECT_TRUE(entradas.perguntas.isEmpty()) << "the first field is not searched";
+    ClicaTitulo(lista->DBGridEx, "descricao");
+    entradas.respostas.push_back("fin");
+    lista->BtnLocalizar->click();
+    EXPECT_EQ(entradas.perguntas.value(0), "Localizar|Descrição|");
+    EXPECT_EQ(DM1->zqModulos->FieldByName("codModulo").AsString(), "FIN");
+}
+
+} // namespace
