@@ -2,8 +2,12 @@
 
 #include "platform/ui/UAction.h"
 #include "platform/ui/UAplicacao.h"
-#include "shell/MainMenuEx.h"
 #include "platform/ui/UMDI.h"
+#include "registers/UlstGrupos.h"
+#include "registers/UlstModulos.h"
+#include "registers/UlstOperadores.h"
+#include "registers/UlstPessoas.h"
+#include "shell/MainMenuEx.h"
 #include "shell/UfrmAbertura.h"
 #include "shell/UfrmLogin.h"
 #include "util/UArquivo.h"
@@ -242,10 +246,25 @@ void TfrmPrincipal::FormCloseQuery(bool& CanClose) {
 
 // The register lists arrive with their own work; until a list class exists its action opens
 // nothing. Each handler then becomes MDI->CriarLst<TlstXxx>().
-void TfrmPrincipal::actCADAGruposAcessoExecute() {}
-void TfrmPrincipal::actCADAOperadoresExecute() {}
-void TfrmPrincipal::actCADAPessoasExecute() {}
-void TfrmPrincipal::actCADAModulosExecute() {}
+void TfrmPrincipal::actCADAGruposAcessoExecute() {
+    if (MDI)
+        MDI->CriarLst<TlstGrupos>();
+}
+
+void TfrmPrincipal::actCADAOperadoresExecute() {
+    if (MDI)
+        MDI->CriarLst<TlstOperadores>();
+}
+
+void TfrmPrincipal::actCADAPessoasExecute() {
+    if (MDI)
+        MDI->CriarLst<TlstPessoas>();
+}
+
+void TfrmPrincipal::actCADAModulosExecute() {
+    if (MDI)
+        MDI->CriarLst<TlstModulos>();
+}
 
 void TfrmPrincipal::actCADALoginLogoutExecute() {
     if (MDI && !ClasseLogin().IsEmpty())
