@@ -1,0 +1,16 @@
+#pragma once
+
+#include "forms/UlstBase.h"
+
+// The licences of the person current in the people list. The list is opened from that list's
+// "Opções" menu and takes nothing from it: DM1->zqLicencas follows dsPessoas through the data
+// module's master link, so the grid moves with the people list while both are open.
+class TlstLicencas : public TlstBase {
+    Q_OBJECT
+public:
+    explicit TlstLicencas(QWidget* owner = nullptr);
+
+protected:
+    void FormCreate() override;
+    void FormClose(TCloseAction& Action) override;
+};

@@ -1,0 +1,16 @@
+#pragma once
+
+#include "forms/UlstBase.h"
+
+// The machines of the person current in the people list. The list is opened from that list's
+// "Opções" menu and takes nothing from it: DM1->zqMaquinas follows dsPessoas through the data
+// module's master link, so the grid moves with the people list while both are open.
+class TlstMaquinas : public TlstBase {
+    Q_OBJECT
+public:
+    explicit TlstMaquinas(QWidget* owner = nullptr);
+
+protected:
+    void FormCreate() override;
+    void FormClose(TCloseAction& Action) override;
+};
