@@ -39,6 +39,7 @@ TfchBase::TfchBase(QWidget* owner) : TForm(owner) {
     setObjectName(QStringLiteral("fchBase"));
     SetFormStyle(TFormStyle::fsMDIChild);
     SetWindowState(TWindowState::wsMaximized);
+    SetBorderIcons(false);
     SetKeyPreview(true);
 
     rolagem_ = new QScrollArea(this);

@@ -159,6 +159,8 @@ void TForm::Coloca() {
     Qt::WindowFlags flags = Qt::SubWindow;
     if (borderStyle_ == TFormBorderStyle::bsNone)
         flags |= Qt::FramelessWindowHint;
+    else if (!borderIcons_)
+        flags |= Qt::CustomizeWindowHint | Qt::WindowTitleHint;
     QMdiSubWindow* sub = area->addSubWindow(this, flags);
     // The form's close handler decides whether it is freed (LiberarForm), not the frame.
     sub->setAttribute(Qt::WA_DeleteOnClose, false);

@@ -65,6 +65,9 @@ public:
     void SetWindowState(TWindowState estado);
     TFormBorderStyle BorderStyle() const { return borderStyle_; }
     void SetBorderStyle(TFormBorderStyle borda) { borderStyle_ = borda; }
+    // The minimize, maximize and close buttons of the caption bar (an MDI child's frame).
+    bool BorderIcons() const { return borderIcons_; }
+    void SetBorderIcons(bool icones) { borderIcons_ = icones; }
 
     // With key preview the form's FormKeyDown sees every key pressed in any of its controls
     // before the control does.
@@ -117,5 +120,6 @@ private:
     TFormStyle formStyle_ = TFormStyle::fsNormal;
     TWindowState windowState_ = TWindowState::wsNormal;
     TFormBorderStyle borderStyle_ = TFormBorderStyle::bsSizeable;
+    bool borderIcons_ = true;
     bool keyPreview_ = false;
 };

@@ -61,7 +61,7 @@ public:
         DBENumReg->SetDataSource(dsItens);
         DBENumReg->SetDataField(QStringLiteral("idItem"));
         DBENumReg->setFocusPolicy(Qt::ClickFocus);
-        edtNome = Edit("edtNome", "Nome", "nome", {80, 20, 220, 24});
+        edtNome = Edit("edtNome", "Nome", "nome", {95, 20, 220, 24});
         edtValor = Edit("edtValor", "Valor", "valor", {5, 65, 100, 24});
         edtData = Edit("edtData", "Data", "data", {120, 65, 100, 24});
         memoObs = new TDBMemo(Ficha);

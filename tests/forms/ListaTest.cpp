@@ -1,11 +1,15 @@
 #include "JanelasTeste.h"
 #include "data/UQuery.h"
+#include "platform/ui/UMessageBoxQt.h"
 #include "support/Pessoa.h"
 
 #include <QApplication>
 #include <QHeaderView>
+#include <QMessageBox>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 
 using namespace testsupport;
 
@@ -266,6 +270,65 @@ TEST_F(ListaTest, ARealQueryOfTheDataModuleListsAndSearchesItsRows) {
     lista->BtnLocalizar->click();
     EXPECT_EQ(entradas.perguntas.value(0), "Localizar|Descrição|");
     EXPECT_EQ(DM1->zqModulos->FieldByName("codModulo").AsString(), "FIN");
+}
+
+// A real modal box, closed by the user a moment later: the delete is asked once and done once.
+TEST_F(ListaTest, DeleteAsksInARealBoxOnce) {
+    TlstItens* lista = AbreLista<TlstItens>();
+    lista->DBGridEx->setFocus();
+    TQtMessageBoxService caixaReal;
+    IMessageBoxService* anterior = SetMessageBoxService(&caixaReal);
+    QStringList vistas;
+    QTimer responde;
+    QObject::connect(&responde, &QTimer::timeout, [&] {
+        if (auto* caixa = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            vistas << caixa->text();
+            caixa->defaultButton()->click(); // "Sim"
+        }
+    });
+    responde.start(50);
+    Tecla(Qt::Key_Delete);
+    QTest::qWait(300);
+    responde.stop();
+    SetMessageBoxService(anterior);
+    EXPECT_EQ(vistas, QStringList{"Deseja apagar o registro atual?"});
+    EXPECT_EQ(Linhas("SELECT COUNT(*) FROM itens"), QStringList{"3"});
+}
+
+// The pictures of the documentation: VANTORO_SCREENSHOTS names the folder they are written to.
+TEST_F(ListaTest, ScreenshotsOfTheThreeWindows) {
+    const QString pasta = qEnvironmentVariable("VANTORO_SCREENSHOTS");
+    pai->resize(760, 420);
+    TlstItens* lista = AbreLista<TlstItens>();
+    QPixmap figura = pai->grab();
+    EXPECT_FALSE(figura.isNull());
+    if (!pasta.isEmpty())
+        figura.save(pasta + "/screenshot-lista.png");
+    lista->BtnEdit->click();
+    TfchItens* ficha = Janela<TfchItens>();
+    ASSERT_NE(ficha, nullptr);
+    Ativa();
+    QApplication::processEvents();
+    figura = pai->grab();
+    if (!pasta.isEmpty())
+        figura.save(pasta + "/screenshot-ficha.png");
+    std::unique_ptr<TlstAuxiliar> aux(TForm::Create<TlstAuxiliar>(ficha));
+    aux->setWindowTitle("Lista auxiliar de Itens");
+    aux->zrqAuxiliar->SQL() =
+        QStringList{"SELECT nome AS Nome, valor AS Valor FROM itens WHERE nome LIKE \"%%\""};
+    aux->zrqAuxiliar->Open();
+    QTimer::singleShot(0, aux.get(), [&] {
+        aux->resize(600, 300);
+        AtivaJanela(aux.get());
+        Digita("a");
+        QSignalSpy(aux->Timer1, &QTimer::timeout).wait(5000);
+        const QPixmap f = aux->grab();
+        EXPECT_FALSE(f.isNull());
+        if (!pasta.isEmpty())
+            f.save(pasta + "/screenshot-auxiliar.png");
+        Tecla(Qt::Key_Escape);
+    });
+    aux->ShowModal();
 }
 
 } // namespace
