@@ -1,6 +1,7 @@
 #include "registers/UlstMaquinas.h"
 
 #include "data/UDM1.h"
+#include "registers/UfchMaquinas.h"
 
 TlstMaquinas::TlstMaquinas(QWidget* owner) : TlstBase(owner) {
     setWindowTitle(QStringLiteral("Lista de Máquinas"));
@@ -9,8 +10,11 @@ TlstMaquinas::TlstMaquinas(QWidget* owner) : TlstBase(owner) {
 
 void TlstMaquinas::FormCreate() {
     TlstBase::FormCreate();
+    ClasseFicha = ClasseDe<TfchMaquinas>();
 }
 
 void TlstMaquinas::FormClose(TCloseAction& Action) {
+    // Commit, back to the template and closed, released in every case: as any list. The people
+    // list and its query are left as they are.
     TlstBase::FormClose(Action);
 }

@@ -1,0 +1,18 @@
+#include "registers/UCamposFicha.h"
+
+#include <QLabel>
+
+TDBEditEx* NovoCampoFicha(QWidget* ficha, const char* nome, const QString& rotulo, TDataSource* fonte,
+                          const QString& campo, const QRect& area) {
+    auto* edit = new TDBEditEx(ficha);
+    edit->setObjectName(QString::fromLatin1(nome));
+    edit->setGeometry(area);
+    edit->SetDataSource(fonte);
+    edit->SetDataField(campo);
+    auto* legenda = new QLabel(rotulo, ficha);
+    legenda->setObjectName(QStringLiteral("lbl") + QString::fromLatin1(nome));
+    legenda->move(area.x(), area.y() - 15);
+    legenda->adjustSize();
+    legenda->setBuddy(edit);
+    return edit;
+}
