@@ -1,0 +1,155 @@
+#include "BancoPessoas.h"
+
+#include <QFile>
+#include <QSysInfo>
+
+namespace bench {
+
+namespace {
+
+QByteArray env(const char* a, const char* b) {
+    QByteArray v = qgetenv(a);
+    return v.isEmpty() ? qgetenv(b) : v;
+}
+
+} // namespace
+
+Settings settings(const char* prefix) {
+    Settings s;
+    s.host = env("VANTORO_DB_HOST", "VANTORO_TEST_HOST");
+    s.port = env("VANTORO_DB_PORT", "VANTORO_TEST_PORT").toUInt();
+    s.user = env("VANTORO_DB_USER", "VANTORO_TEST_USER");
+    s.password = env("VANTORO_DB_PASSWORD", "VANTORO_TEST_PASSWORD");
+    if (s.host.isEmpty() || s.user.isEmpty()) {
+        fprintf(stderr, "set VANTORO_DB_HOST, _PORT, _USER and _PASSWORD (or run bench/run.sh)\n");
+        exit(2);
+    }
+    s.database = QByteArray(prefix) + "_" + QByteArray::number(getpid());
+    return s;
+}
+
+const QStringList kPessoasSQL = {
+    QStringLiteral("SELECT p.*,"),
+    QStringLiteral("  cid.uf, cid.cidade"),
+    QStringLiteral("FROM pessoas  AS p"),
+    QStringLiteral("  LEFT JOIN cidades AS cid ON (cid.codCidade = p.codCidade)"),
+    QString(),
+    QString(),
+    QStringLiteral("ORDER BY idPessoa"),
+    QString(),
+};
+
+MYSQL* connectRaw(const Settings& s, bool withDatabase) {
+    MYSQL* m = mysql_init(nullptr);
+    mysql_options(m, MYSQL_SET_CHARSET_NAME, "utf8mb4");
+    mysql_options(m, MYSQL_OPT_COMPRESS, nullptr);
+    if (!mysql_real_connect(m, s.host.constData(), s.user.constData(), s.password.constData(),
+                            withDatabase ? s.database.constData() : nullptr, s.port, nullptr, 0)) {
+        fprintf(stderr, "connect: %s\n", mysql_error(m));
+        exit(1);
+    }
+    return m;
+}
+
+void run(MYSQL* m, const QString& sql) {
+    const QByteArray q = sql.toUtf8();
+    if (mysql_real_query(m, q.constData(), static_cast<unsigned long>(q.size())) != 0) {
+        fprintf(stderr, "%s\nin: %s\n", mysql_error(m), q.left(200).constData());
+        exit(1);
+    }
+    if (MYSQL_RES* r = mysql_store_result(m))
+        mysql_free_result(r);
+}
+
+void generate(const Settings& s, int rows) {
+    MYSQL* m = connectRaw(s, false);
+    run(m, QStringLiteral("CREATE DATABASE `%1`").arg(QString::fromUtf8(s.database)));
+    run(m, QStringLiteral("USE `%1`").arg(QString::fromUtf8(s.database)));
+    // The catalog's layout of the two tables.
+    run(m, QStringLiteral(
+               "CREATE TABLE cidades (codCidade VARCHAR(7) NOT NULL, uf VARCHAR(2), cidade VARCHAR(30), "
+               "chk VARCHAR(1) DEFAULT 'I', PRIMARY KEY (codCidade)) ENGINE=InnoDB DEFAULT CHARSET=utf8"));
+    run(m,
+        QStringLiteral(
+            "CREATE TABLE pessoas (idPessoa INT UNSIGNED NOT NULL AUTO_INCREMENT, grupo VARCHAR(1), "
+            "codCidade VARCHAR(7), tipo VARCHAR(1), razaoSocial VARCHAR(45) NOT NULL, nomeFantasia "
+            "VARCHAR(45), "
+            "cpfCnpj VARCHAR(18), rgIe VARCHAR(20), im VARCHAR(15), suframa VARCHAR(9), bairro VARCHAR(30), "
+            "logradouro VARCHAR(40), numero VARCHAR(5), complemento VARCHAR(15), cep VARCHAR(10), tel "
+            "VARCHAR(13), "
+            "cel VARCHAR(13), email VARCHAR(100), placaVeiculo VARCHAR(9), ufVeiculo VARCHAR(2), rntc "
+            "VARCHAR(20), "
+            "chk VARCHAR(1) DEFAULT 'I', idOperador INT UNSIGNED, PRIMARY KEY (idPessoa), "
+            "CONSTRAINT fk_Clientes_Cidades1 FOREIGN KEY (codCidade) REFERENCES cidades (codCidade) "
+            "ON UPDATE CASCADE) ENGINE=InnoDB DEFAULT CHARSET=utf8"));
+    run(m, QStringLiteral(
+               "INSERT INTO cidades SELECT LPAD(seq, 7, '0'), "
+               "ELT(1 + seq % 9, 'SP', 'RJ', 'MG', 'RS', 'PR', 'SC', 'BA', 'GO', 'PE'), "
+               "CONCAT(ELT(1 + seq % 4, 'São ', 'Santa ', 'Nova ', 'Porto '), LEFT(MD5(seq), 14)), 'I' "
+               "FROM seq_1_to_5570"));
+    run(m,
+        QStringLiteral(
+            "INSERT INTO pessoas (grupo, codCidade, tipo, razaoSocial, nomeFantasia, cpfCnpj, rgIe, im, "
+            "suframa, "
+            "bairro, logradouro, numero, complemento, cep, tel, cel, email, placaVeiculo, ufVeiculo, rntc, "
+            "chk, "
+            "idOperador) SELECT ELT(1 + seq % 3, 'C', 'F', 'T'), LPAD(1 + seq % 5570, 7, '0'), "
+            "IF(seq % 2, 'F', 'J'), "
+            "CONCAT(ELT(1 + seq % 5, 'Comercial ', 'Distribuidora ', 'Mercado ', 'Transportes ', 'Padaria "
+            "'), "
+            "UPPER(LEFT(MD5(seq), 12)), ' Ltda'), LEFT(MD5(seq + 7), 20), "
+            "CONCAT(LPAD(seq % 100, 2, '0'), '.', LPAD(seq % 1000, 3, '0'), '.', LPAD(seq % 997, 3, '0'), "
+            "'/0001-', LPAD(seq % 97, 2, '0')), LPAD(seq * 13 % 1000000000, 9, '0'), "
+            "IF(seq % 4 = 0, LPAD(seq, 8, '0'), NULL), IF(seq % 50 = 0, LPAD(seq % 1000000000, 9, '0'), "
+            "NULL), "
+            "ELT(1 + seq % 4, 'Centro', 'Jardim América', 'Vila Nova', 'Industrial'), "
+            "CONCAT('Rua ', LEFT(MD5(seq * 3), 16)), seq % 9999, IF(seq % 3 = 0, 'Sala 2', NULL), "
+            "CONCAT(LPAD(seq % 100, 2, '0'), '.', LPAD(seq % 1000, 3, '0'), '-', LPAD(seq % 997, 3, '0')), "
+            "CONCAT('(11)', LPAD(seq % 10000, 4, '0'), '-', LPAD(seq % 9973, 4, '0')), "
+            "CONCAT('(21)', LPAD(seq % 9999, 4, '0'), '-', LPAD(seq % 9967, 4, '0')), "
+            "CONCAT(LEFT(MD5(seq), 10), '@exemplo.com.br'), IF(seq % 3 = 2, CONCAT('ABC', seq % 10000), "
+            "NULL), "
+            "IF(seq % 3 = 2, 'SP', NULL), IF(seq % 3 = 2, LPAD(seq, 8, '0'), NULL), 'I', 1 "
+            "FROM seq_1_to_%1")
+            .arg(rows));
+    mysql_close(m);
+}
+
+void dropDatabase(const Settings& s) {
+    MYSQL* m = connectRaw(s, false);
+    run(m, QStringLiteral("DROP DATABASE IF EXISTS `%1`").arg(QString::fromUtf8(s.database)));
+    mysql_close(m);
+}
+
+long statusKb(const char* key) {
+    QFile f(QStringLiteral("/proc/self/status"));
+    f.open(QIODevice::ReadOnly);
+    for (const QByteArray& line : f.readAll().split('\n'))
+        if (line.startsWith(key))
+            return line.mid(qstrlen(key)).trimmed().split(' ').value(0).toLong();
+    return 0;
+}
+
+void resetPeak() {
+    QFile f(QStringLiteral("/proc/self/clear_refs"));
+    if (f.open(QIODevice::WriteOnly))
+        f.write("5");
+}
+
+QString machine() {
+    QString cpu;
+    QFile f(QStringLiteral("/proc/cpuinfo"));
+    f.open(QIODevice::ReadOnly);
+    for (const QByteArray& line : f.readAll().split('\n'))
+        if (line.startsWith("model name")) {
+            cpu = QString::fromUtf8(line.mid(line.indexOf(':') + 1)).trimmed();
+            break;
+        }
+    return QStringLiteral("%1 × %2, %3 GB RAM, %4, client library %5")
+        .arg(sysconf(_SC_NPROCESSORS_ONLN))
+        .arg(cpu)
+        .arg(static_cast<double>(sysconf(_SC_PHYS_PAGES)) * sysconf(_SC_PAGESIZE) / (1 << 30), 0, 'f', 1)
+        .arg(QSysInfo::prettyProductName(), QString::fromLatin1(mysql_get_client_info()));
+}
+
+} // namespace bench

@@ -1,0 +1,72 @@
+#pragma once
+
+// The people of the benchmarks: a scratch database with the catalog's layout of pessoas and
+// cidades filled with generated rows, the server settings from the environment, and the small
+// tools every benchmark needs (a child process per measured side, memory figures, the machine).
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <cstdio>
+#include <cstdlib>
+#include <mysql.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace bench {
+
+struct Settings {
+    QByteArray host, user, password;
+    unsigned port = 3306;
+    QByteArray database;
+};
+
+// From VANTORO_DB_HOST/PORT/USER/PASSWORD (or VANTORO_TEST_*); the database is named after the
+// prefix and the process.
+Settings settings(const char* prefix);
+
+// The people query of the data module, line by line.
+extern const QStringList kPessoasSQL;
+
+MYSQL* connectRaw(const Settings& s, bool withDatabase);
+// Runs a statement and drops its result; exits on failure.
+void run(MYSQL* m, const QString& sql);
+// Creates the database with cidades (5,570) and `rows` people.
+void generate(const Settings& s, int rows);
+void dropDatabase(const Settings& s);
+
+// A figure of /proc/self/status in kB ("VmRSS:", "VmHWM:").
+long statusKb(const char* key);
+// Makes the peak figure (VmHWM) start again from the present size.
+void resetPeak();
+
+// The machine, for the report.
+QString machine();
+
+// Runs one side in a child process and brings its figures (a plain struct) back through a pipe.
+template <class Figures, class Fn> Figures inChild(Fn fn) {
+    int fd[2];
+    if (pipe(fd) != 0)
+        exit(1);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        close(fd[0]);
+        Figures f = fn();
+        if (write(fd[1], &f, sizeof f) != static_cast<ssize_t>(sizeof f))
+            _exit(1);
+        _exit(0);
+    }
+    close(fd[1]);
+    Figures f{};
+    const ssize_t got = read(fd[0], &f, sizeof f);
+    close(fd[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    if (got != static_cast<ssize_t>(sizeof f) || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        fprintf(stderr, "a measuring child failed\n");
+        exit(1);
+    }
+    return f;
+}
+
+} // namespace bench
