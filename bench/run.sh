@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Runs the benchmarks against a private MariaDB server in a temporary folder (started and
-# stopped here, like the test command's). Usage: bench/run.sh [bench_dataset|bench_provision]
+# stopped here, like the test command's). Usage: bench/run.sh [bench_dataset|bench_provision|bench_lista]
 # The figures are printed as Markdown for docs/benchmarks.md.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
