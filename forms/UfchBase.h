@@ -3,6 +3,10 @@
 #include "forms/DBEditEx.h"
 #include "platform/ui/UForm.h"
 
+#include <QList>
+#include <QPair>
+#include <QVariant>
+
 class QLabel;
 class QPushButton;
 class QScrollArea;
@@ -55,6 +59,10 @@ protected:
 
 private:
     void FocaPrimeiroControle();
+    // The data fields of the record being typed, with the texts the controls still hold.
+    QList<QPair<QString, QVariant>> ValoresDigitados() const;
+    // After a commit that failed: the record in `estado` again, holding `valores`.
+    void VoltaADigitar(TDataSetState estado, const QList<QPair<QString, QVariant>>& valores);
 
     QScrollArea* rolagem_ = nullptr;
 };

@@ -209,6 +209,14 @@ TEST_F(FichaTest, AFailingCommitShowsItsErrorAndKeepsTheWindow) {
     ProcessaLiberacoes();
     EXPECT_EQ(Janela<TfchItens>(), ficha);
     EXPECT_EQ(Linhas("SELECT COUNT(*) FROM itens WHERE nome = 'PERDIDO'"), QStringList{"0"});
+    // The record is being typed again, not shown as saved: a second "Salvar" really saves it.
+    EXPECT_EQ(zqItens->State(), dsInsert);
+    EXPECT_EQ(ficha->edtNome->text(), "PERDIDO");
+    EXPECT_EQ(zqItens->RecordCount(), 4);
+    Clica(ficha->BtnOk);
+    EXPECT_EQ(caixas.boxes.size(), 2) << Caixas();
+    EXPECT_EQ(caixas.boxes.value(1).text, OutroRegistro);
+    EXPECT_EQ(Linhas("SELECT nome FROM itens WHERE idItem > 4"), QStringList{"PERDIDO"});
 }
 
 TEST_F(FichaTest, EditColoursFollowFocusAndReadOnly) {

@@ -48,7 +48,21 @@ void CamposItens(TDataSet& q, TDataSet* grupos) {
 
 void BancoJanelas::SetUp() {
     SetStatusPause(0);
-    CriaTabelasDoCatalogo(raw(), db_.name());
+    if (ServidorProprio()) {
+        proprio_ = std::make_unique<PrivateServer>();
+        servidor_ = proprio_->settings();
+        banco_ = QStringLiteral("janelas");
+        conexaoPropria_ = connectRaw(servidor_);
+        raw_ = conexaoPropria_.get();
+        exec(raw(), "CREATE DATABASE janelas");
+        exec(raw(), "USE janelas");
+    } else {
+        db_ = std::make_unique<ScratchDatabase>();
+        servidor_ = serverSettings();
+        banco_ = db_->name();
+        raw_ = db_->raw();
+    }
+    CriaTabelasDoCatalogo(raw(), banco_, servidor_);
     exec(raw(), "CREATE TABLE gruposItem (idGrupo INT NOT NULL PRIMARY KEY, descricao VARCHAR(20)) "
                 "ENGINE=InnoDB DEFAULT CHARSET=utf8mb4");
     exec(raw(),
@@ -62,11 +76,11 @@ void BancoJanelas::SetUp() {
          "(3, 'GAMA', NULL, NULL, 'linha1\\nlinha2', 1), (4, 'Alfabeto', 5, '2023-12-31', NULL, NULL)");
 
     dm = std::make_unique<TDM1>();
-    const ServerSettings s = serverSettings();
+    const ServerSettings& s = servidor_;
     TConfiguracaoConexao c;
     c.host = s.host;
     c.porta = static_cast<int>(s.port);
-    c.banco = db_.name();
+    c.banco = banco_;
     c.usuario = s.user;
     c.senha = s.password;
     AplicaConfiguracaoConexao(*dm->ZConnection, c);
@@ -109,10 +123,13 @@ void BancoJanelas::TearDown() {
     zrqItens = nullptr;
     dsrItens = nullptr;
     dm.reset();
+    conexaoPropria_.reset();
+    db_.reset();
+    proprio_.reset();
 }
 
 QStringList BancoJanelas::Linhas(const QString& sql) {
-    MysqlPtr outra = connectRaw(db_.name());
+    MysqlPtr outra = connectRaw(servidor_, banco_);
     return rows(outra.get(), sql);
 }
 

@@ -157,7 +157,11 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
-    MYSQL* raw() { return db_.raw(); }
+    // A server of the test's own, for tests that restart it; the shared one otherwise.
+    virtual bool ServidorProprio() const { return false; }
+    const testsupport::ServerSettings& Servidor() const { return servidor_; }
+    MYSQL* raw() { return raw_; }
+    QString Banco() const { return banco_; }
     // Rows as a second connection sees them (only what was committed), columns joined by "|".
     QStringList Linhas(const QString& sql);
 
@@ -176,7 +180,12 @@ protected:
     // The boxes' texts, for a failure's report.
     std::string Caixas() const;
 
-    testsupport::ScratchDatabase db_;
+    std::unique_ptr<testsupport::PrivateServer> proprio_;
+    testsupport::MysqlPtr conexaoPropria_;
+    std::unique_ptr<testsupport::ScratchDatabase> db_;
+    testsupport::ServerSettings servidor_;
+    MYSQL* raw_ = nullptr;
+    QString banco_;
     testsupport::ScriptedMessageBox caixas;
     ScriptedInputBox entradas;
     std::unique_ptr<TDM1> dm;
