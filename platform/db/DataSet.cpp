@@ -188,9 +188,7 @@ void TDataSet::Close() {
     if (d.state == dsInactive)
         return;
     d.hook(BeforeClose);
-    d.data = Result();
-    d.ords.clear();
-    d.leaveEdit();
+    d.release();
     d.state = dsInactive;
     d.masterPending = false;
     if (d.defaultFields) {

@@ -23,6 +23,7 @@
 #include <memory>
 #include <mysql.h>
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
 namespace dataset {
@@ -89,6 +90,10 @@ struct TDataSet::Impl {
     quint32 nextOrd = 0;
     int cur = 0;
     bool eof = true, bof = true;
+
+    // Rows this program wrote, with the transaction they were written in: after a rollback
+    // such a row shows values the server no longer holds.
+    std::unordered_map<char**, quint64> postedIn;
 
     std::vector<RawValue> buf; // edit buffer, per column
     char** editRow = nullptr;  // the row being edited, for old values
@@ -159,6 +164,8 @@ struct TDataSet::Impl {
     // before the new result is read, so that two results are never held at once; when the read
     // fails the dataset is closed.
     void reread();
+    // Drops the rows held (and any edit of them).
+    void release();
 
     // ---- Values (DataSetRead.cpp) ----------------------------------------------------------------
     bool cellAt(int row, int col, const char** d, qsizetype* len) const {
@@ -195,6 +202,13 @@ struct TDataSet::Impl {
     QByteArray generated(TDataSetState mode) const;
     // Runs a write; returns the rows it touched, or -1 when nothing was sent.
     qint64 write(const QByteArray& stmt);
+    // Before a modify: reads the edited row again by its key, locked until the transaction
+    // ends, and fails with changedByOthers() when another program deleted it or changed a value
+    // of one of this dataset's fields since it was read, so that the later of two saves of one
+    // record is refused instead of silently overwriting the earlier. Nothing is checked when
+    // the result does not hold the table's key.
+    void checkUnchanged() const;
+    static QString changedByOthers();
 
     // ---- Edit buffer (DataSetEdit.cpp) ------------------------------------------------------------
     void leaveEdit();

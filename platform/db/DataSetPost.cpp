@@ -114,6 +114,77 @@ QByteArray TDataSet::Impl::fillStatement(const TSQLStrings& lines,
     return out.toUtf8();
 }
 
+QString TDataSet::Impl::changedByOthers() {
+    return QStringLiteral(
+        "O registro não foi encontrado no banco de dados: foi alterado ou apagado por outro usuário.");
+}
+
+void TDataSet::Impl::checkUnchanged() const {
+    QString table, database;
+    for (const Column& c : data.columns)
+        if (c.primaryKey && !c.table.isEmpty()) {
+            table = c.table;
+            database = c.database;
+            break;
+        }
+    if (table.isEmpty())
+        return; // without the table's key in the result the row cannot be named
+    TZConnection* c = connection();
+    QStringList keys;
+    for (int i = 0; i < ncols(); ++i) {
+        const Column& col = data.columns[static_cast<size_t>(i)];
+        if (col.table != table || !col.primaryKey || col.origName.isEmpty())
+            continue;
+        const char* p;
+        qsizetype len;
+        keys << TZConnection::QuotedIdentifier(col.origName) + QStringLiteral(" <=> ") +
+                    (rowstore::cell(editRow, i, ncols(), &p, &len)
+                         ? c->QuotedString(QString::fromUtf8(p, len))
+                         : QStringLiteral("NULL"));
+    }
+    std::vector<const TField*> compared;
+    QStringList names;
+    for (const auto& f : fields)
+        if (f->FieldKind() == fkData && f->ColumnBinding().table == table &&
+            !f->ColumnBinding().originalName.isEmpty()) {
+            compared.push_back(f.get());
+            names << TZConnection::QuotedIdentifier(f->ColumnBinding().originalName);
+        }
+    if (compared.empty())
+        return;
+    const QString target =
+        (database.isEmpty() ? QString() : TZConnection::QuotedIdentifier(database) + QLatin1Char('.')) +
+        TZConnection::QuotedIdentifier(table);
+    // Locked until the transaction ends, so nobody changes the row between this look and the
+    // write that follows.
+    c->RealQuery((QStringLiteral("SELECT ") + names.join(QLatin1Char(',')) + QStringLiteral(" FROM ") +
+                  target + QStringLiteral(" WHERE ") + keys.join(QStringLiteral(" AND ")) +
+                  QStringLiteral(" FOR UPDATE"))
+                     .toUtf8());
+    dataset::ResultPtr r(mysql_store_result(c->Handle()));
+    if (!r)
+        c->RaiseError();
+    MYSQL_ROW now = mysql_fetch_row(r.get());
+    if (!now || mysql_num_rows(r.get()) != 1)
+        fail(changedByOthers());
+    // A row this program wrote in a transaction it then rolled back shows values the server
+    // never kept: only its existence can be checked.
+    const auto posted = postedIn.find(editRow);
+    if (posted != postedIn.end() && c->TransactionUndone(posted->second))
+        return;
+    const unsigned long* lengths = mysql_fetch_lengths(r.get());
+    for (size_t i = 0; i < compared.size(); ++i) {
+        const TField& f = *compared[i];
+        const RawValue before = rowRaw(editRow, f);
+        // Compared as the field reads them, so that a number this program wrote reads the same
+        // as the server's own rendering of it.
+        const QVariant server = now[i] ? f.FromRaw(now[i], static_cast<qsizetype>(lengths[i])) : QVariant();
+        const QVariant read = before ? f.FromRaw(before->constData(), before->size()) : QVariant();
+        if (server.isNull() != read.isNull() || server != read)
+            fail(changedByOthers());
+    }
+}
+
 // ---- TDataSet ----------------------------------------------------------------------------------
 
 qint64 TDataSet::ExecSQL() {
@@ -152,11 +223,11 @@ void TDataSet::Post() {
             QString database;
             written = d.mainTable(&database);
         }
+        if (!inserting && !stmt.trimmed().isEmpty())
+            d.checkUnchanged();
         const qint64 n = d.write(stmt);
         if (n == 0 && !inserting)
-            d.fail(
-                QStringLiteral("O registro não foi encontrado no banco de dados: foi alterado ou apagado por "
-                               "outro usuário."));
+            d.fail(Impl::changedByOthers());
         if (inserting && n > 0)
             if (const my_ulonglong id = mysql_insert_id(d.conn->Handle()))
                 for (const auto& f : d.fields)
@@ -167,6 +238,8 @@ void TDataSet::Post() {
     }
     d.data.owned.push_back(rowstore::build(d.buf));
     char** row = d.data.owned.back().get();
+    if (d.conn)
+        d.postedIn[row] = d.conn->Transaction();
     if (inserting) {
         d.data.rows.insert(d.data.rows.begin() + d.insertPos, row);
         d.ords.insert(d.ords.begin() + d.insertPos, d.nextOrd++);
@@ -204,7 +277,10 @@ void TDataSet::Delete() {
     } else {
         stmt = d.generated(dsBrowse);
     }
-    d.write(stmt);
+    // A row another program deleted first is not reported as deleted by this one: the record
+    // stays in the list and the error says why.
+    if (d.write(stmt) == 0)
+        d.fail(Impl::changedByOthers());
     d.data.rows.erase(d.data.rows.begin() + d.cur);
     d.ords.erase(d.ords.begin() + d.cur);
     d.cur = std::clamp(d.cur, 0, std::max(d.count() - 1, 0));

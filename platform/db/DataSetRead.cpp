@@ -139,9 +139,27 @@ void TDataSet::Impl::reindexFields() {
 }
 
 void TDataSet::Impl::reread() {
-    Result r = execute();
-    bindFields(r);
+    release();
+    Result r;
+    try {
+        r = execute();
+        bindFields(r);
+    } catch (...) {
+        q->Close();
+        throw;
+    }
     install(std::move(r));
+}
+
+void TDataSet::Impl::release() {
+    buf.clear();
+    editRow = nullptr;
+    insertPos = -1;
+    modified = false;
+    data = Result();
+    ords.clear();
+    postedIn.clear();
+    cur = 0;
 }
 
 bool TDataSet::Impl::viewCell(int viewRow, int col, const char** d, qsizetype* len) const {
