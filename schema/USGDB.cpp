@@ -322,14 +322,35 @@ void TMysql::ExecutaExtras(TExtras& Extras) {
             if (valor != Extras.Valor)
                 return;
         }
+        if (Extras.Recusa) {
+            const QString motivo = Extras.Recusa(schema_);
+            if (!motivo.isEmpty())
+                throw Exception(motivo);
+        }
         const QString total = QString::number(Extras.QtdeScripts());
-        int contador = 1;
-        for (Extras.FirstScript(); !Extras.EofScript(); Extras.NextScript(), ++contador) {
-            linhas = comSchema(*Extras.Script());
-            MostraStatus(QStringLiteral("Executando manuteção extra ") +
-                         PreencheEsquerda(QString::number(contador), QStringLiteral("0"), total.size()) +
-                         QStringLiteral(" de ") + total + u'(' + Extras.Descricao + u')');
-            Executa(linhas);
+        const bool transacao = Extras.Transacao && Extras.QtdeScripts() > 0;
+        if (transacao)
+            Executa({QStringLiteral("START TRANSACTION")});
+        try {
+            int contador = 1;
+            for (Extras.FirstScript(); !Extras.EofScript(); Extras.NextScript(), ++contador) {
+                linhas = comSchema(*Extras.Script());
+                MostraStatus(QStringLiteral("Executando manuteção extra ") +
+                             PreencheEsquerda(QString::number(contador), QStringLiteral("0"), total.size()) +
+                             QStringLiteral(" de ") + total + u'(' + Extras.Descricao + u')');
+                Executa(linhas);
+            }
+            if (transacao)
+                Executa({QStringLiteral("COMMIT")});
+        } catch (...) {
+            if (transacao) {
+                try {
+                    Conexao->Rollback();
+                } catch (...) {
+                    // A dead connection has rolled back already; the first error is the report.
+                }
+            }
+            throw;
         }
     } catch (const std::exception& e) {
         SalvaLog(QStringLiteral("SQL_ExecutaExtras.txt"), linhas);
