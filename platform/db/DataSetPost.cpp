@@ -164,8 +164,10 @@ void TDataSet::Impl::checkUnchanged() const {
     dataset::ResultPtr r(mysql_store_result(c->Handle()));
     if (!r)
         c->RaiseError();
+    if (mysql_num_rows(r.get()) > 1)
+        return; // the key columns read name more than one row: there is no one row to compare
     MYSQL_ROW now = mysql_fetch_row(r.get());
-    if (!now || mysql_num_rows(r.get()) != 1)
+    if (!now)
         fail(changedByOthers());
     // A row this program wrote in a transaction it then rolled back shows values the server
     // never kept: only its existence can be checked.
