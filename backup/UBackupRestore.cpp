@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
 
@@ -110,10 +111,11 @@ QString ArquivoLog() {
     return pasta + "/mysqldump.txt";
 }
 
+// The dumps hold every row, password hashes included: their folder is the owner's alone.
 void CriaPastaDoArquivo(const QString& arquivo) {
-    const QString pasta = QFileInfo(arquivo).absolutePath();
-    if (!QFileInfo(pasta).isDir())
-        QDir().mkdir(pasta); // a failure shows as a missing dump, as the tool's own failures do
+    const QByteArray pasta = QFile::encodeName(QFileInfo(arquivo).absolutePath());
+    if (!QFileInfo(QFile::decodeName(pasta)).isDir())
+        ::mkdir(pasta.constData(), 0700); // a failure shows as a missing dump, as the tool's own failures do
 }
 
 } // namespace
@@ -136,6 +138,7 @@ TBackup::TBackup() {
 }
 
 void TBackup::Limpa() {
+    CodigoSaida = -1;
     Conexao = nullptr;
     Arquivo.clear();
     Senha.clear();
@@ -197,7 +200,9 @@ QString TBackup::TextoScript(const TReturnString& local, const QString& arquivoO
         << "--" << AspasShell(Banco);
     // The script changes folder, so the dump file's path must not depend on where it started.
     cmd << ">" << AspasShell(QFileInfo(Arquivo).absoluteFilePath()) << "2>" << AspasShell(arquivoLog);
-    return "cd " + AspasShell(local.Retorno) + " || exit 1\n" + cmd.join(u' ') + "\nexit\n";
+    // umask 077: the dump file is the owner's alone from the moment the redirection creates it.
+    // The script's exit status is the tool's, so that a failed dump is told apart.
+    return "umask 077\ncd " + AspasShell(local.Retorno) + " || exit 1\n" + cmd.join(u' ') + "\nexit\n";
 }
 
 QString TBackup::Interpretador() {
@@ -235,5 +240,6 @@ bool TBackup::Executar() {
     if (!processo.waitForStarted(-1))
         return false;
     processo.waitForFinished(-1);
+    CodigoSaida = processo.exitStatus() == QProcess::NormalExit ? processo.exitCode() : -1;
     return true;
 }

@@ -5,6 +5,7 @@
 #include "util/UErro.h"
 
 #include <QFile>
+#include <QSaveFile>
 #include <QSettings>
 #include <fcntl.h>
 #include <initializer_list>
@@ -29,6 +30,37 @@ QString TextoIni(const QSettings& ini, const QString& chave) {
     return v.toString();
 }
 
+// QSettings quotes a value only when it holds a comma, a semicolon, an equals sign or an outer
+// blank; a password with "#" would go unquoted, and a person copying it to another file, or
+// editing this one, could lose everything from that character on. The password is always
+// written quoted: inside quotes the INI reader keeps every character, and the escapes are the
+// same as outside them.
+void SenhaEntreAspas(const QString& arquivo, const QString& senha) {
+    QFile f(arquivo);
+    if (!f.open(QIODevice::ReadOnly))
+        throw Exception(QStringLiteral("Não foi possível gravar %1").arg(arquivo));
+    QList<QByteArray> linhas = f.readAll().split('\n');
+    f.close();
+    bool noGrupo = false, mudou = false;
+    for (QByteArray& linha : linhas) {
+        if (linha.startsWith('['))
+            noGrupo = linha.trimmed() == "[" + GrupoConexao.toUtf8() + "]";
+        else if (noGrupo && linha.startsWith("Senha=") && !linha.startsWith("Senha=\"")) {
+            linha = "Senha=\"" + linha.mid(6) + '"';
+            mudou = true;
+        }
+    }
+    if (!mudou)
+        return;
+    QSaveFile novo(arquivo);
+    const QByteArray texto = linhas.join('\n');
+    if (!novo.open(QIODevice::WriteOnly) || novo.write(texto) != texto.size() || !novo.commit())
+        throw Exception(QStringLiteral("Não foi possível gravar %1").arg(arquivo));
+    QFile::setPermissions(arquivo, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    if (LeConfiguracaoConexao(arquivo).senha != senha)
+        throw Exception(QStringLiteral("Não foi possível gravar a senha em %1").arg(arquivo));
+}
+
 } // namespace
 
 QString ArquivoConfiguracao() {
@@ -43,10 +75,19 @@ TConfiguracaoConexao LeConfiguracaoConexao(const QString& arquivo) {
     const QSettings ini(arquivo, QSettings::IniFormat);
     const QString g = GrupoConexao + QLatin1Char('/');
     c.host = TextoIni(ini, g + QStringLiteral("Host"));
-    bool ok = false;
-    const int porta = TextoIni(ini, g + QStringLiteral("Porta")).trimmed().toInt(&ok);
-    if (ok && porta > 0 && porta < 65536)
+    // A port that is no port is an error: taken as 3306 it would send the password to whatever
+    // listens there.
+    const QString textoPorta = TextoIni(ini, g + QStringLiteral("Porta")).trimmed();
+    if (!textoPorta.isEmpty()) {
+        bool ok = false;
+        const int porta = textoPorta.toInt(&ok);
+        if (!ok || porta < 1 || porta > 65535)
+            throw Exception(
+                QStringLiteral("O arquivo de configuração %1 tem um valor inválido na chave Porta do "
+                               "grupo Conexao: \"%2\". A porta deve ser um número de 1 a 65535.")
+                    .arg(arquivo, textoPorta));
         c.porta = porta;
+    }
     c.banco = TextoIni(ini, g + QStringLiteral("Banco"));
     c.usuario = TextoIni(ini, g + QStringLiteral("Usuario"));
     c.senha = TextoIni(ini, g + QStringLiteral("Senha"));
@@ -73,6 +114,7 @@ void GravaConfiguracaoConexao(const QString& arquivo, const TConfiguracaoConexao
     ini.sync();
     if (ini.status() != QSettings::NoError)
         throw Exception(QStringLiteral("Não foi possível gravar %1").arg(arquivo));
+    SenhaEntreAspas(arquivo, configuracao.senha);
 }
 
 void AplicaConfiguracaoConexao(TZConnection& conexao, const TConfiguracaoConexao& configuracao) {

@@ -21,12 +21,15 @@ struct TConfiguracaoConexao {
 // the executable's folder.
 QString ArquivoConfiguracao();
 
-// Reads the settings. A missing or unreadable file, a missing key or a port that is no number
-// gives the default (empty texts, port 3306); this never fails.
+// Reads the settings. A missing or unreadable file or a missing (or empty) key gives the default
+// (empty texts, port 3306). A Porta that is not a number from 1 to 65535 throws Exception naming
+// the file and the key. A password holding ";" must be written between double quotes in the
+// file (the INI reader takes an unquoted ";" as the start of a comment).
 TConfiguracaoConexao LeConfiguracaoConexao(const QString& arquivo);
 
 // Writes the settings, creating the file readable and writable by its owner only (mode 0600),
-// since it holds the server password. Throws Exception when the file cannot be written.
+// since it holds the server password; the password is always written between double quotes.
+// Throws Exception when the file cannot be written.
 void GravaConfiguracaoConexao(const QString& arquivo, const TConfiguracaoConexao& configuracao);
 
 // Puts the settings into a connection: host, port, database, catalog (the same as the

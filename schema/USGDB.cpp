@@ -9,6 +9,7 @@
 #include "util/UString.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 namespace {
 
@@ -183,7 +184,8 @@ void TMysql::CriarDB(const QString& Banco) {
                                QStringLiteral("FROM SCHEMATA"),
                                QStringLiteral("WHERE SCHEMA_NAME= ") + Conexao->QuotedString(nome)});
         Reabre(*q);
-        if (q->FieldByName(QStringLiteral("qtde")).AsString().toLongLong() > 0)
+        bancoExiste_ = q->FieldByName(QStringLiteral("qtde")).AsString().toLongLong() > 0;
+        if (bancoExiste_)
             return;
         q.reset();
 
@@ -191,6 +193,7 @@ void TMysql::CriarDB(const QString& Banco) {
         CriaBackup();
         Executa({QStringLiteral("CREATE DATABASE `") + nome +
                  QStringLiteral("` /*!40100 DEFAULT CHARACTER SET latin1 */")});
+        bancoExiste_ = true;
     } catch (const std::exception& e) {
         Encadeia(QStringLiteral("TMysql.CriarDB"), e);
     }
@@ -322,14 +325,35 @@ void TMysql::ExecutaExtras(TExtras& Extras) {
             if (valor != Extras.Valor)
                 return;
         }
+        if (Extras.Recusa) {
+            const QString motivo = Extras.Recusa(schema_);
+            if (!motivo.isEmpty())
+                throw Exception(motivo);
+        }
         const QString total = QString::number(Extras.QtdeScripts());
-        int contador = 1;
-        for (Extras.FirstScript(); !Extras.EofScript(); Extras.NextScript(), ++contador) {
-            linhas = comSchema(*Extras.Script());
-            MostraStatus(QStringLiteral("Executando manuteção extra ") +
-                         PreencheEsquerda(QString::number(contador), QStringLiteral("0"), total.size()) +
-                         QStringLiteral(" de ") + total + u'(' + Extras.Descricao + u')');
-            Executa(linhas);
+        const bool transacao = Extras.Transacao && Extras.QtdeScripts() > 0;
+        if (transacao)
+            Executa({QStringLiteral("START TRANSACTION")});
+        try {
+            int contador = 1;
+            for (Extras.FirstScript(); !Extras.EofScript(); Extras.NextScript(), ++contador) {
+                linhas = comSchema(*Extras.Script());
+                MostraStatus(QStringLiteral("Executando manuteção extra ") +
+                             PreencheEsquerda(QString::number(contador), QStringLiteral("0"), total.size()) +
+                             QStringLiteral(" de ") + total + u'(' + Extras.Descricao + u')');
+                Executa(linhas);
+            }
+            if (transacao)
+                Executa({QStringLiteral("COMMIT")});
+        } catch (...) {
+            if (transacao) {
+                try {
+                    Conexao->Rollback();
+                } catch (...) {
+                    // A dead connection has rolled back already; the first error is the report.
+                }
+            }
+            throw;
         }
     } catch (const std::exception& e) {
         SalvaLog(QStringLiteral("SQL_ExecutaExtras.txt"), linhas);
@@ -343,10 +367,14 @@ void TMysql::CriaBackup() {
         QString build = VersaoArquivo(Executavel());
         for (int i = 0; i < 3; ++i)
             build = build.mid(build.indexOf(u'.') + 1);
-        const QString arquivo =
-            PastaExecutavel() + QStringLiteral("Backup/") + schema_ + QStringLiteral("_v") + build + ".sql";
+        const QString pasta = PastaExecutavel() + QStringLiteral("Backup");
+        const QString arquivo = pasta + u'/' + schema_ + QStringLiteral("_v") + build + ".sql";
         if (QFile::exists(arquivo))
             return;
+        // Older builds made the folder readable by everyone; the dumps in it hold every row.
+        if (QFileInfo(pasta).isDir())
+            QFile::setPermissions(pasta,
+                                  QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 
         TConexaoInfo info;
         info.HostName = Conexao->HostName();
@@ -358,7 +386,20 @@ void TMysql::CriaBackup() {
         backup.Conexao = &info;
         backup.Banco = schema_;
         backup.Arquivo = arquivo;
-        backup.Executar();
+        // A database that does not exist yet cannot be dumped: the tool fails and its empty file
+        // marks this build's dump. A failed dump of a database that exists is no dump: it is
+        // logged and removed, so that the next start-up tries again.
+        if (backup.Executar() && !backup.Sucesso() && bancoExiste_) {
+            QFile::remove(arquivo);
+            QStringList log = {QStringLiteral("O backup de %1 em %2 falhou (código de saída %3) e o arquivo "
+                                              "foi apagado. Saída de erro da ferramenta:")
+                                   .arg(schema_, arquivo)
+                                   .arg(backup.CodigoSaida)};
+            QFile erro(PastaExecutavel() + QStringLiteral("Log/mysqldump.txt"));
+            if (erro.open(QIODevice::ReadOnly))
+                log << QString::fromUtf8(erro.readAll()).split(u'\n');
+            SalvaLog(QStringLiteral("CriaBackup.txt"), log);
+        }
     } catch (const std::exception& e) {
         Encadeia(QStringLiteral("TMysql.CriaBackup:"), e);
     }

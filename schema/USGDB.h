@@ -88,6 +88,7 @@ private:
     void VerificaCaixaDosNomes();
 
     QString schema_;
+    bool bancoExiste_ = false; // the database existed, or was created by this run
     std::unique_ptr<TZConnection> Conexao;
     std::unique_ptr<TZReadOnlyQuery> qryCampos;
     std::unique_ptr<TZReadOnlyQuery> qryChaves;

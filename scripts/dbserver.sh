@@ -8,8 +8,11 @@
 #
 # The server listens on 127.0.0.1 only, with lower_case_table_names=1. The program's user
 # (VANTORO_DB_USER, default "vantoro") gets a password (VANTORO_DB_PASSWORD, or a random one
-# made on first start); root is reachable only through the private socket. Settings live in
-# DIR/connection.env (mode 0600).
+# made on first start) and all privileges except GRANT OPTION, so that a statement running with
+# the program's privileges can never hand privileges on; root (the operating-system user that
+# runs this script) is reachable only through the private socket. Settings live in
+# DIR/connection.env (mode 0600). VANTORO_DB_SERVER_OPTIONS adds options to the server's command
+# line (tests use it for a server configured differently, e.g. "--sql-mode=").
 set -euo pipefail
 
 cmd=${1:-}
@@ -97,7 +100,7 @@ case "$cmd" in
       --port="$port" --bind-address=127.0.0.1 --lower-case-table-names=1 \
       --user="$(id -un)" --pid-file="$pidfile" --log-error="$log" \
       --innodb-buffer-pool-size=256M --innodb-flush-log-at-trx-commit=2 \
-      --skip-name-resolve </dev/null >/dev/null 2>&1 &
+      --skip-name-resolve ${VANTORO_DB_SERVER_OPTIONS:-} </dev/null >/dev/null 2>&1 &
     disown || true
 
     for _ in $(seq 1 120); do
@@ -116,8 +119,8 @@ case "$cmd" in
       client <<SQL
 CREATE USER '$user'@'127.0.0.1' IDENTIFIED BY '$esc';
 CREATE USER '$user'@'localhost' IDENTIFIED BY '$esc';
-GRANT ALL PRIVILEGES ON *.* TO '$user'@'127.0.0.1' WITH GRANT OPTION;
-GRANT ALL PRIVILEGES ON *.* TO '$user'@'localhost' WITH GRANT OPTION;
+GRANT ALL PRIVILEGES ON *.* TO '$user'@'127.0.0.1';
+GRANT ALL PRIVILEGES ON *.* TO '$user'@'localhost';
 FLUSH PRIVILEGES;
 SQL
       umask 077

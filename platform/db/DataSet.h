@@ -86,7 +86,9 @@ public:
     void SetActive(bool active);
     // Reads the statement again and moves to the record that was current (found by the result's
     // primary-key columns, or by all columns when it has none); when it is gone, stays at the
-    // same record number (or the last). Cancels a pending edit first.
+    // same record number (or the last). Cancels a pending edit first. The rows held are let go
+    // before the new result is read, so a re-read never needs memory for two results; when the
+    // read fails (a lost connection, say) the dataset is left closed and the error goes on.
     void Refresh();
     // Runs the statement as a command (no rows). Returns the number of affected rows.
     qint64 ExecSQL();
@@ -124,9 +126,14 @@ public:
     void Edit();
     // Runs BeforePost, then the insert or modify statement. On failure the dataset stays in its
     // edit or insert state with the values typed, and the error (the server's message) goes on.
+    // A modify first reads the row again, locked, and is refused ("O registro não foi
+    // encontrado no banco de dados: foi alterado ou apagado por outro usuário.") when another
+    // program deleted it or changed one of this dataset's fields since it was read; a modify
+    // that matches no row is refused the same way.
     void Post();
     void Cancel();
-    // Runs the delete statement for the current record and drops it from the dataset.
+    // Runs the delete statement for the current record and drops it from the dataset. A delete
+    // that matches no row fails with the same message as a modify and the record stays.
     void Delete();
     // A field of the record being edited or inserted was set.
     bool Modified() const;

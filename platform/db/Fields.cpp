@@ -3,6 +3,7 @@
 #include "platform/db/DataSet.h"
 #include "util/UErro.h"
 
+#include <QRegularExpression>
 #include <charconv>
 #include <cmath>
 
@@ -210,6 +211,11 @@ void TField::invalid(const QString& text, const char* kind) const {
     throw Exception(QStringLiteral("'%1' is not a valid %2").arg(text, QLatin1String(kind)));
 }
 
+void TField::outOfRange(const QString& value, const QString& min, const QString& max) const {
+    throw Exception(QStringLiteral("O valor %1 está fora da faixa do campo %2 (de %3 a %4).")
+                        .arg(value.trimmed(), DisplayLabel(), min, max));
+}
+
 // ---- Numbers -----------------------------------------------------------------------------------
 
 std::optional<QByteArray> TLargeintField::ToRaw(const QVariant& v) const {
@@ -217,19 +223,33 @@ std::optional<QByteArray> TLargeintField::ToRaw(const QVariant& v) const {
         return std::nullopt;
     switch (v.typeId()) {
     case QMetaType::Double:
-    case QMetaType::Float:
-        return QByteArray::number(static_cast<qlonglong>(std::llround(v.toDouble())));
+    case QMetaType::Float: {
+        // Rounded only when the result is a number of this field: llround of a value beyond
+        // 64 bits gives no defined number at all.
+        const double d = v.toDouble();
+        if (!std::isfinite(d) || d < -9223372036854775808.0 || d >= 9223372036854775808.0)
+            outOfRange(QString::number(d, 'g', 17), QString::number(minimum()), QString::number(maximum()));
+        return checked(std::llround(d), QString::number(d, 'g', 17));
+    }
     case QMetaType::Bool:
         return QByteArray(v.toBool() ? "1" : "0");
     case QMetaType::QString:
     case QMetaType::QByteArray:
         return rawFromText(v.toString());
+    case QMetaType::UInt:
+    case QMetaType::ULong:
+    case QMetaType::ULongLong: {
+        const qulonglong u = v.toULongLong();
+        if (u > static_cast<qulonglong>(maximum()))
+            outOfRange(QString::number(u), QString::number(minimum()), QString::number(maximum()));
+        return checked(static_cast<qint64>(u), QString::number(u));
+    }
     default: {
         bool ok = false;
         const qlonglong n = v.toLongLong(&ok);
         if (!ok)
             invalid(v.toString(), "integer value");
-        return QByteArray::number(n);
+        return checked(n, QString::number(n));
     }
     }
 }
@@ -245,9 +265,19 @@ std::optional<QByteArray> TLargeintField::rawFromText(const QString& text) const
         return std::nullopt;
     bool ok = false;
     const qlonglong n = t.toLongLong(&ok);
-    if (!ok)
-        invalid(text, "integer value");
-    return QByteArray::number(n);
+    if (ok)
+        return checked(n, t);
+    // Digits that do not fit in 64 bits are a number out of range, not a typing error.
+    static const QRegularExpression digits(QStringLiteral("^[+-]?[0-9]+$"));
+    if (digits.match(t).hasMatch())
+        outOfRange(t, QString::number(minimum()), QString::number(maximum()));
+    invalid(text, "integer value");
+}
+
+QByteArray TLargeintField::checked(qint64 v, const QString& shown) const {
+    if (v < minimum() || v > maximum())
+        outOfRange(shown, QString::number(minimum()), QString::number(maximum()));
+    return QByteArray::number(v);
 }
 
 QVariant TIntegerField::FromRaw(const char* data, qsizetype len) const {
@@ -279,9 +309,14 @@ std::optional<QByteArray> TFloatField::rawFromText(const QString& text) const {
     // Typed in the Brazilian form, the decimal separator is a comma.
     if (!t.contains(QLatin1Char('.')))
         t.replace(QLatin1Char(','), QLatin1Char('.'));
-    bool ok = false;
-    const double d = t.toDouble(&ok);
-    if (!ok || !std::isfinite(d))
+    const QByteArray bytes = t.toLatin1();
+    double d = 0;
+    const char* end = bytes.constData() + bytes.size();
+    const char* from = bytes.startsWith('+') ? bytes.constData() + 1 : bytes.constData();
+    const auto [p, ec] = std::from_chars(from, end, d);
+    if (ec == std::errc::result_out_of_range && p == end)
+        outOfRange(text, QStringLiteral("-1.7976931348623157e308"), QStringLiteral("1.7976931348623157e308"));
+    if (ec != std::errc() || p != end || !std::isfinite(d))
         invalid(text, "floating point value");
     return QByteArray::number(d, 'g', 17);
 }
@@ -312,6 +347,14 @@ std::optional<QByteArray> TDateField::ToRaw(const QVariant& v) const {
         return rawFromText(v.toString());
     if (!d.isValid())
         return std::nullopt;
+    return checked(d);
+}
+
+// The server's DATE holds years 1 to 9999; outside them it would store a zero date, or refuse.
+QByteArray TDateField::checked(const QDate& d) const {
+    static const QDate first(1, 1, 1), last(9999, 12, 31);
+    if (d < first || d > last)
+        outOfRange(d.toString(kDateText), first.toString(kDateText), last.toString(kDateText));
     return d.toString(QStringLiteral("yyyy-MM-dd")).toLatin1();
 }
 
@@ -341,5 +384,5 @@ std::optional<QByteArray> TDateField::rawFromText(const QString& text) const {
         d = QDate::fromString(t, QStringLiteral("yyyy-MM-dd"));
     if (!d.isValid())
         invalid(text, "date");
-    return d.toString(QStringLiteral("yyyy-MM-dd")).toLatin1();
+    return checked(d);
 }

@@ -4,6 +4,7 @@
 #include <QDate>
 #include <QString>
 #include <QVariant>
+#include <limits>
 #include <optional>
 
 class TDataSet;
@@ -118,6 +119,9 @@ protected:
     virtual QString textFromRaw(const char* data, qsizetype len) const;
     virtual std::optional<QByteArray> rawFromText(const QString& text) const;
     [[noreturn]] void invalid(const QString& text, const char* kind) const;
+    // A value the field cannot hold: "O valor <value> está fora da faixa do campo <label> (de
+    // <min> a <max>)." Never a different value in its place.
+    [[noreturn]] void outOfRange(const QString& value, const QString& min, const QString& max) const;
 
 private:
     friend class TDataSet;
@@ -142,7 +146,8 @@ private:
     Binding binding_;
 };
 
-// Signed 64-bit integer.
+// Signed 64-bit integer. A value beyond the field's range (a text of too many digits, a double
+// beyond it, an unsigned number above it) is refused at assignment with the field's name.
 class TLargeintField : public TField {
 public:
     explicit TLargeintField(QString name) : TField(std::move(name), ftLargeint) {}
@@ -153,16 +158,25 @@ protected:
     TLargeintField(QString name, TFieldType type) : TField(std::move(name), type) {}
     int defaultDisplayWidth() const override { return 15; }
     std::optional<QByteArray> rawFromText(const QString& text) const override;
+    virtual qint64 minimum() const { return std::numeric_limits<qint64>::min(); }
+    virtual qint64 maximum() const { return std::numeric_limits<qint64>::max(); }
+
+private:
+    QByteArray checked(qint64 v, const QString& shown) const;
 };
 
-// Signed 32-bit integer.
+// Signed 32-bit integer: 99999999999 is refused, never kept as another number.
 class TIntegerField : public TLargeintField {
 public:
     explicit TIntegerField(QString name) : TLargeintField(std::move(name), ftInteger) {}
     QVariant FromRaw(const char* data, qsizetype len) const override;
+
+protected:
+    qint64 minimum() const override { return std::numeric_limits<qint32>::min(); }
+    qint64 maximum() const override { return std::numeric_limits<qint32>::max(); }
 };
 
-// Double-precision number.
+// Double-precision number. A text beyond the double range is refused as out of range.
 class TFloatField : public TField {
 public:
     explicit TFloatField(QString name) : TField(std::move(name), ftFloat) {}
@@ -192,6 +206,7 @@ public:
 };
 
 // Calendar date without time; its text is dd/mm/yyyy (the Brazilian form), both shown and typed.
+// Dates outside 01/01/0001 to 31/12/9999 (the server's DATE) are refused.
 class TDateField : public TField {
 public:
     explicit TDateField(QString name) : TField(std::move(name), ftDate) {}
@@ -201,4 +216,7 @@ public:
 protected:
     QString textFromRaw(const char* data, qsizetype len) const override;
     std::optional<QByteArray> rawFromText(const QString& text) const override;
+
+private:
+    QByteArray checked(const QDate& d) const;
 };

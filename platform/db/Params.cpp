@@ -50,6 +50,13 @@ qsizetype skipQuoted(const QString& s, qsizetype i) {
     return i;
 }
 
+// What may follow "--" for the server to read a comment: an ASCII blank or control character.
+// Any other space (a no-break space, say) leaves "--" two minus signs, and a parameter after it
+// must still be bound.
+bool dashCommentEnd(QChar c) {
+    return c.unicode() <= 0x20 || c.unicode() == 0x7f;
+}
+
 qsizetype skipToLineEnd(const QString& s, qsizetype i) {
     const qsizetype e = s.indexOf(QLatin1Char('\n'), i);
     return e < 0 ? s.size() : e;
@@ -71,9 +78,8 @@ TParsedSQL TParsedSQL::Parse(const QString& sql) {
         const QChar next = i + 1 < n ? sql[i + 1] : QChar();
         if (c == QLatin1Char('\'') || c == QLatin1Char('"') || c == QLatin1Char('`')) {
             copyTo(skipQuoted(sql, i));
-        } else if (c == QLatin1Char('#') ||
-                   (c == QLatin1Char('-') && next == QLatin1Char('-') &&
-                    (i + 2 >= n || sql[i + 2].isSpace() || sql[i + 2].unicode() < 32))) {
+        } else if (c == QLatin1Char('#') || (c == QLatin1Char('-') && next == QLatin1Char('-') &&
+                                             (i + 2 >= n || dashCommentEnd(sql[i + 2])))) {
             copyTo(skipToLineEnd(sql, i));
         } else if (c == QLatin1Char('/') && next == QLatin1Char('*')) {
             const qsizetype e = sql.indexOf(QStringLiteral("*/"), i + 2);

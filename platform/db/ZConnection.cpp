@@ -99,6 +99,14 @@ void TZConnection::Connect() {
 void TZConnection::applySessionSettings() {
     if (mysql_autocommit(mysql_, autoCommit_) != 0)
         RaiseError();
+    // A server configured without strict mode cuts a long text or replaces a character its column
+    // cannot hold and reports success; strict, it refuses the statement, so nothing is saved
+    // other than what was typed. Added to the server's own modes, which stay as they are.
+    static const QByteArray strict = QByteArrayLiteral(
+        "SET SESSION sql_mode = IF(FIND_IN_SET('STRICT_TRANS_TABLES', @@SESSION.sql_mode), "
+        "@@SESSION.sql_mode, TRIM(LEADING ',' FROM CONCAT(@@SESSION.sql_mode, ',STRICT_TRANS_TABLES')))");
+    if (mysql_real_query(mysql_, strict.constData(), static_cast<unsigned long>(strict.size())) != 0)
+        RaiseError();
     const QString iso = isolationStatement(isolation_);
     if (!iso.isEmpty()) {
         const QByteArray q = iso.toUtf8();
@@ -116,15 +124,33 @@ void TZConnection::Disconnect() {
             // Closing must not stop the disconnection; a failing AfterClose hook is the owner's.
         }
     }
-    if (mysql_)
+    if (mysql_) {
         mysql_close(mysql_);
+        endTransaction(false);
+    }
     mysql_ = nullptr;
     uncommittedWrites_ = false;
+}
+
+void TZConnection::endTransaction(bool committed) {
+    if (!committed)
+        undone_.insert(transaction_);
+    ++transaction_;
 }
 
 void TZConnection::Commit() {
     if (lostChanges_) {
         lostChanges_ = false;
+        // The unit of work the caller is committing began before the loss; what it wrote since
+        // the reconnection is only its second half and must not be saved alone by a later
+        // Commit.
+        if (mysql_) {
+            try {
+                Rollback();
+            } catch (...) {
+                // The refusal below is the report; a failing rollback leaves nothing committed.
+            }
+        }
         throw Exception(LostChangesMessage());
     }
     MYSQL* m = Handle();
@@ -138,15 +164,25 @@ void TZConnection::Commit() {
         }
     }
     uncommittedWrites_ = false;
+    endTransaction(true);
 }
 
 void TZConnection::Rollback() {
     lostChanges_ = false;
     if (!mysql_)
         return;
-    if (mysql_rollback(mysql_) != 0)
+    if (mysql_rollback(mysql_) != 0) {
+        // A connection found dead has lost its transaction already: that is what was asked
+        // for, so the next Commit has nothing lost to report.
+        if (connectionLost(mysql_errno(mysql_))) {
+            uncommittedWrites_ = false;
+            dropLostConnection();
+            return;
+        }
         RaiseError();
+    }
     uncommittedWrites_ = false;
+    endTransaction(false);
 }
 
 qint64 TZConnection::ExecuteDirect(const QString& sql) {
@@ -209,7 +245,9 @@ QString TZConnection::Literal(const QVariant& value) {
                    : QStringLiteral("NULL");
     }
     case QMetaType::QByteArray:
-        return QuotedString(QString::fromUtf8(value.toByteArray()));
+        // Bytes are sent as they are, whatever they hold: a hex literal keeps them out of any
+        // text conversion.
+        return QStringLiteral("X'") + QString::fromLatin1(value.toByteArray().toHex()) + QLatin1Char('\'');
     default:
         return QuotedString(value.toString());
     }
@@ -254,6 +292,7 @@ void TZConnection::RaiseError() {
 void TZConnection::dropLostConnection() {
     mysql_close(mysql_);
     mysql_ = nullptr;
+    endTransaction(false);
     if (uncommittedWrites_)
         lostChanges_ = true;
     uncommittedWrites_ = false;

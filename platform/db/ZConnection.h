@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -31,12 +32,20 @@ enum TZTransactIsolationLevel {
 // Errors: every failure throws Exception (util/UErro.h) whose message is the client library's
 // own text, e.g. "Can't connect to server on '127.0.0.1' (111)" or "Duplicate entry ...".
 //
+// Every session runs with STRICT_TRANS_TABLES added to the server's sql_mode, so a value the
+// column cannot hold is refused instead of being cut or replaced.
+//
 // A lost connection (server restarted, wait_timeout, connection killed): the operation that
 // finds it throws with the client library's message and the connection becomes disconnected;
 // the next operation connects again. The client library's automatic reconnect is off, so a
-// transaction is never silently replaced by a new one. When changes had been written in the
-// lost transaction and not committed, the next Commit throws TZConnection::LostChangesMessage()
-// instead of reporting success (the server has already rolled those changes back), once.
+// transaction is never silently replaced by a new one. The unit of work is everything written
+// since the last Commit or Rollback:
+//   - changes written in the lost transaction and not committed make the next Commit throw
+//     TZConnection::LostChangesMessage() instead of reporting success (the server has already
+//     rolled them back); that refused Commit also rolls back whatever was written after the
+//     reconnection, so no later Commit saves half a unit of work;
+//   - a Rollback clears that state, also when it finds the connection dead (the server has
+//     rolled back already, which is what was asked), so the next Commit reports nothing lost.
 class TZConnection : public QObject {
     Q_OBJECT
 public:
@@ -92,10 +101,18 @@ public:
     static QString QuotedIdentifier(const QString& name);
     // An SQL literal for a parameter value: NULL, 1/0 for bool, digits for integers, a
     // round-tripping decimal for doubles, 'yyyy-mm-dd' for a QDate, 'yyyy-mm-dd hh:mm:ss' for a
-    // QDateTime and QuotedString for everything else (text, bytes).
+    // QDateTime, a hex literal X'..' for bytes (sent unchanged) and QuotedString for everything
+    // else.
     QString Literal(const QVariant& value);
 
     static QString LostChangesMessage();
+
+    // The number of the transaction now open; every Commit, Rollback or loss of the session
+    // ends it and the next one has the next number. TransactionUndone tells whether a
+    // transaction ended without its writes being committed (rolled back, or lost with the
+    // session), so that a dataset knows a record it wrote then no longer matches the server.
+    quint64 Transaction() const { return transaction_; }
+    bool TransactionUndone(quint64 transaction) const { return undone_.contains(transaction); }
 
     // ---- For the dataset layer ------------------------------------------------------------
     // Runs one statement; on failure throws with the client library's message and, when the
@@ -112,6 +129,7 @@ public:
 private:
     void applySessionSettings();
     void dropLostConnection();
+    void endTransaction(bool committed);
 
     QString protocol_ = QStringLiteral("mysql-5");
     QString host_;
@@ -128,4 +146,6 @@ private:
     bool uncommittedWrites_ = false; // a write ran in the open transaction
     bool lostChanges_ = false;       // ... and the connection was lost before a commit
     QList<TDataSet*> dataSets_;
+    quint64 transaction_ = 1;
+    QSet<quint64> undone_;
 };

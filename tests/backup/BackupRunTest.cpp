@@ -50,7 +50,7 @@ TEST(BackupRun, ToolGetsEveryValueUnchangedAndThePasswordOnlyInTheOptionFile) {
     const QStringList pai = Linhas(saida, "pai:");
     ASSERT_EQ(pai.size(), 1);
     EXPECT_TRUE(pai[0].startsWith(TBackup::Interpretador() + " ")) << pai[0].toStdString();
-    EXPECT_TRUE(saida.contains("script:cd ")) << "the script as run is part of the output";
+    EXPECT_TRUE(saida.contains("script:umask 077\ncd ")) << "the script as run is part of the output";
     EXPECT_FALSE(QString::fromUtf8(saida).contains(kSenha)) << "password in the script or a command line";
     EXPECT_EQ(LeArquivo(amb.Caminho("exe/Log/mysqldump.txt")), "aviso da ferramenta\n");
     EXPECT_TRUE(amb.RestosTemporarios().isEmpty()) << amb.RestosTemporarios().join(", ").toStdString();
@@ -161,4 +161,28 @@ TEST(BackupRun, RelativeTemporaryFolderAndDumpPathStillReachTheTool) {
     EXPECT_TRUE(args[0].startsWith("--defaults-extra-file=" + amb.Caminho("tmp/"))) << args[0].toStdString();
     EXPECT_EQ(Linhas(saida, "modo:"), QStringList{"600"}) << "the tool could not see the option file";
     EXPECT_TRUE(amb.RestosTemporarios().isEmpty()) << amb.RestosTemporarios().join(", ").toStdString();
+}
+
+// A dump holds every row: the folder made for it and the file are the owner's alone from the
+// moment they exist, and the tool's exit status is kept so that a failed dump is told apart.
+TEST(BackupRun, DumpIsTheOwnersAloneAndTheToolsExitStatusIsKept) {
+    for (const char* saida : {"0", "2"}) {
+        SCOPED_TRACE(saida);
+        Ambiente amb;
+        amb.CriaArquivo("pf/mysql/bin/mysqldump", kFerramentaFalsa);
+        VariavelAmbiente codigo("FERRAMENTA_SAIDA", QString::fromLatin1(saida));
+        TBackup b;
+        b.Host = "h";
+        b.Usuario = "u";
+        b.Senha = "s";
+        b.Banco = "loja";
+        b.Arquivo = amb.Caminho("Backup/loja_v1.sql");
+
+        ASSERT_TRUE(b.Executar());
+
+        EXPECT_EQ(b.CodigoSaida, QString::fromLatin1(saida).toInt());
+        EXPECT_EQ(b.Sucesso(), QString::fromLatin1(saida) == "0");
+        EXPECT_EQ(QFileInfo(amb.Caminho("Backup")).permissions() & 0x0777, QFileDevice::Permissions(0x0700));
+        EXPECT_EQ(QFileInfo(b.Arquivo).permissions() & 0x0777, QFileDevice::Permissions(0x0600));
+    }
 }

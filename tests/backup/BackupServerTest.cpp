@@ -77,7 +77,9 @@ TEST(BackupServer, DumpTakenWithAHostilePasswordRestoresTheSameRows) {
     amb.DefinePath({"/usr/bin", "/bin"});
     ScratchDatabase origem("bkorig");
     CriaTabelas(origem.raw());
-    UsuarioTemporario usuario(origem.raw(), origem.name(), kSenhaHostil);
+    // The program's user holds no GRANT OPTION: the test user is made by the administrator.
+    MysqlPtr admin = connectAdmin();
+    UsuarioTemporario usuario(admin.get(), origem.name(), kSenhaHostil);
     const ServerSettings s = serverSettings();
     const TConexaoInfo conexao{s.host, usuario.nome(), kSenhaHostil, "", static_cast<int>(s.port)};
     TBackup b;

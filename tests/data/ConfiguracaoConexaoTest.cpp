@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QScopeGuard>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -40,8 +41,8 @@ TEST(ConfiguracaoConexao, LeChavesComPadroesParaOQueFalta) {
          "[Conexao]\nHost=10.1.2.3\nPorta=3307\nBanco=vantoro\nUsuario=ana\nSenha=s3nh@\n",
          {"10.1.2.3", 3307, "vantoro", "ana", "s3nh@"}},
         {"sem porta nem senha", "[Conexao]\nHost=h\nBanco=b\nUsuario=u\n", {"h", 3306, "b", "u", ""}},
-        {"porta que nao eh numero", "[Conexao]\nPorta=abc\n", {"", 3306, "", "", ""}},
-        {"porta fora da faixa", "[Conexao]\nPorta=70000\n", {"", 3306, "", "", ""}},
+        {"porta vazia", "[Conexao]\nPorta=\n", {"", 3306, "", "", ""}},
+        {"senha com ; e # entre aspas", "[Conexao]\nSenha=\"ab;cd#e\"\n", {"", 3306, "", "", "ab;cd#e"}},
         {"outro grupo", "[Outro]\nHost=h\n", {"", 3306, "", "", ""}},
         {"vazio", "", {"", 3306, "", "", ""}},
         {"lixo", "\x01\x02 not an ini [[[\n=\n", {"", 3306, "", "", ""}},
@@ -51,6 +52,25 @@ TEST(ConfiguracaoConexao, LeChavesComPadroesParaOQueFalta) {
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nome);
         EsperaIgual(LeConfiguracaoConexao(Escreve(dir, c.ini)), c.esperado);
+    }
+}
+
+// A port that is no port is never taken as 3306 in silence: the settings would then send the
+// password to whatever listens there.
+TEST(ConfiguracaoConexao, PortaInvalidaEUmErroQueNomeiaOArquivoEAChave) {
+    QTemporaryDir dir;
+    for (const char* porta : {"abc", "70000", "0", "-1", "3306x", "33 06"}) {
+        SCOPED_TRACE(porta);
+        const QString caminho = Escreve(dir, QByteArray("[Conexao]\nHost=h\nPorta=") + porta + "\n");
+        QString erro;
+        try {
+            LeConfiguracaoConexao(caminho);
+        } catch (const Exception& e) {
+            erro = e.Message();
+        }
+        EXPECT_EQ(erro, "O arquivo de configuração " + caminho +
+                            " tem um valor inválido na chave Porta do grupo Conexao: \"" +
+                            QString::fromLatin1(porta) + "\". A porta deve ser um número de 1 a 65535.");
     }
 }
 
@@ -107,4 +127,28 @@ TEST(ConfiguracaoConexao, DataModuleCreateLeOArquivoDeVANTORO_INIComCatalogoIgua
 
     qunsetenv("VANTORO_INI");
     EXPECT_TRUE(ArquivoConfiguracao().endsWith("/vantoro.ini"));
+}
+
+// Written by the program, the password is always between double quotes, whatever it holds, and
+// reads back the same.
+TEST(ConfiguracaoConexao, SenhaGravadaSempreEntreAspasEVoltaIgual) {
+    QTemporaryDir dir;
+    const QString caminho = dir.filePath("vantoro.ini");
+    for (const QString& senha : {QStringLiteral("ab#cd"), QStringLiteral("#inicio"),
+                                 QStringLiteral("a\\b\"c"), QStringLiteral("çã😀"), QStringLiteral("x;y"),
+                                 QStringLiteral(" lado "), QStringLiteral("simples")}) {
+        SCOPED_TRACE(senha.toStdString());
+        GravaConfiguracaoConexao(caminho, {"h", 3306, "b", "u", senha});
+        QFile f(caminho);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        const QList<QByteArray> linhas = f.readAll().split('\n');
+        const auto linha = std::find_if(linhas.begin(), linhas.end(),
+                                        [](const QByteArray& l) { return l.startsWith("Senha="); });
+        ASSERT_NE(linha, linhas.end());
+        EXPECT_TRUE(linha->startsWith("Senha=\"") && linha->endsWith('"')) << linha->toStdString();
+        EXPECT_EQ(LeConfiguracaoConexao(caminho).senha, senha);
+        struct stat st {};
+        ASSERT_EQ(::stat(QFile::encodeName(caminho).constData(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0600u);
+    }
 }

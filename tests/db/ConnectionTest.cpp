@@ -63,6 +63,18 @@ TEST_F(DbTest, QuotingHelpersMakeLiteralsThatReadBackAsTheValue) {
     EXPECT_EQ(conn.Literal(QDate(2024, 2, 29)), QStringLiteral("'2024-02-29'"));
     EXPECT_EQ(conn.Literal(QVariant::fromValue<qlonglong>(-5)), QStringLiteral("-5"));
     EXPECT_EQ(conn.Literal(true), QStringLiteral("1"));
+
+    // Bytes are sent as they are, also those that are no UTF-8 at all.
+    QByteArray bytes;
+    for (int b = 0; b < 256; ++b)
+        bytes.append(static_cast<char>(b));
+    EXPECT_EQ(conn.Literal(QByteArray("\x00\xff", 2)), QStringLiteral("X'00ff'"));
+    exec(QStringLiteral("CREATE TABLE b (id INT PRIMARY KEY, v BLOB)"));
+    auto insert = query({QStringLiteral("INSERT INTO b VALUES (1, :v)")});
+    insert->ParamByName(QStringLiteral("v")).SetValue(bytes);
+    insert->ExecSQL();
+    conn.Commit();
+    EXPECT_EQ(scalar(QStringLiteral("SELECT HEX(v) FROM b")), QString::fromLatin1(bytes.toHex().toUpper()));
 }
 
 // A private server that this test may restart: the shared scratch server must keep running for
@@ -70,7 +82,7 @@ TEST_F(DbTest, QuotingHelpersMakeLiteralsThatReadBackAsTheValue) {
 class RestartTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        server = std::make_unique<testsupport::PrivateServer>();
+        server = std::make_unique<testsupport::PrivateServer>(serverOptions());
         const testsupport::ServerSettings& settings = server->settings();
         conn.SetHostName(settings.host);
         conn.SetPort(static_cast<int>(settings.port));
@@ -86,6 +98,7 @@ protected:
         conn.SetDatabase(QStringLiteral("r"));
     }
     void TearDown() override { server.reset(); }
+    virtual QStringList serverOptions() const { return {}; }
 
     void restart() { server->restart(); }
     QString committed() {
@@ -142,4 +155,84 @@ TEST_F(RestartTest, ALostConnectionFailsOnceThenReconnectsAndNeverReportsLostCha
     q = edited(QStringLiteral("depois"));
     conn.Commit();
     EXPECT_EQ(committed(), QStringLiteral("depois"));
+}
+
+// The unit of work across a lost connection: what was written after the reconnection is the
+// second half of a unit whose first half the server dropped, so the refused Commit drops it
+// too; a Rollback that meets the dead connection is what the caller asked for, and the next
+// Commit has nothing lost to report.
+TEST_F(RestartTest, ARefusedCommitDropsWhatFollowedTheLossAndARollbackOnADeadConnectionClearsIt) {
+    auto q = edited(QStringLiteral("perdida"));
+    restart();
+    auto other = std::make_unique<TZReadOnlyQuery>();
+    other->SetConnection(&conn);
+    other->SQL() = QStringList{QStringLiteral("SELECT 1")};
+    EXPECT_NE(errorOf([&] { other->Open(); }), QStringLiteral("(no error)")); // finds the loss
+    auto after = edited(QStringLiteral("metade"));                            // reconnects
+    EXPECT_EQ(errorOf([&] { conn.Commit(); }), TZConnection::LostChangesMessage());
+    conn.Commit();
+    EXPECT_EQ(committed(), QStringLiteral("antes")) << "the second half of the unit was saved alone";
+
+    q = edited(QStringLiteral("descartada"));
+    restart();
+    EXPECT_NO_THROW(conn.Rollback());
+    EXPECT_NO_THROW(conn.Commit());
+    EXPECT_EQ(committed(), QStringLiteral("antes"));
+}
+
+// Post, then the server restarts before the commit: the commit is refused, nothing of it is in
+// the database, and the same dataset goes on working, also on the record it had posted.
+TEST_F(RestartTest, ARestartBetweenPostAndCommitIsReportedAndTheDatasetGoesOn) {
+    auto q = edited(QStringLiteral("perdida"));
+    restart();
+    EXPECT_THROW(conn.Commit(), Exception);
+    EXPECT_EQ(committed(), QStringLiteral("antes"));
+    q->Edit(); // the record still shows what was posted; editing it again is no conflict
+    q->FieldByName(QStringLiteral("v")).SetAsString(QStringLiteral("de novo"));
+    q->Post();
+    conn.Commit();
+    EXPECT_EQ(committed(), QStringLiteral("de novo"));
+    q->Refresh();
+    EXPECT_EQ(q->FieldByName(QStringLiteral("v")).AsString(), QStringLiteral("de novo"));
+}
+
+// A server configured without strict mode would cut a long text, or put "?" for a character
+// its column cannot hold, and report success; every session of the program is strict.
+class LenientServerTest : public RestartTest {
+protected:
+    QStringList serverOptions() const override { return {QStringLiteral("--sql-mode=")}; }
+};
+
+TEST_F(LenientServerTest, ValuesTheColumnCannotHoldAreRefusedNotCut) {
+    EXPECT_EQ(committed(), QStringLiteral("antes"));
+    conn.ExecuteDirect(QStringLiteral("CREATE TABLE curta (id INT PRIMARY KEY, v VARCHAR(5)) CHARSET=utf8"));
+    conn.ExecuteDirect(QStringLiteral("INSERT INTO curta VALUES (1, 'a')"));
+    conn.Commit();
+    auto check = std::make_unique<TZReadOnlyQuery>();
+    check->SetConnection(&conn);
+    check->SQL() = QStringList{QStringLiteral("SELECT @@GLOBAL.sql_mode AS g, @@SESSION.sql_mode AS s")};
+    check->Open();
+    EXPECT_EQ(check->FieldByName(QStringLiteral("g")).AsString(), QString()) << "the server is lenient";
+    EXPECT_EQ(check->FieldByName(QStringLiteral("s")).AsString(), QStringLiteral("STRICT_TRANS_TABLES"));
+
+    TZQuery q;
+    q.SetConnection(&conn);
+    q.SQL() = QStringList{QStringLiteral("SELECT * FROM curta")};
+    q.AddField<TIntegerField>(QStringLiteral("id"));
+    q.AddField<TMemoField>(QStringLiteral("v")); // a field that does not cut to the column
+    q.Open();
+    for (const QString& value : {QStringLiteral("abcdefgh"), QStringLiteral("a😀")}) {
+        SCOPED_TRACE(value.toStdString());
+        q.Edit();
+        q.FieldByName(QStringLiteral("v")).SetAsString(value);
+        EXPECT_NE(errorOf([&] { q.Post(); }), QStringLiteral("(no error)"));
+        EXPECT_EQ(q.State(), dsEdit);
+        q.Cancel();
+    }
+    conn.Commit();
+    TZReadOnlyQuery stored;
+    stored.SetConnection(&conn);
+    stored.SQL() = QStringList{QStringLiteral("SELECT v FROM curta")};
+    stored.Open();
+    EXPECT_EQ(stored.FieldByName(QStringLiteral("v")).AsString(), QStringLiteral("a"));
 }

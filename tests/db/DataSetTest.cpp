@@ -438,3 +438,20 @@ TEST_F(DbTest, UpdateRecordAsksTheControlsForTheirTypedTextWhileEditing) {
     q->Cancel();
     EXPECT_EQ(q->FieldByName(QStringLiteral("descricao")).AsString(), QStringLiteral("caixa"));
 }
+
+// A row another program deleted first: the delete here matches nothing, says so, and the record
+// stays where it was.
+TEST_F(DbTest, ADeleteThatMatchesNoRowFailsAndKeepsTheRecord) {
+    createMachines();
+    auto q = machinesOf(1);
+    ASSERT_EQ(q->FieldByName(QStringLiteral("serial")).AsString(), QStringLiteral("S1"));
+    exec(QStringLiteral("DELETE FROM maquinas WHERE idPessoa = 1 AND serial = 'S1'"));
+    EXPECT_EQ(errorOf([&] { q->Delete(); }),
+              QStringLiteral("zqTeste: O registro não foi encontrado no banco de dados: foi alterado ou "
+                             "apagado por outro usuário."));
+    EXPECT_EQ(q->RecordCount(), 2);
+    EXPECT_EQ(q->FieldByName(QStringLiteral("serial")).AsString(), QStringLiteral("S1"));
+    q->Next();
+    q->Delete(); // S2 is there: deleted
+    EXPECT_EQ(q->RecordCount(), 1);
+}

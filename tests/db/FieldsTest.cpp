@@ -1,6 +1,8 @@
 #include "DbFixture.h"
 #include "util/UErro.h"
 
+#include <functional>
+
 namespace {
 
 QString repeated(const QString& s, int n) {
@@ -147,4 +149,62 @@ TEST_F(ValuesTest, NumbersConvertFromTextAndRefuseWhatIsNotANumber) {
     q->Post();
     conn.Commit();
     EXPECT_EQ(scalar(QStringLiteral("SELECT n FROM v WHERE id = 1")), QStringLiteral("8"));
+}
+
+// A value a field cannot hold is refused when it is assigned, naming the field, and the record
+// keeps what it had: never another number in its place (a 32-bit field once stored 99999999999
+// as 1215752191 and showed the typed value).
+TEST_F(DbTest, ValuesBeyondAFieldsRangeAreRefusedNamingTheField) {
+    exec(QStringLiteral("CREATE TABLE faixa (id INT PRIMARY KEY, i INT, g BIGINT, f DOUBLE, d DATE)"));
+    exec(QStringLiteral("INSERT INTO faixa VALUES (1, 7, 7, 7, '2024-01-31')"));
+    auto q = query({QStringLiteral("SELECT * FROM faixa")});
+    q->AddField<TIntegerField>(QStringLiteral("id"));
+    q->AddField<TIntegerField>(QStringLiteral("i"))->SetDisplayLabel(QStringLiteral("Validade"));
+    q->AddField<TLargeintField>(QStringLiteral("g"));
+    q->AddField<TFloatField>(QStringLiteral("f"));
+    q->AddField<TDateField>(QStringLiteral("d"));
+    q->Open();
+    q->Edit();
+    const QString i32 = QStringLiteral("(de -2147483648 a 2147483647).");
+    const QString i64 = QStringLiteral("(de -9223372036854775808 a 9223372036854775807).");
+    const struct Case {
+        const char* name;
+        const char* field;
+        std::function<void(TField&)> assign;
+        QString message;
+    } cases[] = {
+        {"32-bit field, typed", "i", [](TField& f) { f.SetText(QStringLiteral("99999999999")); },
+         "O valor 99999999999 está fora da faixa do campo Validade " + i32},
+        {"32-bit field, 64-bit value", "i", [](TField& f) { f.SetAsLargeInt(-2147483649LL); },
+         "O valor -2147483649 está fora da faixa do campo Validade " + i32},
+        {"32-bit field, double", "i", [](TField& f) { f.SetAsFloat(3e9); },
+         "O valor 3000000000 está fora da faixa do campo Validade " + i32},
+        {"64-bit field, typed", "g", [](TField& f) { f.SetText(QStringLiteral("-9223372036854775809")); },
+         "O valor -9223372036854775809 está fora da faixa do campo g " + i64},
+        {"64-bit field, unsigned", "g",
+         [](TField& f) { f.SetValue(QVariant::fromValue<qulonglong>(18446744073709551615ULL)); },
+         "O valor 18446744073709551615 está fora da faixa do campo g " + i64},
+        {"64-bit field, double", "g", [](TField& f) { f.SetAsFloat(1e19); },
+         "O valor 1e+19 está fora da faixa do campo g " + i64},
+        {"float, typed", "f", [](TField& f) { f.SetText(QStringLiteral("1e400")); },
+         "O valor 1e400 está fora da faixa do campo f (de -1.7976931348623157e308 a "
+         "1.7976931348623157e308)."},
+        {"date after year 9999", "d", [](TField& f) { f.SetAsDate(QDate(10000, 1, 1)); },
+         "O valor 01/01/10000 está fora da faixa do campo d (de 01/01/0001 a 31/12/9999)."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TField& f = q->FieldByName(QString::fromLatin1(c.field));
+        const QString before = f.Text();
+        EXPECT_EQ(errorOf([&] { c.assign(f); }), c.message);
+        EXPECT_EQ(f.Text(), before);
+    }
+    // The edges themselves are values of the field.
+    q->FieldByName(QStringLiteral("i")).SetText(QStringLiteral("-2147483648"));
+    q->FieldByName(QStringLiteral("g")).SetText(QStringLiteral("9223372036854775807"));
+    q->FieldByName(QStringLiteral("d")).SetAsDate(QDate(9999, 12, 31));
+    q->Post();
+    conn.Commit();
+    EXPECT_EQ(testsupport::rows(db.raw(), QStringLiteral("SELECT i, g, f, d FROM faixa")),
+              QStringList{QStringLiteral("-2147483648|9223372036854775807|7|9999-12-31")});
 }

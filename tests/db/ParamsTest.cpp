@@ -24,6 +24,10 @@ TEST(ParsedSQL, FindsParametersOnlyOutsideQuotesAndComments) {
         {"SELECT 1 /* :no */ FROM t /*ORDER BY :no*/", {}, "SELECT 1 /* :no */ FROM t /*ORDER BY :no*/"},
         {"SELECT @v:=1, '10:30', a::b", {}, "SELECT @v:=1, '10:30', a:b"},
         {"SELECT 1--:yes", {"yes"}, "SELECT 1--?"},
+        // Only an ASCII blank or control character after "--" starts a comment for the server;
+        // after a no-break space the parameter is still there and must be bound.
+        {"SELECT 1 --\u00a0:yes", {"yes"}, "SELECT 1 --\u00a0?"},
+        {"SELECT 1 --\t:no\nWHERE a=:yes", {"yes"}, "SELECT 1 --\t:no\nWHERE a=?"},
         {"WHERE x = 'unterminated :no", {}, "WHERE x = 'unterminated :no"},
     };
     for (const Case& c : cases) {

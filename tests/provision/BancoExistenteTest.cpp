@@ -19,7 +19,7 @@ const QString CRLF = QStringLiteral("\r\n");
 const QStringList kLeiturasAntes = {"SELECT @@lower_case_table_names AS valor", "SELECT", "SELECT", "SELECT",
                                     "SELECT"};
 const QStringList kLeiturasChaves = {"SELECT"};
-const QStringList kLeiturasExtras = {"SELECT table_rows", "SELECT", "SELECT",
+const QStringList kLeiturasExtras = {"SELECT COUNT(*) AS table_rows", "SELECT", "SELECT",
                                      "SELECT COALESCE(COUNT(*), 0) AS qtde"};
 
 // A database provisioned from nothing, then changed by the test through the raw connection.
@@ -183,27 +183,28 @@ TEST(BancoExistente, CidadesSqlDoDiretorioAtualSemeiaUmaVez) {
     const QStringList linhas = {
         "INSERT INTO `:schema`.`cidades` (codCidade, uf, cidade) VALUES ('3509502', 'SP', 'Campinas')",
         "INSERT INTO `:SCHEMA`.`cidades` (codCidade, uf, cidade) VALUES ('3550308', 'SP', 'São Paulo')",
-        "UPDATE `:schema`.`cidades` SET chk = 'N' WHERE codCidade = '3509502'",
+        "INSERT INTO `:schema`.`cidades` (codCidade, uf, cidade, chk) VALUES ('3304557', 'RJ', 'Rio', 'N')",
     };
     amb.EscreveAtual("cidades.sql", linhas.join('\n').toUtf8() + '\n');
 
     QStringList executados;
     for (const QString& s : Provisiona(db.name()))
         if (s.startsWith(QStringLiteral("INSERT INTO `%1`.`cidades`").arg(db.name())) ||
-            s.startsWith(QStringLiteral("UPDATE `%1`.`cidades`").arg(db.name())))
+            s == "START TRANSACTION" || s == "COMMIT")
             executados << s;
-    QStringList esperado;
+    QStringList esperado = {"START TRANSACTION"};
     for (QString l : linhas)
         esperado << l.replace(QStringLiteral(":schema"), db.name(), Qt::CaseInsensitive);
+    esperado << "COMMIT";
     EXPECT_EQ(executados, esperado);
     EXPECT_TRUE(status.textos.contains(QStringLiteral("Executando manuteção extra 1 de 3()")));
     EXPECT_EQ(
         rows(db.raw(),
              QStringLiteral("SELECT codCidade, cidade, chk FROM `%1`.cidades ORDER BY 1").arg(db.name())),
-        QStringList({"3509502|Campinas|N", "3550308|São Paulo|I"}));
+        QStringList({"3304557|Rio|N", "3509502|Campinas|I", "3550308|São Paulo|I"}));
 
     const QStringList segunda = Provisiona(db.name());
-    EXPECT_EQ(segunda.filter(QStringLiteral("`.`cidades`")), QStringList{});
+    EXPECT_EQ(segunda.filter(QStringLiteral("INSERT INTO `%1`.`cidades`").arg(db.name())), QStringList{});
 }
 
 // The real seed of the installation fills every city of the country.

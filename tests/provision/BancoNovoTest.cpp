@@ -55,7 +55,7 @@ TEST(BancoNovo, CriaTudoNaOrdemEDepoisSoLe) {
         QStringLiteral("ALTER TABLE %1.Licencas").arg(b),
         QStringLiteral("ALTER TABLE %1.maquinas").arg(b),
         QStringLiteral("ALTER TABLE %1.pessoas").arg(b),
-        QStringLiteral("SELECT table_rows"),
+        QStringLiteral("SELECT COUNT(*) AS table_rows"),
         QStringLiteral("SELECT"),
         QStringLiteral("INSERT INTO `%1`.`configuracoes` (grupo, chave, valor) VALUES (\"MYSQL\", "
                        "\"VERSAO_GETID\", \"0\")")
@@ -132,7 +132,7 @@ TEST(BancoNovo, CriaTudoNaOrdemEDepoisSoLe) {
     const QStringList segunda = Provisiona(b);
     EXPECT_EQ(PrimeirasLinhas(segunda),
               QStringList({"SELECT @@lower_case_table_names AS valor", "SELECT", "SELECT", "SELECT", "SELECT",
-                           "SELECT", "SELECT table_rows", "SELECT", "SELECT",
+                           "SELECT", "SELECT COUNT(*) AS table_rows", "SELECT", "SELECT",
                            "SELECT COALESCE(COUNT(*), 0) AS qtde"}));
     EXPECT_TRUE(status.textos.isEmpty()) << status.textos.join(" / ").toStdString();
     EXPECT_FALSE(QFile::exists(amb.Backup(b)));

@@ -8,6 +8,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QScopeGuard>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 using namespace provtest;
@@ -239,6 +242,63 @@ TEST(Falhas, UmDumpPorBuildAntesDeCriarTabela) {
         roda();
         EXPECT_TRUE(LeArquivo(amb.Backup(db.name(), "18")).contains("linha-antiga"));
     }
+    EXPECT_TRUE(caixas.boxes.isEmpty());
+}
+
+// A dump tool that fails (here one that writes half a dump and exits 2, as with wrong
+// credentials, a kill or a full disk): the dump of an existing database is logged and removed,
+// so that the next start-up dumps again; the empty file of a database that does not exist yet
+// stays as this build's mark. Dumps are private.
+TEST(Falhas, DumpQueFalhaDeBancoExistenteEApagadoEAProximaPartidaTentaDeNovo) {
+    Ambiente amb;
+    StatusGravado status;
+    ScriptedMessageBox caixas;
+    QTemporaryDir falsa;
+    ASSERT_TRUE(falsa.isValid());
+    {
+        QFile f(falsa.path() + "/mysqldump");
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(
+            "#!/bin/sh\necho '-- meio dump'\necho 'mysqldump: Got error: 1045: Access denied' >&2\nexit 2\n");
+        f.close();
+        f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+    const QByteArray path = qgetenv("PATH");
+    const auto comFerramentaQueFalha = [&](bool falha) {
+        qputenv("PATH", falha ? falsa.path().toUtf8() + ':' + path : path);
+    };
+    const auto restauraPath = qScopeGuard([&] { qputenv("PATH", path); });
+
+    ScratchDatabase db(QStringLiteral("dumpfalho"));
+    exec(db.raw(), "CREATE TABLE antiga (id INT PRIMARY KEY, nome VARCHAR(20))");
+    exec(db.raw(), "INSERT INTO antiga VALUES (1, 'linha-antiga')");
+    const auto roda = [&](const QString& banco) {
+        auto e = NovaExecucao(banco);
+        e->db->AddTabela(Tabela("nova"));
+        e->db->CriarDB();
+    };
+
+    comFerramentaQueFalha(true);
+    roda(db.name());
+    EXPECT_FALSE(QFile::exists(amb.Backup(db.name()))) << "a failed dump passed for this build's dump";
+    const QString log = LeArquivo(amb.Log("CriaBackup.txt"));
+    EXPECT_TRUE(log.contains("falhou (código de saída 2)")) << log.toStdString();
+    EXPECT_TRUE(log.contains("Access denied")) << log.toStdString();
+    EXPECT_EQ(rows(db.raw(), "SHOW TABLES LIKE 'nova'"), QStringList{"nova"}) << "start-up goes on";
+
+    comFerramentaQueFalha(false);
+    exec(db.raw(), "DROP TABLE nova");
+    roda(db.name());
+    EXPECT_TRUE(LeArquivo(amb.Backup(db.name())).contains("linha-antiga"));
+    EXPECT_EQ(QFileInfo(amb.PastaExe() + "Backup").permissions() & 0x0777, QFileDevice::Permissions(0x0700));
+    EXPECT_EQ(QFileInfo(amb.Backup(db.name())).permissions() & 0x0777, QFileDevice::Permissions(0x0600));
+
+    // A database that does not exist yet: its (empty) file is the mark, as before.
+    ScratchDatabase novo(QStringLiteral("dumpnovo"));
+    exec(novo.raw(), QStringLiteral("DROP DATABASE `%1`").arg(novo.name()));
+    comFerramentaQueFalha(true);
+    roda(novo.name());
+    EXPECT_TRUE(QFile::exists(amb.Backup(novo.name())));
     EXPECT_TRUE(caixas.boxes.isEmpty());
 }
 

@@ -65,7 +65,7 @@ TEST(CargaCidades, TakesOneScriptPerNonEmptyLineOfTheFileInTheCurrentDirectory) 
         EXPECT_EQ(scriptsDe(*e), caso.esperado);
         // The check is there whatever the file holds.
         EXPECT_EQ(e->Campo, "table_rows");
-        EXPECT_EQ(e->Sql.size(), 5);
+        EXPECT_EQ(e->Sql.size(), 2);
     }
 }
 
@@ -76,4 +76,56 @@ TEST(CargaCidades, ReadsTheFileWhenBuiltNotBefore) {
     EXPECT_EQ(DefCargaCidades()->QtdeScripts(), 0);
     escreve("cidades.sql", "INSERT 1;\nINSERT 2;\n");
     EXPECT_EQ(DefCargaCidades()->QtdeScripts(), 2);
+}
+
+// The seed file runs with the program's privileges from whatever folder the program starts in:
+// only a plain inclusion of literal cities into the application's own table is accepted.
+TEST(CargaCidades, AcceptsOnlyInsertsOfLiteralCitiesIntoTheApplicationsTable) {
+    const struct Caso {
+        const char* linha;
+        bool aceita;
+    } casos[] = {
+        {"INSERT INTO `:schema`.`cidades` (codCidade, uf, cidade) VALUES ('1100015','RO','Alta Floresta "
+         "D''Oeste'),('1100023','RO','Ariquemes');",
+         true},
+        {"insert into :SCHEMA.cidades values ('1', \"SP\", 'x', NULL), ('2', 'SP', 'y', DEFAULT)", true},
+        {"INSERT `loja`.`Cidades` VALUE (1, -2.5e3, 'z', 'I')", true},
+        {"INSERT INTO cidades VALUES ('1', 'SP', 'x', 'I')", false}, // not the application's database
+        {"INSERT INTO `outra`.`cidades` VALUES ('1', 'SP', 'x', 'I')", false},
+        {"INSERT INTO `:schema`.`operadores` (log, pas) VALUES ('x', 'y')", false},
+        {"INSERT INTO `:schema`.`cidades2` VALUES ('1', 'SP', 'x', 'I')", false},
+        {"UPDATE `:schema`.`operadores` SET pas = 'x'", false},
+        {"CREATE TABLE `:schema`.`intrusa` (id INT)", false},
+        {"INSERT INTO `:schema`.`cidades` SELECT codProg, 'SP', pas, 'I' FROM `:schema`.operadores", false},
+        {"INSERT INTO `:schema`.`cidades` VALUES ((SELECT pas FROM `:schema`.operadores LIMIT 1), 'SP', 'x', "
+         "'I')",
+         false},
+        {"INSERT INTO `:schema`.`cidades` VALUES ('1', 'SP', 'x', 'I'); DROP TABLE `:schema`.operadores",
+         false},
+        {"INSERT INTO `:schema`.`cidades` VALUES ('1', 'SP', 'x', 'I') ON DUPLICATE KEY UPDATE cidade = 'y'",
+         false},
+        {"INSERT INTO `:schema`.`cidades` VALUES ('1\\', 'SP', 'x', 'I')", false},
+        {"INSERT INTO `:schema`.`cidades` VALUES ('1', 'SP', 'x', 'I') -- comentário", false},
+        {"INSERT INTO `:schema`.`cidades` VALUES ('1', 'SP', 'x', 'I'", false},
+        {"INSERT INTO `:schema`.`cidades` VALUES ('sem fim", false},
+        {"INSERT INTO `:schema`.`cidades` VALUES (1x, 'SP', 'x', 'I')", false},
+        {"", false},
+    };
+    for (const Caso& c : casos)
+        EXPECT_EQ(InsercaoDeCidades(QString::fromUtf8(c.linha), QStringLiteral("loja")), c.aceita) << c.linha;
+}
+
+TEST(CargaCidades, RefusalNamesTheFirstLineThatIsNoInclusionOfCities) {
+    QTemporaryDir pasta;
+    ASSERT_TRUE(pasta.isValid());
+    DiretorioAtual aqui(pasta.path());
+    escreve("cidades.sql", "INSERT INTO `:schema`.`cidades` VALUES ('1', 'SP', 'a', 'I')\n\n"
+                           "UPDATE `:schema`.`operadores` SET pas = ''\n");
+    const auto e = DefCargaCidades();
+    EXPECT_TRUE(e->Transacao);
+    ASSERT_TRUE(e->Recusa);
+    EXPECT_EQ(
+        e->Recusa(QStringLiteral("loja")),
+        "O arquivo cidades.sql foi recusado: a linha 3 não é uma inclusão na tabela cidades (INSERT INTO "
+        "`:schema`.`cidades` ... VALUES ...). Nada do arquivo foi gravado.");
 }

@@ -188,11 +188,7 @@ TEST(Catalogo, ExtrasStepsHoldTheirCheckQueriesAndScriptsExactly) {
         QList<QStringList> scripts;
     };
     const Esperado esperados[] = {
-        {"table_rows",
-         "0",
-         {"SELECT table_rows", "FROM `TABLES`", "WHERE", "  table_schema = \":schema\"",
-          "  AND table_name = \"cidades\""},
-         {}},
+        {"table_rows", "0", {"SELECT COUNT(*) AS table_rows", "FROM `:schema`.`cidades`"}, {}},
         {"qtde",
          "0",
          QStringList{"SELECT", "  COUNT(*) AS qtde", "FROM `:schema`.`configuracoes`"} + condicaoVersao,
@@ -264,7 +260,7 @@ TEST(Catalogo, RegistersTablesThenKeysThenExtrasInStartUpOrder) {
                                   "chave fk_Licencas_modulos",
                                   "chave fk_maquinas_pessoas",
                                   "chave fk_Clientes_Cidades1",
-                                  "extras FROM `TABLES`",
+                                  "extras FROM `:schema`.`cidades`",
                                   "extras COUNT(*) AS qtde",
                                   "extras IF (valor <> \"1\", 1, 0) apagar_view",
                                   "extras FROM `information_schema`.`ROUTINES`",

@@ -4,9 +4,14 @@
 #include <QFile>
 #include <QHash>
 #include <QProcess>
+#include <QThread>
 #include <QtGlobal>
 #include <atomic>
+#include <csignal>
+#include <pwd.h>
 #include <stdexcept>
+#include <sys/types.h>
+#include <unistd.h>
 
 namespace testsupport {
 
@@ -30,6 +35,21 @@ ServerSettings serverSettings() {
     s.user = requiredEnv("VANTORO_TEST_USER");
     s.password = requiredEnv("VANTORO_TEST_PASSWORD");
     return s;
+}
+
+MysqlPtr connectAdmin() {
+    const QString socket = requiredEnv("VANTORO_TEST_SOCKET");
+    MysqlPtr m(mysql_init(nullptr));
+    if (!m)
+        throw std::runtime_error("mysql_init failed");
+    mysql_options(m.get(), MYSQL_SET_CHARSET_NAME, "utf8mb4");
+    // The server's install made the operating-system user that started it its administrator.
+    const passwd* pw = ::getpwuid(::geteuid());
+    const QByteArray path = socket.toLocal8Bit(), user = pw ? QByteArray(pw->pw_name) : QByteArray("root");
+    if (!mysql_real_connect(m.get(), nullptr, user.constData(), nullptr, nullptr, 0, path.constData(), 0))
+        throw std::runtime_error(std::string("cannot connect to the scratch server as its administrator: ") +
+                                 mysql_error(m.get()));
+    return m;
 }
 
 MysqlPtr connectRaw(const QString& database) {
@@ -118,7 +138,7 @@ ScratchDatabase::~ScratchDatabase() {
     }
 }
 
-PrivateServer::PrivateServer() {
+PrivateServer::PrivateServer(const QStringList& serverOptions) : options_(serverOptions) {
     if (!dir_.isValid())
         throw std::runtime_error("no temporary folder for the private server");
     run("start");
@@ -150,9 +170,27 @@ void PrivateServer::restart() {
     run("start");
 }
 
+void PrivateServer::start() {
+    run("start");
+}
+
+void PrivateServer::crash() {
+    QFile pidFile(dir_.filePath(QStringLiteral("mysqld.pid")));
+    if (!pidFile.open(QIODevice::ReadOnly))
+        throw std::runtime_error("the private server has no pid file");
+    const pid_t pid = static_cast<pid_t>(pidFile.readAll().trimmed().toLongLong());
+    if (pid <= 0 || ::kill(pid, SIGKILL) != 0)
+        throw std::runtime_error("cannot kill the private server");
+    for (int i = 0; i < 400 && ::kill(pid, 0) == 0; ++i)
+        QThread::msleep(25);
+}
+
 void PrivateServer::run(const char* command) {
     QProcess p;
     p.setProcessChannelMode(QProcess::MergedChannels);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("VANTORO_DB_SERVER_OPTIONS"), options_.join(u' '));
+    p.setProcessEnvironment(env);
     p.start(QStringLiteral("bash"), {QStringLiteral(VANTORO_SOURCE_DIR "/scripts/dbserver.sh"),
                                      QString::fromLatin1(command), dir_.path()});
     if (!p.waitForFinished(120000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)

@@ -26,6 +26,11 @@ struct MysqlCloser {
 };
 using MysqlPtr = std::unique_ptr<MYSQL, MysqlCloser>;
 
+// A raw connection to the scratch server as its administrator (the operating-system user, over
+// the private socket named by VANTORO_TEST_SOCKET), for what the program's user may not do, such
+// as granting privileges to another user.
+MysqlPtr connectAdmin();
+
 // A raw client-library connection to the scratch server (utf8mb4), independent of the
 // program's own dataset layer so that tests can check what really reached the server.
 // Throws std::runtime_error with the client library's message on failure.
@@ -62,20 +67,26 @@ private:
 // restart it: the shared scratch server must keep running for the tests beside them. Started by
 // the constructor, stopped and removed by the destructor; throws std::runtime_error when the
 // script fails.
+// serverOptions are added to the server's command line at every start.
 class PrivateServer {
 public:
-    PrivateServer();
+    explicit PrivateServer(const QStringList& serverOptions = {});
     ~PrivateServer();
     PrivateServer(const PrivateServer&) = delete;
     PrivateServer& operator=(const PrivateServer&) = delete;
 
     void restart();
+    // Kills the server at once (SIGKILL), as a power cut would, and waits until it is gone;
+    // start() brings it up again through its crash recovery.
+    void crash();
+    void start();
     const ServerSettings& settings() const { return settings_; }
 
 private:
     void run(const char* command);
 
     QTemporaryDir dir_;
+    QStringList options_;
     ServerSettings settings_;
 };
 

@@ -1,0 +1,107 @@
+// Locate: row tests built once per search, the common cases reading the stored bytes directly.
+#include "platform/db/DataSetImpl.h"
+
+using namespace dataset;
+
+namespace {
+
+// ASCII case folding for the fast prefix search; -1 for a byte outside ASCII.
+inline int foldAscii(unsigned char b) {
+    if (b >= 0x80)
+        return -1;
+    return (b >= 'A' && b <= 'Z') ? b + 32 : b;
+}
+
+} // namespace
+
+TDataSet::Impl::RowTest TDataSet::Impl::matcher(const TField& f, const QVariant& value,
+                                                TLocateOptions options) const {
+    const bool partial = options & loPartialKey;
+    const Qt::CaseSensitivity cs = (options & loCaseInsensitive) ? Qt::CaseInsensitive : Qt::CaseSensitive;
+    if (value.isNull())
+        return [this, &f](int r) { return !rowRaw(data.rows[static_cast<size_t>(r)], f); };
+    const int col = f.ColumnBinding().column;
+    const QString text = value.typeId() == QMetaType::QDate && f.DataType() == ftDate
+                             ? value.toDate().toString(QStringLiteral("dd/MM/yyyy"))
+                             : value.toString();
+    if (col >= 0 && isText(f) && !partial && cs == Qt::CaseSensitive) {
+        const QByteArray key = text.toUtf8();
+        return [this, col, key](int r) {
+            const char* d;
+            qsizetype len;
+            return cellAt(r, col, &d, &len) && QByteArrayView(d, len) == QByteArrayView(key);
+        };
+    }
+    if (col >= 0 && isText(f) && partial && cs == Qt::CaseInsensitive) {
+        bool ascii = true;
+        for (QChar c : text)
+            ascii = ascii && c.unicode() < 0x80;
+        if (ascii) {
+            QByteArray key = text.toLatin1();
+            for (char& c : key)
+                c = static_cast<char>(foldAscii(static_cast<unsigned char>(c)));
+            return [this, col, key, text](int r) {
+                const char* d;
+                qsizetype len;
+                if (!cellAt(r, col, &d, &len))
+                    return key.isEmpty();
+                if (len < key.size())
+                    return false;
+                for (qsizetype i = 0; i < key.size(); ++i) {
+                    const int b = foldAscii(static_cast<unsigned char>(d[i]));
+                    if (b < 0) // a character beyond ASCII may still fold onto the key
+                        return QString::fromUtf8(d, len).startsWith(text, Qt::CaseInsensitive);
+                    if (b != key[i])
+                        return false;
+                }
+                return true;
+            };
+        }
+    }
+    if (col >= 0 && isNumeric(f) && !partial) {
+        bool ok = false;
+        const double want = value.toDouble(&ok);
+        if (ok)
+            return [this, &f, want](int r) {
+                const RawValue v = rowRaw(data.rows[static_cast<size_t>(r)], f);
+                bool good = false;
+                return v && v->toDouble(&good) == want && good;
+            };
+    }
+    return [this, &f, text, partial, cs](int r) {
+        const char* d;
+        qsizetype len;
+        const QString t = fieldCell(f, r, &d, &len) ? f.RawToText(d, len) : QString();
+        return partial ? t.startsWith(text, cs) : t.compare(text, cs) == 0;
+    };
+}
+
+// ---- TDataSet ----------------------------------------------------------------------------------
+
+bool TDataSet::Locate(const QString& keyFields, const QVariant& keyValues, TLocateOptions options) {
+    Impl& d = *d_;
+    d.checkBrowseMode();
+    const QStringList names = keyFields.split(QLatin1Char(';'), Qt::SkipEmptyParts);
+    QVariantList values;
+    if (names.size() > 1 && keyValues.typeId() == QMetaType::QVariantList)
+        values = keyValues.toList();
+    else
+        values << keyValues;
+    if (names.isEmpty() || names.size() != values.size())
+        d.fail(QStringLiteral("Locate needs one value per field"));
+    std::vector<Impl::RowTest> tests;
+    for (qsizetype i = 0; i < names.size(); ++i)
+        tests.push_back(d.matcher(FieldByName(names[i].trimmed()), values[i], options));
+    for (int r = 0; r < d.count(); ++r) {
+        bool all = true;
+        for (const auto& t : tests)
+            all = all && t(r);
+        if (all) {
+            d.cur = r;
+            d.bof = d.eof = false;
+            d.scrolled();
+            return true;
+        }
+    }
+    return false;
+}

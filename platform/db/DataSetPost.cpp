@@ -1,0 +1,294 @@
+// Writing a dataset's records: the update object's statements filled with current and old
+// values, the statements generated when there is none, Post, Delete and ExecSQL.
+#include "platform/db/DataSetImpl.h"
+#include "platform/db/ZUpdateSQL.h"
+
+#include <mysql.h>
+
+using namespace dataset;
+
+QString TDataSet::Impl::literal(const TField& f, const RawValue& v) const {
+    if (!v)
+        return QStringLiteral("NULL");
+    return conn->Literal(f.FromRaw(v->constData(), v->size()));
+}
+
+QString TDataSet::Impl::mainTable(QString* database) const {
+    for (const Column& c : data.columns)
+        if (c.primaryKey && !c.table.isEmpty()) {
+            *database = c.database;
+            return c.table;
+        }
+    for (const Column& c : data.columns)
+        if (!c.table.isEmpty()) {
+            *database = c.database;
+            return c.table;
+        }
+    fail(QStringLiteral("No table to update"));
+}
+
+std::vector<const TField*> TDataSet::Impl::writable(const QString& table) const {
+    std::vector<const TField*> out;
+    for (const auto& f : fields)
+        if (f->FieldKind() == fkData && f->ColumnBinding().table == table &&
+            !f->ColumnBinding().originalName.isEmpty())
+            out.push_back(f.get());
+    return out;
+}
+
+QString TDataSet::Impl::whereOld(const std::vector<const TField*>& cols, char** oldRow) const {
+    std::vector<const TField*> keys;
+    for (const TField* f : cols)
+        if (f->ColumnBinding().primaryKey)
+            keys.push_back(f);
+    const bool limit = keys.empty();
+    if (limit)
+        keys = cols;
+    QStringList conds;
+    for (const TField* f : keys)
+        conds << TZConnection::QuotedIdentifier(f->ColumnBinding().originalName) + QStringLiteral(" <=> ") +
+                     literal(*f, rowRaw(oldRow, *f));
+    return QStringLiteral(" WHERE ") + conds.join(QStringLiteral(" AND ")) +
+           (limit ? QStringLiteral(" LIMIT 1") : QString());
+}
+
+QByteArray TDataSet::Impl::generated(TDataSetState mode) const {
+    QString db;
+    const QString table = mainTable(&db);
+    const QString target =
+        (db.isEmpty() ? QString() : TZConnection::QuotedIdentifier(db) + QLatin1Char('.')) +
+        TZConnection::QuotedIdentifier(table);
+    const auto cols = writable(table);
+    if (mode == dsInsert) {
+        // An empty field is sent as NULL, as the update statements send it: left out, the
+        // server would store the column's default while the record shows it empty.
+        QStringList names, values;
+        for (const TField* f : cols) {
+            names << TZConnection::QuotedIdentifier(f->ColumnBinding().originalName);
+            values << literal(*f, bufRaw(*f));
+        }
+        return (QStringLiteral("INSERT INTO ") + target + QStringLiteral(" (") +
+                names.join(QLatin1Char(',')) + QStringLiteral(") VALUES (") + values.join(QLatin1Char(',')) +
+                QLatin1Char(')'))
+            .toUtf8();
+    }
+    if (mode == dsEdit) {
+        QStringList sets;
+        for (const TField* f : cols)
+            if (bufRaw(*f) != rowRaw(editRow, *f))
+                sets << TZConnection::QuotedIdentifier(f->ColumnBinding().originalName) +
+                            QStringLiteral(" = ") + literal(*f, bufRaw(*f));
+        if (sets.isEmpty())
+            return {};
+        return (QStringLiteral("UPDATE ") + target + QStringLiteral(" SET ") + sets.join(QLatin1Char(',')) +
+                whereOld(cols, editRow))
+            .toUtf8();
+    }
+    return (QStringLiteral("DELETE FROM ") + target + whereOld(cols, data.rows[static_cast<size_t>(cur)]))
+        .toUtf8();
+}
+
+qint64 TDataSet::Impl::write(const QByteArray& stmt) {
+    if (stmt.trimmed().isEmpty())
+        return -1;
+    TZConnection* c = connection();
+    c->RealQuery(stmt);
+    MYSQL* h = c->Handle();
+    if (MYSQL_RES* r = mysql_store_result(h))
+        mysql_free_result(r);
+    return static_cast<qint64>(mysql_affected_rows(h));
+}
+
+QByteArray TDataSet::Impl::fillStatement(const TSQLStrings& lines,
+                                         const std::function<RawValue(const TField&)>& current,
+                                         const std::function<RawValue(const TField&)>& old) const {
+    const TParsedSQL p = TParsedSQL::Parse(lines.Text());
+    QString out = p.texts.value(0);
+    for (qsizetype i = 0; i < p.names.size(); ++i) {
+        const QString& n = p.names[i];
+        const bool isOld = n.startsWith(QLatin1String("OLD_"), Qt::CaseInsensitive);
+        const TField& f = q->FieldByName(isOld ? n.mid(4) : n);
+        out += literal(f, isOld ? old(f) : current(f));
+        out += p.texts[i + 1];
+    }
+    return out.toUtf8();
+}
+
+QString TDataSet::Impl::changedByOthers() {
+    return QStringLiteral(
+        "O registro não foi encontrado no banco de dados: foi alterado ou apagado por outro usuário.");
+}
+
+void TDataSet::Impl::checkUnchanged() const {
+    QString table, database;
+    for (const Column& c : data.columns)
+        if (c.primaryKey && !c.table.isEmpty()) {
+            table = c.table;
+            database = c.database;
+            break;
+        }
+    if (table.isEmpty())
+        return; // without the table's key in the result the row cannot be named
+    TZConnection* c = connection();
+    QStringList keys;
+    for (int i = 0; i < ncols(); ++i) {
+        const Column& col = data.columns[static_cast<size_t>(i)];
+        if (col.table != table || !col.primaryKey || col.origName.isEmpty())
+            continue;
+        const char* p;
+        qsizetype len;
+        keys << TZConnection::QuotedIdentifier(col.origName) + QStringLiteral(" <=> ") +
+                    (rowstore::cell(editRow, i, ncols(), &p, &len)
+                         ? c->QuotedString(QString::fromUtf8(p, len))
+                         : QStringLiteral("NULL"));
+    }
+    std::vector<const TField*> compared;
+    QStringList names;
+    for (const auto& f : fields)
+        if (f->FieldKind() == fkData && f->ColumnBinding().table == table &&
+            !f->ColumnBinding().originalName.isEmpty()) {
+            compared.push_back(f.get());
+            names << TZConnection::QuotedIdentifier(f->ColumnBinding().originalName);
+        }
+    if (compared.empty())
+        return;
+    const QString target =
+        (database.isEmpty() ? QString() : TZConnection::QuotedIdentifier(database) + QLatin1Char('.')) +
+        TZConnection::QuotedIdentifier(table);
+    // Locked until the transaction ends, so nobody changes the row between this look and the
+    // write that follows.
+    c->RealQuery((QStringLiteral("SELECT ") + names.join(QLatin1Char(',')) + QStringLiteral(" FROM ") +
+                  target + QStringLiteral(" WHERE ") + keys.join(QStringLiteral(" AND ")) +
+                  QStringLiteral(" FOR UPDATE"))
+                     .toUtf8());
+    dataset::ResultPtr r(mysql_store_result(c->Handle()));
+    if (!r)
+        c->RaiseError();
+    if (mysql_num_rows(r.get()) > 1)
+        return; // the key columns read name more than one row: there is no one row to compare
+    MYSQL_ROW now = mysql_fetch_row(r.get());
+    if (!now)
+        fail(changedByOthers());
+    // A row this program wrote in a transaction it then rolled back shows values the server
+    // never kept: only its existence can be checked.
+    const auto posted = postedIn.find(editRow);
+    if (posted != postedIn.end() && c->TransactionUndone(posted->second))
+        return;
+    const unsigned long* lengths = mysql_fetch_lengths(r.get());
+    for (size_t i = 0; i < compared.size(); ++i) {
+        const TField& f = *compared[i];
+        const RawValue before = rowRaw(editRow, f);
+        // Compared as the field reads them, so that a number this program wrote reads the same
+        // as the server's own rendering of it.
+        const QVariant server = now[i] ? f.FromRaw(now[i], static_cast<qsizetype>(lengths[i])) : QVariant();
+        const QVariant read = before ? f.FromRaw(before->constData(), before->size()) : QVariant();
+        if (server.isNull() != read.isNull() || server != read)
+            fail(changedByOthers());
+    }
+}
+
+// ---- TDataSet ----------------------------------------------------------------------------------
+
+qint64 TDataSet::ExecSQL() {
+    Impl& d = *d_;
+    const qint64 n = d.write(d.statement());
+    d.rowsAffected = n < 0 ? 0 : n;
+    return d.rowsAffected;
+}
+
+qint64 TDataSet::RowsAffected() const {
+    return d_->rowsAffected;
+}
+
+void TDataSet::Post() {
+    Impl& d = *d_;
+    d.checkActive();
+    if (!d.editing())
+        return;
+    d.notify(Event::UpdateData);
+    d.hook(BeforePost);
+    for (const auto& f : d.fields)
+        if (f->Required() && f->FieldKind() == fkData && f->IsNull())
+            throw Exception(QStringLiteral("Field '%1' must have a value").arg(f->DisplayLabel()));
+    const bool inserting = d.state == dsInsert;
+    if (updatable()) {
+        QByteArray stmt;
+        QString written; // the table of generated statements
+        if (TZUpdateSQL* u = updateObject()) {
+            auto current = [&d](const TField& f) { return d.bufRaw(f); };
+            auto old = [&d, inserting](const TField& f) {
+                return inserting ? RawValue() : d.rowRaw(d.editRow, f);
+            };
+            stmt = d.fillStatement(inserting ? u->InsertSQL() : u->ModifySQL(), current, old);
+        } else {
+            stmt = d.generated(d.state);
+            QString database;
+            written = d.mainTable(&database);
+        }
+        if (!inserting && !stmt.trimmed().isEmpty())
+            d.checkUnchanged();
+        const qint64 n = d.write(stmt);
+        if (n == 0 && !inserting)
+            d.fail(Impl::changedByOthers());
+        if (inserting && n > 0)
+            if (const my_ulonglong id = mysql_insert_id(d.conn->Handle()))
+                for (const auto& f : d.fields)
+                    if (f->FieldKind() == fkData && !d.bufRaw(*f) &&
+                        (f->AutoIncrement() || (!written.isEmpty() && f->ColumnBinding().table == written &&
+                                                d.autoIncrementColumn(f->ColumnBinding().column))))
+                        d.buf[static_cast<size_t>(f->ColumnBinding().column)] = QByteArray::number(id);
+    }
+    d.data.owned.push_back(rowstore::build(d.buf));
+    char** row = d.data.owned.back().get();
+    if (d.conn)
+        d.postedIn[row] = d.conn->Transaction();
+    if (inserting) {
+        d.data.rows.insert(d.data.rows.begin() + d.insertPos, row);
+        d.ords.insert(d.ords.begin() + d.insertPos, d.nextOrd++);
+        d.cur = d.insertPos;
+    } else {
+        d.data.rows[static_cast<size_t>(d.cur)] = row;
+    }
+    d.leaveEdit();
+    d.bof = d.eof = false;
+    d.calcFields();
+    d.notify(Event::State);
+    d.notify(Event::Data);
+    d.hook(AfterPost);
+    d.afterEditEnded();
+}
+
+void TDataSet::Delete() {
+    Impl& d = *d_;
+    d.checkActive();
+    d.checkModify();
+    if (d.state == dsInsert) {
+        Cancel();
+        return;
+    }
+    if (d.state == dsEdit)
+        Cancel();
+    if (d.data.rows.empty())
+        d.fail(QStringLiteral("Cannot perform this operation on an empty dataset"));
+    d.hook(BeforeDelete);
+    char** row = d.data.rows[static_cast<size_t>(d.cur)];
+    QByteArray stmt;
+    if (TZUpdateSQL* u = updateObject()) {
+        auto values = [&d, row](const TField& f) { return d.rowRaw(row, f); };
+        stmt = d.fillStatement(u->DeleteSQL(), values, values);
+    } else {
+        stmt = d.generated(dsBrowse);
+    }
+    // A row another program deleted first is not reported as deleted by this one: the record
+    // stays in the list and the error says why.
+    if (d.write(stmt) == 0)
+        d.fail(Impl::changedByOthers());
+    d.data.rows.erase(d.data.rows.begin() + d.cur);
+    d.ords.erase(d.ords.begin() + d.cur);
+    d.cur = std::clamp(d.cur, 0, std::max(d.count() - 1, 0));
+    d.bof = d.eof = d.data.rows.empty();
+    d.calcFields();
+    d.notify(Event::Data);
+    d.hook(AfterDelete);
+    d.hook(AfterScroll);
+}

@@ -1,0 +1,247 @@
+// The statement a dataset runs, the result it stores (indexed in place, see RowStore.h) and
+// the reading of its values, for the current record and for any row a view asks for.
+#include "platform/db/DataSetImpl.h"
+
+#include <mysql.h>
+#include <numeric>
+
+using namespace dataset;
+
+QVariant TDataSet::Impl::paramValue(const TParam& p) const {
+    if (master && master->DataSet()) {
+        TDataSet* m = master->DataSet();
+        if (TField* f = m->FindField(p.Name()))
+            return m->Active() ? f->Value() : QVariant();
+    }
+    return p.Value();
+}
+
+QByteArray TDataSet::Impl::statement() const {
+    TZConnection* c = connection();
+    QString out = parsed.texts.value(0);
+    for (qsizetype i = 0; i < parsed.names.size(); ++i) {
+        const TParam* p = const_cast<TParams&>(params).FindParam(parsed.names[i]);
+        out += c->Literal(p ? paramValue(*p) : QVariant());
+        out += parsed.texts[i + 1];
+    }
+    return out.toUtf8();
+}
+
+Result TDataSet::Impl::execute() {
+    TZConnection* c = connection();
+    c->RealQuery(statement());
+    MYSQL* h = c->Handle();
+    Result r;
+    r.res.reset(mysql_store_result(h));
+    if (!r.res) {
+        if (mysql_field_count(h) != 0)
+            c->RaiseError();
+        fail(QStringLiteral("The statement returned no result set"));
+    }
+    const unsigned n = mysql_num_fields(r.res.get());
+    MYSQL_FIELD* mf = mysql_fetch_fields(r.res.get());
+    r.columns.resize(n);
+    for (unsigned i = 0; i < n; ++i) {
+        Column& col = r.columns[i];
+        col.name = QString::fromUtf8(mf[i].name, mf[i].name_length);
+        col.table = QString::fromUtf8(mf[i].org_table, mf[i].org_table_length);
+        col.database = QString::fromUtf8(mf[i].db, mf[i].db_length);
+        col.origName = QString::fromUtf8(mf[i].org_name, mf[i].org_name_length);
+        col.primaryKey = mf[i].flags & PRI_KEY_FLAG;
+        col.type = mf[i].type;
+        col.flags = mf[i].flags;
+        col.length = mf[i].length;
+        col.charsetnr = mf[i].charsetnr;
+    }
+    r.rows.reserve(static_cast<size_t>(mysql_num_rows(r.res.get())));
+    bool layoutChecked = false;
+    while (MYSQL_ROW row = mysql_fetch_row(r.res.get())) {
+        if (!layoutChecked) {
+            layoutChecked = true;
+            if (!layoutHolds(r.res.get(), row, static_cast<int>(n)))
+                return copied(std::move(r));
+        }
+        r.rows.push_back(row);
+    }
+    return r;
+}
+
+bool TDataSet::Impl::layoutHolds(MYSQL_RES* res, MYSQL_ROW row, int n) {
+    const unsigned long* lengths = mysql_fetch_lengths(res);
+    for (int c = 0; c < n; ++c) {
+        const char* d;
+        qsizetype len;
+        if (rowstore::cell(row, c, n, &d, &len) && static_cast<unsigned long>(len) != lengths[c])
+            return false;
+    }
+    return true;
+}
+
+Result TDataSet::Impl::copied(Result r) {
+    const int n = static_cast<int>(r.columns.size());
+    mysql_data_seek(r.res.get(), 0);
+    r.rows.clear();
+    std::vector<RawValue> values(static_cast<size_t>(n));
+    while (MYSQL_ROW row = mysql_fetch_row(r.res.get())) {
+        const unsigned long* lengths = mysql_fetch_lengths(r.res.get());
+        for (int c = 0; c < n; ++c)
+            values[static_cast<size_t>(c)] =
+                row[c] ? RawValue(QByteArray(row[c], static_cast<qsizetype>(lengths[c]))) : std::nullopt;
+        r.owned.push_back(rowstore::build(values));
+        r.rows.push_back(r.owned.back().get());
+    }
+    r.res.reset();
+    return r;
+}
+
+int TDataSet::Impl::columnOf(const QString& name, const Result& r) const {
+    for (size_t i = 0; i < r.columns.size(); ++i)
+        if (r.columns[i].name.compare(name, Qt::CaseInsensitive) == 0)
+            return static_cast<int>(i);
+    return -1;
+}
+
+void TDataSet::Impl::bindFields(const Result& r) {
+    for (auto& f : fields) {
+        if (f->FieldKind() != fkData) {
+            f->binding_ = {};
+            continue;
+        }
+        const int c = columnOf(f->FieldName(), r);
+        if (c < 0)
+            fail(QStringLiteral("Field '%1' not found").arg(f->FieldName()));
+        const Column& col = r.columns[static_cast<size_t>(c)];
+        f->binding_ = {c, col.table, col.origName, col.primaryKey};
+    }
+}
+
+void TDataSet::Impl::install(Result r) {
+    data = std::move(r);
+    ords.resize(data.rows.size());
+    std::iota(ords.begin(), ords.end(), 0u);
+    nextOrd = static_cast<quint32>(ords.size());
+    buf.clear();
+    editRow = nullptr;
+    insertPos = -1;
+    modified = false;
+    calc.assign(fields.size(), std::nullopt);
+    applySort(false);
+}
+
+void TDataSet::Impl::reindexFields() {
+    fieldIndex.clear();
+    hasCalc = false;
+    for (size_t i = 0; i < fields.size(); ++i) {
+        fields[i]->index_ = static_cast<int>(i);
+        fieldIndex.insert(fields[i]->FieldName().toLower(), fields[i].get());
+        hasCalc = hasCalc || fields[i]->FieldKind() == fkCalculated;
+    }
+}
+
+void TDataSet::Impl::reread() {
+    release();
+    Result r;
+    try {
+        r = execute();
+        bindFields(r);
+    } catch (...) {
+        q->Close();
+        throw;
+    }
+    install(std::move(r));
+}
+
+void TDataSet::Impl::release() {
+    buf.clear();
+    editRow = nullptr;
+    insertPos = -1;
+    modified = false;
+    data = Result();
+    ords.clear();
+    postedIn.clear();
+    cur = 0;
+}
+
+bool TDataSet::Impl::viewCell(int viewRow, int col, const char** d, qsizetype* len) const {
+    if (state == dsInsert) {
+        if (viewRow == insertPos)
+            return rawOf(buf[static_cast<size_t>(col)], d, len);
+        if (viewRow > insertPos)
+            --viewRow;
+    } else if (state == dsEdit && viewRow == cur) {
+        return rawOf(buf[static_cast<size_t>(col)], d, len);
+    }
+    if (viewRow < 0 || viewRow >= count())
+        return false;
+    return cellAt(viewRow, col, d, len);
+}
+
+bool TDataSet::Impl::lookupValue(const TField& f, int viewRow, const char** d, qsizetype* len) const {
+    TDataSet* l = f.LookupDataSet();
+    if (!l || !l->Active())
+        return false;
+    const QStringList ours = f.KeyFields().split(QLatin1Char(';'), Qt::SkipEmptyParts);
+    const QStringList theirs = f.LookupKeyFields().split(QLatin1Char(';'), Qt::SkipEmptyParts);
+    TField* result = l->FindField(f.LookupResultField());
+    if (ours.size() != theirs.size() || ours.isEmpty() || !result)
+        return false;
+    std::vector<RawValue> keys;
+    for (const QString& k : ours) {
+        const TField& kf = q->FieldByName(k);
+        const char* kd;
+        qsizetype kl;
+        const int col = kf.ColumnBinding().column;
+        keys.push_back(col >= 0 && viewCell(viewRow, col, &kd, &kl) ? RawValue(QByteArray(kd, kl))
+                                                                    : std::nullopt);
+    }
+    Impl& ld = *l->d_;
+    for (int r = 0; r < ld.count(); ++r) {
+        bool match = true;
+        for (qsizetype k = 0; k < theirs.size() && match; ++k) {
+            const TField& lf = l->FieldByName(theirs[k]);
+            const char* vd;
+            qsizetype vl;
+            const bool has =
+                lf.ColumnBinding().column >= 0 && ld.cellAt(r, lf.ColumnBinding().column, &vd, &vl);
+            const RawValue& key = keys[static_cast<size_t>(k)];
+            match = has && key && QByteArrayView(vd, vl) == QByteArrayView(*key);
+        }
+        if (match && result->ColumnBinding().column >= 0 &&
+            ld.cellAt(r, result->ColumnBinding().column, d, len)) {
+            scratch = QByteArray(*d, *len);
+            *d = scratch.constData();
+            return true;
+        }
+    }
+    return false;
+}
+
+bool TDataSet::Impl::fieldCell(const TField& f, int viewRow, const char** d, qsizetype* len) const {
+    switch (f.FieldKind()) {
+    case fkCalculated:
+        return viewRow == q->ViewRow() && rawOf(calc[static_cast<size_t>(f.Index())], d, len);
+    case fkLookup:
+        return lookupValue(f, viewRow, d, len);
+    case fkData:
+        break;
+    }
+    return viewCell(viewRow, f.ColumnBinding().column, d, len);
+}
+
+RawValue TDataSet::Impl::rowRaw(char** row, const TField& f) const {
+    const char* d;
+    qsizetype len;
+    if (!row || f.ColumnBinding().column < 0 ||
+        !rowstore::cell(row, f.ColumnBinding().column, ncols(), &d, &len))
+        return std::nullopt;
+    return QByteArray(d, len);
+}
+
+bool TDataSet::Impl::autoIncrementColumn(int c) const {
+    return c >= 0 && (data.columns[static_cast<size_t>(c)].flags & AUTO_INCREMENT_FLAG);
+}
+
+RawValue TDataSet::Impl::bufRaw(const TField& f) const {
+    const int c = f.ColumnBinding().column;
+    return c >= 0 ? buf[static_cast<size_t>(c)] : std::nullopt;
+}
