@@ -149,34 +149,40 @@ TEST_F(DoisProgramasTest, AKeyTakenByAnotherProgramFailsOnceThenAFreshOne) {
 
 TEST_F(DoisProgramasTest, ARecordEditedHereAndChangedOrDeletedThere) {
     TlstItens* lista = AbreLista<TlstItens>();
-    // Changed there and committed, then saved here: the row holds this program's whole record.
-    zqItens->Locate("nome", "beta");
-    Clica(lista->BtnEdit);
-    TfchItens* ficha = Janela<TfchItens>();
-    Ativa();
-    DigitaEm(ficha->edtValor, "21");
-    exec(raw(), "UPDATE itens SET valor = 99, obs = 'la' WHERE nome = 'beta'");
-    Clica(ficha->BtnOk);
-    ProcessaLiberacoes();
-    EXPECT_TRUE(caixas.boxes.isEmpty()) << Caixas();
-    EXPECT_EQ(Linhas("SELECT nome, valor, data FROM itens WHERE idItem = 2"),
-              QStringList{"BETA|21|2024-02-29"});
-
-    // Deleted there: the save here fails with its reason and keeps the record being edited.
-    Ativa();
-    zqItens->Locate("nome", "GAMA");
-    Clica(lista->BtnEdit);
-    ficha = Janela<TfchItens>();
-    Ativa();
-    DigitaEm(ficha->edtValor, "7");
-    exec(raw(), "DELETE FROM itens WHERE nome = 'GAMA'");
-    Clica(ficha->BtnOk);
-    ProcessaLiberacoes();
-    ASSERT_EQ(caixas.boxes.size(), 1) << Caixas();
-    EXPECT_TRUE(caixas.boxes[0].text.startsWith("Erro em sttSalvar.\r")) << Caixas();
-    EXPECT_EQ(Janela<TfchItens>(), ficha);
-    EXPECT_EQ(zqItens->State(), dsEdit);
-    EXPECT_EQ(Linhas("SELECT COUNT(*) FROM itens WHERE nome = 'GAMA'"), QStringList{"0"});
+    const struct {
+        const char* nome;
+        const char* la; // what the other program does and commits meanwhile
+        QStringList depois;
+    } casos[] = {
+        {"beta", "UPDATE itens SET valor = 99, obs = 'la' WHERE nome = 'beta'", {"beta|99|la"}},
+        {"GAMA", "DELETE FROM itens WHERE nome = 'GAMA'", {}},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        caixas.boxes.clear();
+        Ativa();
+        zqItens->Locate("nome", QString::fromLatin1(c.nome));
+        Clica(lista->BtnEdit);
+        QPointer<TfchItens> ficha = Janela<TfchItens>();
+        ASSERT_NE(ficha, nullptr);
+        Ativa();
+        DigitaEm(ficha->edtValor, "21");
+        exec(raw(), QString::fromLatin1(c.la));
+        // The second save is refused with its reason, and the record is still being edited.
+        Clica(ficha->BtnOk);
+        ProcessaLiberacoes();
+        ASSERT_EQ(caixas.boxes.size(), 1) << Caixas();
+        EXPECT_TRUE(caixas.boxes[0].text.startsWith("Erro em sttSalvar.\r")) << Caixas();
+        EXPECT_EQ(Janela<TfchItens>(), ficha);
+        EXPECT_EQ(zqItens->State(), dsEdit);
+        EXPECT_EQ(ficha->edtValor->text(), "21");
+        EXPECT_EQ(Linhas(QStringLiteral("SELECT nome, valor, obs FROM itens WHERE nome = '%1'").arg(c.nome)),
+                  c.depois);
+        caixas.answer(mb::IDYES);
+        Clica(ficha->BtnCancel);
+        ProcessaLiberacoes();
+        EXPECT_EQ(ficha, nullptr);
+    }
 }
 
 } // namespace
