@@ -95,9 +95,11 @@ case "$cmd" in
     fi
 
     rm -f "$sock"
+    # Temporary tables in the server's own folder: a shared /tmp may be cleaned under it.
+    mkdir -p -m 0700 "$dir/tmp"
     # Own session: a signal sent to the caller's process group (Ctrl-C, timeout) leaves it running.
     setsid "$(find_bin mariadbd mysqld)" --no-defaults --datadir="$data" --socket="$sock" \
-      --port="$port" --bind-address=127.0.0.1 --lower-case-table-names=1 \
+      --port="$port" --bind-address=127.0.0.1 --lower-case-table-names=1 --tmpdir="$dir/tmp" \
       --user="$(id -un)" --pid-file="$pidfile" --log-error="$log" \
       --innodb-buffer-pool-size=256M --innodb-flush-log-at-trx-commit=2 \
       --skip-name-resolve ${VANTORO_DB_SERVER_OPTIONS:-} </dev/null >/dev/null 2>&1 &
