@@ -107,6 +107,34 @@ void DefineSenhaOperador(TDataSet& operadores, const QString& senha) {
     operadores.FieldByName(QStringLiteral("pas")).Clear();
 }
 
+namespace {
+
+QString ValorLido(const TDataSet& operadores, const QString& campo) {
+    return operadores.FieldByName(campo).OldValue().toString();
+}
+
+} // namespace
+
+bool SenhaGravadaConfere(const TDataSet& operadores, const QString& senha) {
+    const QString hash = ValorLido(operadores, QStringLiteral("senhaHash"));
+    if (!hash.isEmpty())
+        return ConfereHashSenha(hash, senha);
+    return ValorLido(operadores, QStringLiteral("pas")) == senha;
+}
+
+void MantemSenhaGravada(TDataSet& operadores) {
+    const QString hash = ValorLido(operadores, QStringLiteral("senhaHash"));
+    const QString pas = ValorLido(operadores, QStringLiteral("pas"));
+    TField& campoHash = operadores.FieldByName(QStringLiteral("senhaHash"));
+    if (!hash.isEmpty())
+        campoHash.SetAsString(hash);
+    else if (!pas.isEmpty())
+        campoHash.SetAsString(GeraHashSenha(pas));
+    else
+        campoHash.Clear();
+    operadores.FieldByName(QStringLiteral("pas")).Clear();
+}
+
 void MigraSenhaOperador(TZConnection& conexao, qint64 idOperador, const QString& senha) {
     TZQuery q;
     q.SetConnection(&conexao);

@@ -43,6 +43,16 @@ bool SenhaOperadorConfere(const TDataSet& operadores, const QString& senha);
 // Gives the record being edited or inserted a new password: senhaHash its hash, pas null.
 void DefineSenhaOperador(TDataSet& operadores, const QString& senha);
 
+// As SenhaOperadorConfere, against the password the record had when it was read rather than
+// one set in the edit buffer since (a save that failed half-way leaves the new hash there). A
+// record being inserted has none: only the empty password matches.
+bool SenhaGravadaConfere(const TDataSet& operadores, const QString& senha);
+
+// Puts the password the record had when it was read back into the edit buffer, as a hash: the
+// stored hash, or the hash of a stored plain pas, so that saving the record leaves no plain
+// password behind; pas null either way. A record without a password keeps none.
+void MantemSenhaGravada(TDataSet& operadores);
+
 // Moves an operator that still has a plain pas to a hash of the password just verified: one
 // statement sets senhaHash and clears pas, and the connection commits it. A row that has a hash
 // by then is left alone. Errors reach the caller.

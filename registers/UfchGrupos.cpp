@@ -1,0 +1,178 @@
+#include "registers/UfchGrupos.h"
+
+#include "data/UDM1.h"
+#include "forms/UBarraBotoes.h"
+#include "platform/ui/DBCtrls.h"
+#include "platform/ui/UAplicacao.h"
+#include "shell/MainMenuEx.h"
+#include "shell/UPrincipal.h"
+#include "util/UString.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QScopedValueRollback>
+
+namespace {
+
+const QString Marcado = QStringLiteral("-1");
+const QString Desmarcado = QStringLiteral("0");
+const QString MenuFiscal = QStringLiteral("MENU FISCAL");
+
+QLabel* Rotulo(const QString& texto, QWidget* controle, QPoint onde) {
+    auto* rotulo = new QLabel(texto, controle->parentWidget());
+    rotulo->move(onde);
+    rotulo->adjustSize();
+    rotulo->setBuddy(controle);
+    return rotulo;
+}
+
+} // namespace
+
+// ---- TCheckListBox ------------------------------------------------------------------------------
+
+TCheckListBox::TCheckListBox(QWidget* parent) : QListWidget(parent) {
+    connect(this, &QListWidget::itemChanged, this, [this] {
+        if (!programa_)
+            emit clickCheck();
+    });
+}
+
+void TCheckListBox::SetItems(const QStringList& textos) {
+    const QScopedValueRollback guarda(programa_, true);
+    clear();
+    const int altura = 18;
+    for (const QString& texto : textos) {
+        auto* item = new QListWidgetItem(texto, this);
+        item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
+        item->setCheckState(Qt::Unchecked);
+        item->setSizeHint(QSize(fontMetrics().horizontalAdvance(texto) + 2 * altura, altura));
+    }
+}
+
+QString TCheckListBox::Texto(int indice) const {
+    return item(indice)->text();
+}
+
+bool TCheckListBox::Checked(int indice) const {
+    return item(indice)->checkState() == Qt::Checked;
+}
+
+void TCheckListBox::SetChecked(int indice, bool marcado) {
+    const QScopedValueRollback guarda(programa_, true);
+    item(indice)->setCheckState(marcado ? Qt::Checked : Qt::Unchecked);
+}
+
+// ---- TfchGrupos ---------------------------------------------------------------------------------
+
+TfchGrupos::TfchGrupos(QWidget* owner) : TfchBase(owner) {
+    setWindowTitle(QStringLiteral("Ficha do Grupo de Operadores"));
+    Panel1->setFixedHeight(54);
+    DefineTamanho(582, 616);
+    DBENumReg->SetDataSource(DM1->dsGrupos);
+    DBENumReg->SetDataField(QStringLiteral("idGrupo"));
+    DBENumReg->setFocusPolicy(Qt::ClickFocus);
+
+    DBEditEx1 = new TDBEditEx(Ficha);
+    DBEditEx1->setObjectName(QStringLiteral("DBEditEx1"));
+    DBEditEx1->setGeometry(6, 71, 555, 24);
+    DBEditEx1->SetDataSource(DM1->dsGrupos);
+    DBEditEx1->SetDataField(QStringLiteral("descricao"));
+    Rotulo(QStringLiteral("Nome"), DBEditEx1, {6, 53});
+
+    CheckListBox1 = new TCheckListBox(Ficha);
+    CheckListBox1->setObjectName(QStringLiteral("CheckListBox1"));
+    CheckListBox1->setGeometry(6, 123, 555, 366);
+    // The listing's columns line up only in a fixed-pitch font.
+    QFont fixa(QStringLiteral("Courier New"));
+    fixa.setStyleHint(QFont::Monospace);
+    fixa.setPixelSize(16);
+    CheckListBox1->setFont(fixa);
+    Rotulo(QStringLiteral("Permições"), CheckListBox1, {6, 101});
+
+    DBMemo1 = new TDBMemo(Ficha);
+    DBMemo1->setObjectName(QStringLiteral("DBMemo1"));
+    DBMemo1->setGeometry(319, 1, 242, 65);
+    DBMemo1->SetDataSource(DM1->dsGrupos);
+    DBMemo1->SetDataField(QStringLiteral("dados"));
+    DBMemo1->hide();
+
+    BitMarcar = new QPushButton(QStringLiteral("Marcar Todos"), Panel1);
+    BitMarcar->setObjectName(QStringLiteral("BitMarcar"));
+    BitMarcar->setGeometry(6, 12, 112, 31);
+    BitDesmarcar = new QPushButton(QStringLiteral("Desmarcar Todos"), Panel1);
+    BitDesmarcar->setObjectName(QStringLiteral("BitDesmarcar"));
+    BitDesmarcar->setGeometry(124, 12, 112, 31);
+
+    setTabOrder(DBEditEx1, CheckListBox1);
+    setTabOrder(CheckListBox1, BitMarcar);
+    setTabOrder(BitMarcar, BitDesmarcar);
+    setTabOrder(BitDesmarcar, BtnPrint);
+
+    connect(BitMarcar, &QPushButton::clicked, this,
+            [this] { ExecutaProtegido([this] { BitMarcarClick(); }); });
+    connect(BitDesmarcar, &QPushButton::clicked, this,
+            [this] { ExecutaProtegido([this] { BitDesmarcarClick(); }); });
+    connect(CheckListBox1, &TCheckListBox::clickCheck, this,
+            [this] { ExecutaProtegido([this] { CheckListBox1ClickCheck(); }); });
+}
+
+void TfchGrupos::FormCreate() {
+    TfchBase::FormCreate();
+    CheckListBox1->SetItems(frmPrincipal ? frmPrincipal->MainMenu()->ToString() : QStringList());
+}
+
+void TfchGrupos::FormShow() {
+    // Once: showing the window again (after a minimize) must not undo the checks made since.
+    if (mostrada_)
+        return;
+    mostrada_ = true;
+    if (ZQMestre && ZQMestre->State() == dsEdit) {
+        CarregarPermissoes();
+    } else {
+        MarcaTodos(false);
+        GravarPermissoes();
+    }
+}
+
+void TfchGrupos::CarregarPermissoes() {
+    const QStringList linhas = LinhasPermissao(ZQMestre->FieldByName(QStringLiteral("dados")).AsString());
+    for (int i = 0; i < CheckListBox1->Count() && i < linhas.size(); ++i)
+        CheckListBox1->SetChecked(i, linhas[i] == Marcado);
+}
+
+void TfchGrupos::GravarPermissoes() {
+    QStringList linhas;
+    for (int i = 0; i < CheckListBox1->Count(); ++i) {
+        if (CheckListBox1->Texto(i).contains(MenuFiscal))
+            CheckListBox1->SetChecked(i, true);
+        linhas << (CheckListBox1->Checked(i) ? Marcado : Desmarcado);
+    }
+    // Into the field, which the hidden memo then shows; the lines as the login reads them.
+    ZQMestre->FieldByName(QStringLiteral("dados")).SetAsString(linhas.join(QStringLiteral("\r\n")));
+}
+
+void TfchGrupos::MarcaTodos(bool marcado) {
+    for (int i = 0; i < CheckListBox1->Count(); ++i)
+        CheckListBox1->SetChecked(i, marcado);
+}
+
+void TfchGrupos::BitMarcarClick() {
+    MarcaTodos(true);
+    GravarPermissoes();
+}
+
+void TfchGrupos::BitDesmarcarClick() {
+    MarcaTodos(false);
+    GravarPermissoes();
+}
+
+void TfchGrupos::CheckListBox1ClickCheck() {
+    GravarPermissoes();
+}
+
+void TfchGrupos::BtnOkClick(QObject* Sender) {
+    // An empty list would give the group's operators every item at their login.
+    if (ZQMestre && AparaEspacos(ZQMestre->FieldByName(QStringLiteral("dados")).AsString()).isEmpty())
+        GravarPermissoes();
+    TfchBase::BtnOkClick(Sender);
+}

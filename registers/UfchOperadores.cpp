@@ -1,0 +1,160 @@
+#include "registers/UfchOperadores.h"
+
+#include "data/UDM1.h"
+#include "data/USenha.h"
+#include "forms/UlstAuxiliar.h"
+#include "platform/ui/UAplicacao.h"
+#include "util/UErro.h"
+#include "util/UMensagens.h"
+#include "util/UString.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <memory>
+
+namespace {
+
+const QString SenhaNaoConfere = QStringLiteral("A senha atual não confere.");
+const QString SenhaNaoAlterada = QStringLiteral("A senha não pode ser alterada.");
+
+QLabel* Rotulo(const QString& texto, QWidget* controle, QPoint onde) {
+    auto* rotulo = new QLabel(texto, controle->parentWidget());
+    rotulo->move(onde);
+    rotulo->adjustSize();
+    rotulo->setBuddy(controle);
+    return rotulo;
+}
+
+QLineEdit* Caixa(const char* nome, QWidget* pai, const QRect& area, bool senha) {
+    auto* caixa = new QLineEdit(pai);
+    caixa->setObjectName(QString::fromLatin1(nome));
+    caixa->setGeometry(area);
+    if (senha) {
+        caixa->setEchoMode(QLineEdit::Password);
+        caixa->setStyleSheet(QStringLiteral("QLineEdit { lineedit-password-character: 42; }"));
+    }
+    return caixa;
+}
+
+} // namespace
+
+TfchOperadores::TfchOperadores(QWidget* owner) : TfchBase(owner) {
+    setWindowTitle(QStringLiteral("Ficha de Operadores do Sistema"));
+    DefineTamanho(472, 232);
+    DBENumReg->SetDataSource(DM1->dsOperadores);
+    DBENumReg->SetDataField(QStringLiteral("idOperador"));
+    DBENumReg->setFocusPolicy(Qt::ClickFocus);
+
+    DBEditEx3 = new TDBEditEx(Ficha);
+    DBEditEx3->setObjectName(QStringLiteral("DBEditEx3"));
+    DBEditEx3->setGeometry(74, 20, 192, 24);
+    DBEditEx3->SetDataSource(DM1->dsOperadores);
+    DBEditEx3->SetDataField(QStringLiteral("descricao"));
+    DBEditEx3->SetReadOnlyEx(true);
+    // Never focused: leaving it would write its upper-cased text back into the joined name.
+    DBEditEx3->setFocusPolicy(Qt::NoFocus);
+    Rotulo(QStringLiteral("Grupo de Acesso"), DBEditEx3, {74, 3});
+
+    btnGrupos = new QPushButton(QStringLiteral(". . ."), Ficha);
+    btnGrupos->setObjectName(QStringLiteral("btnGrupos"));
+    btnGrupos->setGeometry(266, 20, 37, 25);
+    btnGrupos->setAccessibleName(QStringLiteral("Grupo de Acesso"));
+    QFont negrito = btnGrupos->font();
+    negrito.setBold(true);
+    btnGrupos->setFont(negrito);
+
+    Edit4 = Caixa("Edit4", Ficha, {309, 20, 131, 24}, false);
+    // A name longer than the column could never be typed back at the login.
+    Edit4->setMaxLength(DM1->zqOperadores->FieldByName(QStringLiteral("log")).Size());
+    Rotulo(QStringLiteral("Usuario"), Edit4, {309, 3});
+    Edit1 = Caixa("Edit1", Ficha, {5, 68, 147, 24}, true);
+    Rotulo(QStringLiteral("Senha Atual"), Edit1, {5, 51});
+    Edit2 = Caixa("Edit2", Ficha, {157, 68, 132, 24}, true);
+    Rotulo(QStringLiteral("Nova Senha"), Edit2, {157, 51});
+    Edit3 = Caixa("Edit3", Ficha, {295, 68, 145, 24}, true);
+    Rotulo(QStringLiteral("Confirmar Senha"), Edit3, {295, 51});
+
+    setTabOrder(btnGrupos, Edit4);
+    setTabOrder(Edit4, Edit1);
+    setTabOrder(Edit1, Edit2);
+    setTabOrder(Edit2, Edit3);
+    setTabOrder(Edit3, BtnPrint);
+
+    connect(btnGrupos, &QPushButton::clicked, this,
+            [this] { ExecutaProtegido([this] { btnGruposClick(); }); });
+}
+
+TfchOperadores::~TfchOperadores() {
+    EsvaziaCaixas();
+}
+
+void TfchOperadores::FormCreate() {
+    TfchBase::FormCreate();
+    if (ZQMestre)
+        Edit4->setText(ZQMestre->FieldByName(QStringLiteral("log")).AsString());
+}
+
+void TfchOperadores::FormClose(TCloseAction& Action) {
+    EsvaziaCaixas();
+    TfchBase::FormClose(Action);
+}
+
+void TfchOperadores::EsvaziaCaixas() {
+    // setText rather than clear(): clear() is an edit the box can undo, so it keeps the text.
+    for (QLineEdit* caixa : {Edit4, Edit1, Edit2, Edit3})
+        caixa->setText(QString());
+}
+
+void TfchOperadores::btnGruposClick() {
+    std::unique_ptr<TlstAuxiliar> lista(TForm::Create<TlstAuxiliar>(this));
+    lista->setWindowTitle(QStringLiteral("Lista Auxiliar de Grupos de Acesso"));
+    TZReadOnlyQuery& grupos = *lista->zrqAuxiliar;
+    grupos.SQL().Clear();
+    for (const char* linha : {"SELECT", "  idGrupo AS \"Id. Grupo\",", "  descricao AS \"Descrição\"",
+                              "FROM grupos", "ORDER BY", "  idGrupo"})
+        grupos.SQL().Add(QString::fromUtf8(linha));
+    grupos.Open();
+    if (lista->ShowModal() != mrOk)
+        return;
+    ZQMestre->FieldByName(QStringLiteral("idGrupo"))
+        .SetAsLargeInt(grupos.FieldByName(QStringLiteral("Id. Grupo")).AsLargeInt());
+    ZQMestre->FieldByName(QStringLiteral("descricao"))
+        .SetAsString(grupos.FieldByName(QStringLiteral("Descrição")).AsString());
+}
+
+void TfchOperadores::Avisa(const QString& motivo, const QString& consequencia) {
+    Mensagem(motivo + CR + consequencia, windowTitle(), mb::MB_ICONINFORMATION);
+}
+
+void TfchOperadores::BtnOkClick(QObject* Sender) {
+    if (!ZQMestre)
+        return;
+    TDataSet& operador = *ZQMestre;
+    // The stored values, not the edit buffer: a save that failed has already written into it.
+    const QString loginGravado = operador.FieldByName(QStringLiteral("log")).OldValue().toString();
+    const QString login = Edit4->text();
+    const QString atual = AparaEspacos(Edit1->text());
+    const QString nova = AparaEspacos(Edit2->text());
+    const QString confirmacao = AparaEspacos(Edit3->text());
+
+    if (!loginGravado.isEmpty() && login != loginGravado && !SenhaGravadaConfere(operador, atual)) {
+        Avisa(SenhaNaoConfere, QStringLiteral("A identificação do usuario não pode ser alterada."));
+        return;
+    }
+    if (nova.isEmpty()) {
+        MantemSenhaGravada(operador);
+    } else {
+        if (!SenhaGravadaConfere(operador, atual)) {
+            Avisa(SenhaNaoConfere, SenhaNaoAlterada);
+            return;
+        }
+        if (nova != confirmacao) {
+            Avisa(QStringLiteral("A nova senha e a confirmação da senha não conferem."), SenhaNaoAlterada);
+            return;
+        }
+        DefineSenhaOperador(operador, Edit2->text());
+    }
+    operador.FieldByName(QStringLiteral("log")).SetAsString(login);
+    TfchBase::BtnOkClick(Sender);
+}
