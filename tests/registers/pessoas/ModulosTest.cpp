@@ -1,0 +1,168 @@
+#include "BancoLicencas.h"
+#include "data/USenha.h"
+#include "forms/UBarraBotoes.h"
+#include "platform/ui/UAction.h"
+#include "support/Pessoa.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QPushButton>
+
+using namespace testsupport;
+
+namespace licencas {
+namespace {
+
+class ModulosTest : public BancoLicencas {
+protected:
+    // "Módulos" of the main window's menu "Cadastro", then "Adicionar" or "Editar" on the code.
+    TfchModulos* AbreFicha(const QString& codigo = {}) {
+        principal->actCADAModulos->trigger();
+        Ativa();
+        lista = Janela<TlstModulos>();
+        if (!lista)
+            return nullptr;
+        if (!codigo.isEmpty()) {
+            EXPECT_TRUE(DM1->zqModulos->Locate(QStringLiteral("codModulo"), codigo));
+        }
+        return Ficha<TfchModulos>(lista, codigo.isEmpty());
+    }
+    QStringList Modulos() {
+        return Linhas("SELECT codModulo, descricao, valorAnual, idOperador FROM modulos");
+    }
+    TlstModulos* lista = nullptr;
+};
+
+TEST_F(ModulosTest, MenuOpensTheListAndATypedModuleIsSaved) {
+    TfchModulos* ficha = AbreFicha();
+    ASSERT_NE(lista, nullptr);
+    EXPECT_EQ(lista->windowTitle(), "Lista de Módulos");
+    EXPECT_EQ(lista->DBGridEx->DataSource(), DM1->dsModulos);
+    ASSERT_NE(ficha, nullptr);
+    EXPECT_EQ(ficha->windowTitle(), "Ficha de Módulos");
+    EXPECT_EQ(ficha->State, dsInsert);
+    // The code is typed: a writable box of the window's colour, reached by its label.
+    EXPECT_EQ(ficha->Label1->text(), "Código");
+    EXPECT_EQ(CaixaDoRotulo(ficha, "Código"), ficha->DBENumReg);
+    EXPECT_EQ(CaixaDoRotulo(ficha, "Descrição"), ficha->DBEditEx1);
+    EXPECT_EQ(CaixaDoRotulo(ficha, "Valor Anual"), ficha->DBEditEx2);
+    EXPECT_FALSE(ficha->DBENumReg->isReadOnly());
+    EXPECT_EQ(ficha->DBENumReg->DataField(), "codModulo");
+
+    Escreve(ficha->DBENumReg, "ctb");
+    EXPECT_EQ(ficha->DBENumReg->Cor(), CorBGR(14811135));
+    Tecla(Qt::Key_Tab);
+    EXPECT_EQ(ficha->DBENumReg->Cor(), ficha->palette().color(QPalette::Base));
+    Digita("contabilidade");
+    Tecla(Qt::Key_Tab);
+    Digita("2400");
+    caixas.answer(mb::IDNO);
+    Tecla(Qt::Key_Return);
+    ProcessaLiberacoes();
+    ASSERT_EQ(caixas.boxes.size(), 1) << Caixas();
+    EXPECT_EQ(caixas.boxes[0].text, "Deseja inserir outro registro?");
+    EXPECT_EQ(caixas.boxes[0].caption, "Ficha de Módulos");
+    EXPECT_EQ(Janela<TfchModulos>(), nullptr);
+    EXPECT_EQ(
+        Linhas("SELECT codModulo, descricao, valorAnual, idOperador FROM modulos WHERE codModulo = 'CTB'"),
+        QStringList{"CTB|CONTABILIDADE|2400|7"});
+    EXPECT_EQ(DM1->zqModulos->FieldByName("codModulo").AsString(), "CTB");
+}
+
+// The annual price is a whole amount: what is not one is refused, with nothing saved.
+TEST_F(ModulosTest, AnnualPriceTakesWholeAmountsOnly) {
+    const struct {
+        const char* digitado;
+        const char* gravado; // nullptr: refused
+        const char* mensagem;
+    } casos[] = {
+        {"1500", "1500", nullptr},
+        {"0", "0", nullptr},
+        {"9999999999", "9999999999", nullptr},
+        {"12,50", nullptr, "12,50"},
+        {"12.5", nullptr, "12.5"},
+        {"mil", nullptr, "MIL"},
+        {"10000000000", nullptr, "valorAnual"},
+        {"99999999999999999999", nullptr, "99999999999999999999"},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.digitado);
+        caixas.boxes.clear();
+        TfchModulos* ficha = AbreFicha("NFE");
+        ASSERT_NE(ficha, nullptr);
+        Escreve(ficha->DBEditEx2, QString::fromLatin1(c.digitado));
+        Tecla(Qt::Key_Return);
+        ProcessaLiberacoes();
+        if (c.gravado) {
+            EXPECT_TRUE(caixas.boxes.isEmpty()) << Caixas();
+            EXPECT_EQ(Janela<TfchModulos>(), nullptr);
+            EXPECT_EQ(Valor("SELECT valorAnual FROM modulos WHERE codModulo = 'NFE'"), c.gravado);
+            continue;
+        }
+        ASSERT_EQ(caixas.boxes.size(), 1) << Caixas();
+        EXPECT_TRUE(caixas.boxes[0].text.startsWith("Erro em sttSalvar.\r")) << Caixas();
+        EXPECT_TRUE(caixas.boxes[0].text.contains(c.mensagem)) << Caixas();
+        EXPECT_EQ(Janela<TfchModulos>(), ficha);
+        EXPECT_EQ(DM1->zqModulos->State(), dsEdit);
+        EXPECT_EQ(Valor("SELECT CONCAT(valorAnual, '|', idOperador) FROM modulos WHERE codModulo = 'NFE'"),
+                  "9999999999|7");
+        FechaSemSalvar(ficha);
+    }
+}
+
+TEST_F(ModulosTest, HostileTextIsStoredAsTypedOrRefused) {
+    const QString longo = QString(300, QLatin1Char('d'));
+    const struct {
+        const char* caixa;
+        QString texto;
+        bool colado;
+        const char* codigo;    // stored code, or nullptr when refused
+        const char* descricao; // stored description
+    } casos[] = {
+        {"DBENumReg", "o'b\"r\\%_x", false, "O'B\"R\\%_X", "ESTOQUE"},
+        {"DBEditEx1", "it's 50% \"off\" a_b \\n", false, "EST", "IT'S 50% \"OFF\" A_B \\N"},
+        {"DBEditEx1", "linha um\nlinha dois", true, "EST", "LINHA UM"},
+        {"DBEditEx1", longo, true, "EST", nullptr},
+        {"DBENumReg", "abcdefghijklmnop", false, "ABCDEFGHIJ", "ESTOQUE"},
+        // Another module's code: the key refuses it, and nothing is written.
+        {"DBENumReg", "fin", false, nullptr, "ESTOQUE"},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(std::string(c.caixa) + " " + c.texto.left(20).toStdString());
+        caixas.boxes.clear();
+        exec(raw(), "DELETE FROM modulos WHERE codModulo NOT IN ('FIN', 'NFE')");
+        exec(raw(), "INSERT INTO modulos VALUES ('EST', 'ESTOQUE', 900, 3)");
+        TfchModulos* ficha = AbreFicha("EST");
+        ASSERT_NE(ficha, nullptr);
+        auto* caixa = ficha->findChild<QLineEdit*>(QString::fromLatin1(c.caixa));
+        if (c.colado)
+            Cola(caixa, c.texto);
+        else
+            Escreve(caixa, c.texto);
+        Tecla(Qt::Key_Return);
+        ProcessaLiberacoes();
+        const QString descricao = c.descricao ? QString::fromUtf8(c.descricao) : longo.left(255).toUpper();
+        if (c.codigo) {
+            EXPECT_TRUE(caixas.boxes.isEmpty()) << Caixas();
+            EXPECT_EQ(Janela<TfchModulos>(), nullptr);
+            EXPECT_EQ(
+                Linhas("SELECT codModulo, descricao, valorAnual, idOperador FROM modulos WHERE codModulo "
+                       "NOT IN ('FIN', 'NFE')"),
+                QStringList{QString::fromUtf8(c.codigo) + "|" + descricao + "|900|7"});
+        } else {
+            ASSERT_EQ(caixas.boxes.size(), 1) << Caixas();
+            EXPECT_TRUE(caixas.boxes[0].text.startsWith("Erro em sttSalvar.\r")) << Caixas();
+            EXPECT_TRUE(caixas.boxes[0].text.contains("Duplicate")) << Caixas();
+            EXPECT_EQ(Janela<TfchModulos>(), ficha);
+            EXPECT_EQ(Modulos(), QStringList({"EST|ESTOQUE|900|3", "FIN|FINANCEIRO|1200|3",
+                                              "NFE|NOTA FISCAL ELETRONICA|1500|3"}));
+            FechaSemSalvar(ficha);
+        }
+        ClicaBotao(lista->BtnOk);
+        ProcessaLiberacoes();
+    }
+    EXPECT_EQ(Valor("SELECT COUNT(*) FROM modulos"), "3");
+}
+
+} // namespace
+} // namespace licencas
