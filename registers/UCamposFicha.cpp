@@ -1,6 +1,7 @@
 #include "registers/UCamposFicha.h"
 
 #include <QLabel>
+#include <algorithm>
 
 TDBEditEx* NovoCampoFicha(QWidget* ficha, const char* nome, const QString& rotulo, TDataSource* fonte,
                           const QString& campo, const QRect& area) {
@@ -12,7 +13,8 @@ TDBEditEx* NovoCampoFicha(QWidget* ficha, const char* nome, const QString& rotul
     auto* legenda = new QLabel(rotulo, ficha);
     legenda->setObjectName(QStringLiteral("lbl") + QString::fromLatin1(nome));
     legenda->move(area.x(), area.y() - 15);
-    legenda->adjustSize();
+    // The window's font is applied after this, so a width measured now would cut the caption.
+    legenda->resize(std::max(area.width() + 30, 120), 15);
     legenda->setBuddy(edit);
     return edit;
 }
