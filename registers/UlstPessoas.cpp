@@ -1,8 +1,117 @@
 #include "registers/UlstPessoas.h"
 
 #include "data/UDM1.h"
+#include "data/UQuery.h"
+#include "platform/ui/UAplicacao.h"
+#include "platform/ui/UMDI.h"
+#include "registers/UfchPessoas.h"
+#include "registers/UlstLicencas.h"
+#include "registers/UlstMaquinas.h"
+#include "util/UMensagens.h"
+#include "util/UString.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QFrame>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QVBoxLayout>
+
+namespace {
+
+QComboBox* Lista(QWidget* pai, const char* nome, QRect area) {
+    auto* caixa = new QComboBox(pai);
+    caixa->setObjectName(QString::fromLatin1(nome));
+    caixa->setEditable(false);
+    caixa->setGeometry(area);
+    return caixa;
+}
+
+QLabel* Rotulo(QWidget* pai, const char* nome, const QString& texto, QWidget* controle) {
+    auto* rotulo = new QLabel(texto, pai);
+    rotulo->setObjectName(QString::fromLatin1(nome));
+    rotulo->adjustSize();
+    rotulo->move(controle->x() - rotulo->width() - 4,
+                 controle->y() + (controle->height() - rotulo->height()) / 2);
+    rotulo->setBuddy(controle);
+    return rotulo;
+}
+
+} // namespace
 
 TlstPessoas::TlstPessoas(QWidget* owner) : TlstBase(owner) {
     setWindowTitle(QStringLiteral("Lista de Pessoas"));
     DBGridEx->SetDataSource(DM1->dsPessoas);
+
+    Panel2 = new QFrame(this);
+    Panel2->setObjectName(QStringLiteral("Panel2"));
+    Panel2->setFixedHeight(33);
+    cbGrupo = Lista(Panel2, "cbGrupo", {52, 5, 160, 23});
+    Label2 = Rotulo(Panel2, "Label2", QStringLiteral("Grupo:"), cbGrupo);
+    cbTipo = Lista(Panel2, "cbTipo", {262, 5, 130, 23});
+    Label3 = Rotulo(Panel2, "Label3", QStringLiteral("Tipo:"), cbTipo);
+    static_cast<QVBoxLayout*>(layout())->insertWidget(0, Panel2);
+    setTabOrder(cbGrupo, cbTipo);
+    setTabOrder(cbTipo, DBGridEx);
+
+    // The filter follows the user's choice only: items selected by the program change nothing.
+    for (QComboBox* caixa : {cbGrupo, cbTipo})
+        connect(caixa, &QComboBox::activated, this,
+                [this] { ExecutaProtegido([this] { cbGrupoChange(); }); });
+
+    MainMenu1 = new QMenuBar(this);
+    MainMenu1->setObjectName(QStringLiteral("MainMenu1"));
+    Opcoes1 = MainMenu1->addMenu(QStringLiteral("Opções"));
+    Opcoes1->setObjectName(QStringLiteral("Opcoes1"));
+    Opcoes1->menuAction()->setObjectName(QStringLiteral("Opcoes1"));
+    Maquinas1 = Opcoes1->addAction(QStringLiteral("Maquinas"));
+    Maquinas1->setObjectName(QStringLiteral("Maquinas1"));
+    Licencas1 = Opcoes1->addAction(QStringLiteral("Licenças"));
+    Licencas1->setObjectName(QStringLiteral("Licencas1"));
+    connect(Maquinas1, &QAction::triggered, this, [this] { ExecutaProtegido([this] { Maquinas1Click(); }); });
+    connect(Licencas1, &QAction::triggered, this, [this] { ExecutaProtegido([this] { Licencas1Click(); }); });
+    SetMenu(MainMenu1);
+}
+
+void TlstPessoas::FormCreate() {
+    TlstBase::FormCreate();
+    ClasseFicha = ClasseDe<TfchPessoas>();
+    cbGrupo->addItems({QStringLiteral(" - Todos"), QStringLiteral("[C] Cliente"),
+                       QStringLiteral("[F] Fornecedor"), QStringLiteral("[T] transportador")});
+    cbGrupo->setCurrentIndex(0);
+    cbTipo->addItems(
+        {QStringLiteral(" - Todos"), QStringLiteral("[F] Física"), QStringLiteral("[J] Juridica")});
+    cbTipo->setCurrentIndex(0);
+}
+
+void TlstPessoas::cbGrupoChange() {
+    TZConnection& conexao = *DM1->ZConnection;
+    QString condicao = QStringLiteral("(1=1)");
+    if (cbGrupo->currentIndex() > 0)
+        condicao +=
+            QStringLiteral(" AND grupo= ") + conexao.QuotedString(ExtraiCodigo(cbGrupo->currentText()));
+    if (cbTipo->currentIndex() > 0)
+        condicao += QStringLiteral(" AND tipo= ") + conexao.QuotedString(ExtraiCodigo(cbTipo->currentText()));
+    SQLAddWhere(*ZQMestre, condicao, true);
+}
+
+bool TlstPessoas::ClientePessoaJuridica() {
+    const TDataSet& pessoas = *DM1->zqPessoas;
+    if (pessoas.FieldByName(QStringLiteral("grupo")).AsString() == QLatin1String("C") &&
+        pessoas.FieldByName(QStringLiteral("tipo")).AsString() == QLatin1String("J"))
+        return true;
+    Mensagem(QStringLiteral("A pessoa selecionada não é um cliente pessoa juridica."), windowTitle(),
+             mb::MB_ICONERROR, true);
+    return false;
+}
+
+void TlstPessoas::Licencas1Click() {
+    if (ClientePessoaJuridica() && MDI)
+        MDI->CriarLst<TlstLicencas>();
+}
+
+void TlstPessoas::Maquinas1Click() {
+    if (ClientePessoaJuridica() && MDI)
+        MDI->CriarLst<TlstMaquinas>();
 }
