@@ -3,14 +3,21 @@
 #include "data/UDM1.h"
 #include "data/UQuery.h"
 #include "forms/UBarraBotoes.h"
+#include "forms/UExportacao.h"
 #include "platform/ui/DBCtrls.h"
 #include "platform/ui/UAplicacao.h"
+#include "platform/ui/UFileDialog.h"
 #include "platform/ui/UInputBox.h"
 #include "platform/ui/UMDI.h"
 #include "util/UMensagens.h"
 
 #include <QApplication>
+#include <QClipboard>
+#include <QMenu>
+#include <QPrintDialog>
+#include <QPrinter>
 #include <QPushButton>
+#include <QSaveFile>
 #include <QScopeGuard>
 #include <QVBoxLayout>
 
@@ -81,6 +88,25 @@ TlstBase::TlstBase(QWidget* owner) : TForm(owner) {
     clique(BtnEdit, &TlstBase::BtnEditClick);
     clique(BtnLocalizar, &TlstBase::BtnLocalizarClick);
     clique(BtnOk, &TlstBase::BtnOkClick);
+    MenuGrade = new QMenu(this);
+    MenuGrade->setObjectName(QStringLiteral("MenuGrade"));
+    actCopiar = MenuGrade->addAction(QStringLiteral("Copiar"));
+    actCopiar->setObjectName(QStringLiteral("actCopiar"));
+    actExportarCSV = MenuGrade->addAction(QStringLiteral("Exportar CSV…"));
+    actExportarCSV->setObjectName(QStringLiteral("actExportarCSV"));
+    actImprimir = MenuGrade->addAction(QStringLiteral("Imprimir…"));
+    actImprimir->setObjectName(QStringLiteral("actImprimir"));
+    DBGridEx->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(DBGridEx, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& onde) { MenuGrade->popup(DBGridEx->viewport()->mapToGlobal(onde)); });
+    const auto acao = [this](QAction* a, void (TlstBase::*handler)()) {
+        connect(a, &QAction::triggered, this,
+                [this, handler] { ExecutaProtegido([&] { (this->*handler)(); }); });
+    };
+    acao(actCopiar, &TlstBase::actCopiarExecute);
+    acao(actExportarCSV, &TlstBase::actExportarCSVExecute);
+    acao(actImprimir, &TlstBase::actImprimirExecute);
+
     connect(DBGridEx, &TDBGrid::dblClick, this, [this] { ExecutaProtegido([this] { DBGridExDblClick(); }); });
     connect(DBGridEx, &TDBGrid::titleClick, this,
             [this](TField* campo) { ExecutaProtegido([this, campo] { DBGridExTitleClick(campo); }); });
@@ -199,6 +225,43 @@ void TlstBase::BtnLocalizarClick() {
         if (!ZQMestre->Locate(CampoLocalizar, valor, loCaseInsensitive | loPartialKey))
             Mensagem(QStringLiteral("Valor não encontrado."), Aviso, mb::MB_ICONERROR);
     });
+}
+
+void TlstBase::actCopiarExecute() {
+    QGuiApplication::clipboard()->setText(TextoSelecionado(*DBGridEx));
+}
+
+void TlstBase::actExportarCSVExecute() {
+    if (!ZQMestre || !ZQMestre->Active())
+        return;
+    const QString arquivo =
+        ArquivoParaSalvar(QStringLiteral("Exportar CSV"), windowTitle() + QStringLiteral(".csv"),
+                          QStringLiteral("CSV (*.csv)"));
+    if (arquivo.isEmpty())
+        return;
+    SetScreenCursor(TCursor::crHourGlass);
+    const auto cursor = qScopeGuard([] { SetScreenCursor(TCursor::crDefault); });
+    // Written beside and renamed at the end: a failure half-way leaves no half file behind.
+    QSaveFile saida(arquivo);
+    if (!saida.open(QIODevice::WriteOnly))
+        throw Exception(QStringLiteral("Não foi possível criar o arquivo ") + arquivo + CR +
+                        saida.errorString());
+    ExportaCSV(*ZQMestre, CamposDaGrade(*DBGridEx), saida);
+    if (!saida.commit())
+        throw Exception(QStringLiteral("Não foi possível gravar o arquivo ") + arquivo + CR +
+                        saida.errorString());
+}
+
+void TlstBase::actImprimirExecute() {
+    if (!ZQMestre || !ZQMestre->Active())
+        return;
+    QPrinter impressora;
+    QPrintDialog dialogo(&impressora, this);
+    if (dialogo.exec() != QDialog::Accepted)
+        return;
+    SetScreenCursor(TCursor::crHourGlass);
+    const auto cursor = qScopeGuard([] { SetScreenCursor(TCursor::crDefault); });
+    ImprimeLista(*ZQMestre, CamposDaGrade(*DBGridEx), windowTitle(), impressora);
 }
 
 void TlstBase::FormKeyDown(int& Key, Qt::KeyboardModifiers Shift) {

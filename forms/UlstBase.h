@@ -3,6 +3,8 @@
 #include "forms/DBGridEx.h"
 #include "platform/ui/UForm.h"
 
+class QAction;
+class QMenu;
 class QPushButton;
 class TBarraBotoes;
 
@@ -36,6 +38,16 @@ public:
     QPushButton* BtnEdit = nullptr;
     QPushButton* BtnOk = nullptr;
     TDBGridEx* DBGridEx = nullptr;
+    // The grid's right-click menu: the selected rows to the clipboard, every row to a CSV file,
+    // the list to a printer.
+    QMenu* MenuGrade = nullptr;
+    QAction* actCopiar = nullptr;
+    QAction* actExportarCSV = nullptr;
+    QAction* actImprimir = nullptr;
+
+    void actCopiarExecute();
+    void actExportarCSVExecute();
+    void actImprimirExecute();
 
     void BtnAddClick();
     void BtnEditClick();

@@ -9,6 +9,7 @@ PACKAGES=(
   libmariadb-dev mariadb-server mariadb-client
   libsodium-dev
   libgtest-dev libgmock-dev libbenchmark-dev
+  python3 poppler-utils
 )
 
 missing=()
