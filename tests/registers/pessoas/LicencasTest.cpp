@@ -1,5 +1,6 @@
 #include "BancoLicencas.h"
 #include "data/USenha.h"
+#include "forms/UBarraBotoes.h"
 #include "forms/UlstAuxiliar.h"
 #include "platform/ui/UMDI.h"
 #include "platform/ui/UMessageBoxQt.h"
@@ -7,6 +8,7 @@
 #include "support/Pessoa.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QHeaderView>
 #include <QMessageBox>
 #include <QPointer>
@@ -57,6 +59,17 @@ TEST_F(LicencasTest, LookupFillsModuleAndValidityEveryTime) {
     EXPECT_EQ(CaixaDoRotulo(ficha, "Validade (meses)"), ficha->DBEditEx2);
     EXPECT_TRUE(ficha->db->isReadOnly());
     EXPECT_TRUE(ficha->DBEditEx2->isReadOnly());
+    EXPECT_EQ(ficha->db->Cor(), CorBGR(15918295));
+    EXPECT_EQ(ficha->BitBtn1->text(), ". . .");
+    // Tab goes from the number to the lookup button and the start date; the read-only boxes
+    // of module and validity are passed over.
+    ficha->DBENumReg->setFocus(Qt::TabFocusReason);
+    QStringList ordem;
+    for (int i = 0; i < 3; ++i) {
+        Tecla(Qt::Key_Tab);
+        ordem << QApplication::focusWidget()->objectName();
+    }
+    EXPECT_EQ(ordem, QStringList({"BitBtn1", "DBEditEx1", "BtnCancel"}));
     EXPECT_EQ(ficha->db->text(), "");
     EXPECT_EQ(ficha->DBEditEx2->text(), "");
     EXPECT_EQ(ficha->DBEditEx1->text(), "14/03/2031");
@@ -69,6 +82,8 @@ TEST_F(LicencasTest, LookupFillsModuleAndValidityEveryTime) {
         for (int i = 0; i < aux->zrqAuxiliar->FieldCount(); ++i)
             colunas << aux->zrqAuxiliar->Fields(i)->FieldName();
         Tecla(Qt::Key_Down); // from EST to FIN
+        Clica(aux->cbConsulta);
+        aux->DBGrid1->setFocus();
         Tecla(Qt::Key_Return);
     });
     ClicaBotao(ficha->BitBtn1);
@@ -78,6 +93,8 @@ TEST_F(LicencasTest, LookupFillsModuleAndValidityEveryTime) {
     EXPECT_EQ(colunas, QStringList({"Cod. Módulo", "Valor", "Descrição"}));
     EXPECT_EQ(ficha->db->text(), "FIN");
     EXPECT_EQ(ficha->DBEditEx2->text(), "12");
+    // The lookup belonged to the record window, which keeps the search for its next opening.
+    EXPECT_NE(ficha->findChild<TConsulta*>("TfchLicencas_Lista_auxiliar_de_Modulos"), nullptr);
 
     EscolheModulo(ficha, "NFE");
     EXPECT_EQ(ficha->db->text(), "NFE");
