@@ -18,10 +18,12 @@ const QString Marcado = QStringLiteral("-1");
 const QString Desmarcado = QStringLiteral("0");
 const QString MenuFiscal = QStringLiteral("MENU FISCAL");
 
+// A label above its control, as wide as the control: sized by the text at construction it was
+// cut once the window's own font arrived.
 QLabel* Rotulo(const QString& texto, QWidget* controle, QPoint onde) {
     auto* rotulo = new QLabel(texto, controle->parentWidget());
-    rotulo->move(onde);
-    rotulo->adjustSize();
+    rotulo->setGeometry(onde.x(), onde.y(), controle->width(), controle->y() - onde.y());
+    rotulo->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     rotulo->setBuddy(controle);
     return rotulo;
 }
@@ -126,6 +128,8 @@ void TfchGrupos::FormShow() {
     if (mostrada_)
         return;
     mostrada_ = true;
+    if (QWidget* primeiro = PrimeiroControle(this))
+        primeiro->setFocus();
     if (ZQMestre && ZQMestre->State() == dsEdit) {
         CarregarPermissoes();
     } else {

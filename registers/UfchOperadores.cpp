@@ -18,10 +18,12 @@ namespace {
 const QString SenhaNaoConfere = QStringLiteral("A senha atual não confere.");
 const QString SenhaNaoAlterada = QStringLiteral("A senha não pode ser alterada.");
 
+// A label above its control, as wide as the control: sized by the text at construction it was
+// cut once the window's own font arrived.
 QLabel* Rotulo(const QString& texto, QWidget* controle, QPoint onde) {
     auto* rotulo = new QLabel(texto, controle->parentWidget());
-    rotulo->move(onde);
-    rotulo->adjustSize();
+    rotulo->setGeometry(onde.x(), onde.y(), controle->width(), controle->y() - onde.y());
+    rotulo->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     rotulo->setBuddy(controle);
     return rotulo;
 }
@@ -93,6 +95,12 @@ void TfchOperadores::FormCreate() {
     TfchBase::FormCreate();
     if (ZQMestre)
         Edit4->setText(ZQMestre->FieldByName(QStringLiteral("log")).AsString());
+}
+
+void TfchOperadores::FormShow() {
+    // The record number is out of the tab order but would take the focus as the window opens.
+    if (QWidget* primeiro = PrimeiroControle(this))
+        primeiro->setFocus();
 }
 
 void TfchOperadores::FormClose(TCloseAction& Action) {

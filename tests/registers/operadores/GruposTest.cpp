@@ -88,6 +88,7 @@ TEST_F(GruposTest, ANewGroupHoldsAZeroLinePerMenuItemAtOnce) {
     ASSERT_NE(ficha, nullptr);
     EXPECT_EQ(ficha->windowTitle(), Titulo);
     EXPECT_EQ(ficha->State, dsInsert);
+    EXPECT_EQ(QApplication::focusWidget(), ficha->DBEditEx1);
     const QStringList listagem = principal->MainMenu()->ToString();
     ASSERT_EQ(listagem.size(), 7);
     QStringList itens;

@@ -86,6 +86,7 @@ TEST_F(OperadoresTest, TheActionOpensTheListAndItsRecordWindow) {
     ASSERT_NE(ficha, nullptr);
     EXPECT_EQ(ficha->windowTitle(), Titulo);
     EXPECT_EQ(ficha->State, dsEdit);
+    EXPECT_EQ(QApplication::focusWidget(), ficha->btnGrupos);
     EXPECT_EQ(ficha->DBENumReg->text(), "5");
     EXPECT_EQ(ficha->DBEditEx3->text(), "GERÊNCIA");
     EXPECT_TRUE(ficha->DBEditEx3->ReadOnlyEx());
@@ -338,6 +339,52 @@ TEST_F(OperadoresTest, TheBoxesAreEmptiedWhenTheWindowCloses) {
     EXPECT_TRUE(Entra("ana", "Nova-Senha")) << "the first way saved";
 }
 
+// The server refuses the first save; the retry checks the same current password again, and a
+// new password taken back before it leaves the stored one.
+TEST_F(OperadoresTest, AFailedSaveKeepsTheStoredPasswordForTheRetry) {
+    exec(raw(), "CREATE TABLE recusas (n INT)");
+    exec(raw(), "CREATE TRIGGER recusa BEFORE UPDATE ON operadores FOR EACH ROW BEGIN "
+                "IF EXISTS (SELECT 1 FROM recusas) THEN "
+                "SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'recusado pelo servidor'; END IF; END");
+    const struct {
+        const char* nome;
+        bool desiste; // empties "Nova Senha" and "Confirmar Senha" before the retry
+        const char* senha;
+    } casos[] = {{"retried", false, "Nova-1"}, {"new password taken back", true, "velha"}};
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        exec(raw(), "DELETE FROM operadores");
+        InsereOperador(5, "ana", {}, GeraHashSenha("velha"), 1);
+        exec(raw(), "INSERT INTO recusas VALUES (1)");
+        caixas.boxes.clear();
+        TfchOperadores* ficha = AbreFicha("ana");
+        ASSERT_NE(ficha, nullptr);
+        DigitaEm(ficha->Edit1, "velha");
+        DigitaEm(ficha->Edit2, "Nova-1");
+        DigitaEm(ficha->Edit3, "Nova-1");
+        Tecla(Qt::Key_Return);
+        ASSERT_EQ(caixas.boxes.size(), 1) << Caixas();
+        EXPECT_TRUE(caixas.boxes[0].text.contains("recusado pelo servidor")) << Caixas();
+        EXPECT_FALSE(caixas.boxes[0].text.contains("Nova-1"));
+        ASSERT_EQ(Janela<TfchOperadores>(), ficha);
+        EXPECT_EQ(dm->zqOperadores->State(), dsEdit);
+
+        exec(raw(), "DELETE FROM recusas");
+        caixas.boxes.clear();
+        if (c.desiste) {
+            DigitaEm(ficha->Edit2, "");
+            DigitaEm(ficha->Edit3, "");
+        }
+        Clica(ficha->Edit1);
+        Tecla(Qt::Key_Return);
+        ProcessaLiberacoes();
+        EXPECT_TRUE(caixas.boxes.isEmpty()) << Caixas();
+        EXPECT_EQ(Janela<TfchOperadores>(), nullptr);
+        FechaTudo();
+        EXPECT_TRUE(Entra("ana", QString::fromUtf8(c.senha)));
+    }
+}
+
 // Everything a password could have leaked into: every text column of every table, every file
 // under the program's folder (its Log/ included) and every box shown.
 TEST_F(OperadoresTest, NoTypedPasswordReachesATableTheLogOrABox) {
@@ -369,10 +416,6 @@ TEST_F(OperadoresTest, NoTypedPasswordReachesATableTheLogOrABox) {
     ASSERT_NE(ficha, nullptr);
     Tecla(Qt::Key_Return);
     FechaTudo();
-    EXPECT_TRUE(Entra("bia", senhas[0]));
-    EXPECT_TRUE(Entra("ana", senhas[2]));
-    EXPECT_TRUE(Entra("caio", senhas[4]));
-
     QStringList textos;
     const QStringList colunas =
         Linhas(QStringLiteral("SELECT table_name, column_name FROM information_schema.columns WHERE "
@@ -396,6 +439,10 @@ TEST_F(OperadoresTest, NoTypedPasswordReachesATableTheLogOrABox) {
     for (const QString& senha : senhas)
         for (const QString& texto : std::as_const(textos))
             EXPECT_FALSE(texto.contains(senha)) << senha.toStdString() << " in " << texto.toStdString();
+    // Searched before any login, which would move an old plain password to a hash by itself.
+    EXPECT_TRUE(Entra("bia", senhas[0]));
+    EXPECT_TRUE(Entra("ana", senhas[2]));
+    EXPECT_TRUE(Entra("caio", senhas[4]));
 }
 
 // A real modal box, closed by a timer: the Enter that saves acts once, so one refusal is shown.
