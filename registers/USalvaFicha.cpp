@@ -2,6 +2,8 @@
 
 #include "data/UDM1.h"
 #include "data/USenha.h"
+#include "platform/ui/DBCtrls.h"
+#include "util/UMensagens.h"
 
 #include <QWidget>
 
@@ -18,4 +20,15 @@ void PreenchePessoa(TDataSet& query) {
     TField& pessoa = query.FieldByName(QStringLiteral("idPessoa"));
     if (pessoa.IsNull())
         pessoa.SetValue(DM1->zqPessoas->FieldByName(QStringLiteral("idPessoa")).Value());
+}
+
+bool ChaveVazia(TDBEdit* caixa) {
+    if (!caixa->TextoGravado().trimmed().isEmpty())
+        return false;
+    const TField* campo = caixa->Field();
+    Mensagem(QStringLiteral("O campo ") + (campo ? campo->DisplayLabel() : caixa->DataField()) +
+                 QStringLiteral(" está vazio!"),
+             QStringLiteral("Ação cancelada"), mb::MB_ICONERROR | mb::MB_OK, true);
+    caixa->setFocus();
+    return true;
 }

@@ -35,7 +35,7 @@ bool TfchMaquinas::eventFilter(QObject* objeto, QEvent* evento) {
 }
 
 void TfchMaquinas::BtnOkClick(QObject* Sender) {
-    if (!SalvaPermitido(ZQMestre, Sender))
+    if (!SalvaPermitido(ZQMestre, Sender) || ChaveVazia(DBENumReg))
         return;
     PreenchePessoa(*ZQMestre);
     CarimbaOperador(*ZQMestre);

@@ -26,7 +26,7 @@ TfchModulos::TfchModulos(QWidget* owner) : TfchBase(owner) {
 }
 
 void TfchModulos::BtnOkClick(QObject* Sender) {
-    if (!SalvaPermitido(ZQMestre, Sender))
+    if (!SalvaPermitido(ZQMestre, Sender) || ChaveVazia(DBENumReg))
         return;
     CarimbaOperador(*ZQMestre);
     TfchBase::BtnOkClick(Sender);

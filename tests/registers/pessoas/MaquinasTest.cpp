@@ -100,6 +100,31 @@ TEST_F(MaquinasTest, ASerialThePersonAlreadyHasIsRefused) {
                                        "2|SN-100|OUTRA|7", "2|SN-900|BALCAO|3"}));
 }
 
+// A machine without a serial is refused, new or edited, before anything reaches the server.
+TEST_F(MaquinasTest, AnEmptySerialIsRefused) {
+    for (const QString serial : {"", "SN-200"}) {
+        for (const QString digitado : {"", "   "}) {
+            SCOPED_TRACE(serial.toStdString() + " typed over by [" + digitado.toStdString() + "]");
+            caixas.boxes.clear();
+            TfchMaquinas* ficha = AbreFicha(serial);
+            ASSERT_NE(ficha, nullptr);
+            Escreve(ficha->DBENumReg, digitado);
+            Tecla(Qt::Key_Tab);
+            Digita("sem serial");
+            Tecla(Qt::Key_Return);
+            ProcessaLiberacoes();
+            ASSERT_EQ(caixas.boxes.size(), 1) << Caixas();
+            EXPECT_EQ(caixas.boxes[0].text, "O campo Serial está vazio!");
+            EXPECT_EQ(caixas.boxes[0].caption, "Ação cancelada");
+            EXPECT_EQ(caixas.boxes[0].flags, mb::MB_ICONERROR);
+            EXPECT_EQ(Janela<TfchMaquinas>(), ficha);
+            EXPECT_EQ(QApplication::focusWidget(), ficha->DBENumReg);
+            EXPECT_EQ(Maquinas(), MaquinasIniciais);
+            FechaSemSalvar(ficha);
+        }
+    }
+}
+
 // A serial changed on an existing machine changes that row; its person stays.
 TEST_F(MaquinasTest, ChangingTheSerialUpdatesTheSameMachine) {
     TfchMaquinas* ficha = AbreFicha("SN-200");

@@ -112,20 +112,25 @@ TEST_F(ModulosTest, AnnualPriceTakesWholeAmountsOnly) {
 
 TEST_F(ModulosTest, HostileTextIsStoredAsTypedOrRefused) {
     const QString longo = QString(300, QLatin1Char('d'));
+    const QString vazio = QStringLiteral("O campo Cod. Módulo está vazio!");
     const struct {
         const char* caixa;
         QString texto;
         bool colado;
         const char* codigo;    // stored code, or nullptr when refused
         const char* descricao; // stored description
+        QString recusa;        // the refusal's text, up to the server's message
     } casos[] = {
-        {"DBENumReg", "o'b\"r\\%_x", false, "O'B\"R\\%_X", "ESTOQUE"},
-        {"DBEditEx1", "it's 50% \"off\" a_b \\n", false, "EST", "IT'S 50% \"OFF\" A_B \\N"},
-        {"DBEditEx1", "linha um\nlinha dois", true, "EST", "LINHA UM"},
-        {"DBEditEx1", longo, true, "EST", nullptr},
-        {"DBENumReg", "abcdefghijklmnop", false, "ABCDEFGHIJ", "ESTOQUE"},
+        {"DBENumReg", "o'b\"r\\%_x", false, "O'B\"R\\%_X", "ESTOQUE", {}},
+        {"DBEditEx1", "it's 50% \"off\" a_b \\n", false, "EST", "IT'S 50% \"OFF\" A_B \\N", {}},
+        {"DBEditEx1", "linha um\nlinha dois", true, "EST", "LINHA UM", {}},
+        {"DBEditEx1", longo, true, "EST", nullptr, {}},
+        {"DBENumReg", "abcdefghijklmnop", false, "ABCDEFGHIJ", "ESTOQUE", {}},
         // Another module's code: the key refuses it, and nothing is written.
-        {"DBENumReg", "fin", false, nullptr, "ESTOQUE"},
+        {"DBENumReg", "fin", false, nullptr, "ESTOQUE", "Erro em sttSalvar.\rDuplicate entry"},
+        // No code at all is no module: refused before anything reaches the server.
+        {"DBENumReg", "", false, nullptr, "ESTOQUE", vazio},
+        {"DBENumReg", "   ", false, nullptr, "ESTOQUE", vazio},
     };
     for (const auto& c : casos) {
         SCOPED_TRACE(std::string(c.caixa) + " " + c.texto.left(20).toStdString());
@@ -151,9 +156,10 @@ TEST_F(ModulosTest, HostileTextIsStoredAsTypedOrRefused) {
                 QStringList{QString::fromUtf8(c.codigo) + "|" + descricao + "|900|7"});
         } else {
             ASSERT_EQ(caixas.boxes.size(), 1) << Caixas();
-            EXPECT_TRUE(caixas.boxes[0].text.startsWith("Erro em sttSalvar.\r")) << Caixas();
-            EXPECT_TRUE(caixas.boxes[0].text.contains("Duplicate")) << Caixas();
+            EXPECT_TRUE(caixas.boxes[0].text.startsWith(c.recusa)) << Caixas();
+            EXPECT_EQ(caixas.boxes[0].flags & 0xF0, mb::MB_ICONERROR);
             EXPECT_EQ(Janela<TfchModulos>(), ficha);
+            EXPECT_EQ(DM1->zqModulos->State(), dsEdit);
             EXPECT_EQ(Modulos(), QStringList({"EST|ESTOQUE|900|3", "FIN|FINANCEIRO|1200|3",
                                               "NFE|NOTA FISCAL ELETRONICA|1500|3"}));
             FechaSemSalvar(ficha);
@@ -162,6 +168,7 @@ TEST_F(ModulosTest, HostileTextIsStoredAsTypedOrRefused) {
         ProcessaLiberacoes();
     }
     EXPECT_EQ(Valor("SELECT COUNT(*) FROM modulos"), "3");
+    EXPECT_EQ(Linhas("SELECT DISTINCT codModulo FROM licencas ORDER BY 1"), QStringList({"FIN", "NFE"}));
 }
 
 } // namespace
