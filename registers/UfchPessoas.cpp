@@ -71,12 +71,14 @@ TfchPessoas::TfchPessoas(QWidget* owner) : TfchBase(owner) {
     dbrgTipo = new TDBRadioGroup(Ficha);
     dbrgTipo->setObjectName(QStringLiteral("dbrgTipo"));
     dbrgTipo->setTitle(QStringLiteral("Tipo do Cliente"));
-    dbrgTipo->setGeometry(260, 0, 220, 46);
+    dbrgTipo->setGeometry(260, 0, 220, 48);
     dbrgTipo->SetItems({QStringLiteral("Física"), QStringLiteral("Jurídica")});
     dbrgTipo->SetValues({QStringLiteral("F"), QStringLiteral("J")});
     // Two columns: both items side by side.
-    if (auto* colunas = qobject_cast<QBoxLayout*>(dbrgTipo->layout()))
+    if (auto* colunas = qobject_cast<QBoxLayout*>(dbrgTipo->layout())) {
         colunas->setDirection(QBoxLayout::LeftToRight);
+        colunas->setContentsMargins(8, 0, 8, 0);
+    }
     dbrgTipo->SetDataSource(DM1->dsPessoas);
     dbrgTipo->SetDataField(QStringLiteral("tipo"));
 
@@ -157,8 +159,8 @@ TDBEditEx* TfchPessoas::Caixa(const char* nome, const QString& rotulo, const cha
 
 QLabel* TfchPessoas::Rotulo(const QString& texto, QWidget* controle) {
     auto* rotulo = new QLabel(texto, controle->parentWidget());
+    rotulo->setObjectName(QStringLiteral("lbl") + controle->objectName());
     rotulo->move(controle->x(), controle->y() - 16);
-    rotulo->adjustSize();
     rotulo->setBuddy(controle);
     return rotulo;
 }
@@ -186,6 +188,9 @@ void TfchPessoas::FormCreate() {
 }
 
 void TfchPessoas::FormShow() {
+    // The captions are measured in the font the window shows them in, which it only has now.
+    for (QLabel* rotulo : Ficha->findChildren<QLabel*>())
+        rotulo->adjustSize();
     cbGrupoChange();
 }
 

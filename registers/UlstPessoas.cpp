@@ -31,11 +31,15 @@ QComboBox* Lista(QWidget* pai, const char* nome, QRect area) {
 QLabel* Rotulo(QWidget* pai, const char* nome, const QString& texto, QWidget* controle) {
     auto* rotulo = new QLabel(texto, pai);
     rotulo->setObjectName(QString::fromLatin1(nome));
+    rotulo->setBuddy(controle);
+    return rotulo;
+}
+
+// Each caption just left of its list, measured in the font the window shows it in.
+void Alinha(QLabel* rotulo, QWidget* controle) {
     rotulo->adjustSize();
     rotulo->move(controle->x() - rotulo->width() - 4,
                  controle->y() + (controle->height() - rotulo->height()) / 2);
-    rotulo->setBuddy(controle);
-    return rotulo;
 }
 
 } // namespace
@@ -47,9 +51,9 @@ TlstPessoas::TlstPessoas(QWidget* owner) : TlstBase(owner) {
     Panel2 = new QFrame(this);
     Panel2->setObjectName(QStringLiteral("Panel2"));
     Panel2->setFixedHeight(33);
-    cbGrupo = Lista(Panel2, "cbGrupo", {52, 5, 160, 23});
+    cbGrupo = Lista(Panel2, "cbGrupo", {55, 5, 160, 23});
     Label2 = Rotulo(Panel2, "Label2", QStringLiteral("Grupo:"), cbGrupo);
-    cbTipo = Lista(Panel2, "cbTipo", {262, 5, 130, 23});
+    cbTipo = Lista(Panel2, "cbTipo", {265, 5, 130, 23});
     Label3 = Rotulo(Panel2, "Label3", QStringLiteral("Tipo:"), cbTipo);
     static_cast<QVBoxLayout*>(layout())->insertWidget(0, Panel2);
     setTabOrder(cbGrupo, cbTipo);
@@ -83,6 +87,12 @@ void TlstPessoas::FormCreate() {
     cbTipo->addItems(
         {QStringLiteral(" - Todos"), QStringLiteral("[F] Física"), QStringLiteral("[J] Juridica")});
     cbTipo->setCurrentIndex(0);
+}
+
+void TlstPessoas::FormShow() {
+    Alinha(Label2, cbGrupo);
+    Alinha(Label3, cbTipo);
+    TlstBase::FormShow();
 }
 
 void TlstPessoas::cbGrupoChange() {

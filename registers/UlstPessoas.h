@@ -37,6 +37,7 @@ public:
 
 protected:
     void FormCreate() override;
+    void FormShow() override;
 
 private:
     // The person selected is a customer with a CNPJ; otherwise the refusal is shown.

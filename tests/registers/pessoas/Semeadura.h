@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QString>
+#include <mysql.h>
+
+namespace pessoas {
+
+// Loads the program's city list (data/cidades.sql) into the database's cidades table.
+void CarregaCidades(MYSQL* m, const QString& banco);
+
+// Adds `quantos` people as the program would have stored them: Brazilian names in upper case,
+// natural persons with a CPF and companies with a CNPJ (both with right check digits, digits
+// only), phones and postcodes in their masks' form, and cities of the program's list. The same
+// people every time.
+void SemeiaPessoas(MYSQL* m, int quantos);
+
+} // namespace pessoas
