@@ -45,9 +45,11 @@ void TDBEditEx::focusInEvent(QFocusEvent* evento) {
 void TDBEditEx::DoExit() {
     try {
         pinta(ReadOnly() ? colorReadOnly_ : colorNormal_);
-        // The text as it is stored (a mask that drops its literals gives the bare digits).
+        // The text as it is stored (a mask that drops its literals gives the bare digits). A
+        // read-only box was not typed into: writing back what it shows (upper-cased) would only
+        // change a value nobody edited, a joined column's among them.
         const QString texto = TextoGravado();
-        if (!texto.isEmpty() && Field())
+        if (!texto.isEmpty() && Field() && !isReadOnly())
             Field()->SetAsString(texto);
         TDBEdit::DoExit();
     } catch (const std::exception&) {

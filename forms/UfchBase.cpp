@@ -113,6 +113,10 @@ void TfchBase::FormCreate() {
     setTabOrder(BtnCancel, BtnOk);
 }
 
+void TfchBase::FormShow() {
+    FocaPrimeiroControle();
+}
+
 void TfchBase::BtnOkClick(QObject* Sender) {
     const auto* botao = qobject_cast<const QWidget*>(Sender);
     if (!ZQMestre || !ZQMestre->CanModify() || !botao || !botao->isEnabled() || botao->isHidden())

@@ -54,6 +54,8 @@ protected:
     void DefineTamanho(int largura, int altura);
 
     void FormCreate() override;
+    // The first control in tab order takes the focus, as a window that opens gives it.
+    void FormShow() override;
     void FormClose(TCloseAction& Action) override;
     void FormKeyDown(int& Key, Qt::KeyboardModifiers Shift) override;
 

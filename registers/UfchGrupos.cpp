@@ -4,8 +4,8 @@
 #include "forms/UBarraBotoes.h"
 #include "platform/ui/DBCtrls.h"
 #include "platform/ui/UAplicacao.h"
-#include "shell/MainMenuEx.h"
-#include "shell/UPrincipal.h"
+#include "platform/ui/UMenuPrincipal.h"
+#include "util/UString.h"
 #include "util/UString.h"
 
 #include <QLabel>
@@ -120,7 +120,7 @@ TfchGrupos::TfchGrupos(QWidget* owner) : TfchBase(owner) {
 
 void TfchGrupos::FormCreate() {
     TfchBase::FormCreate();
-    CheckListBox1->SetItems(frmPrincipal ? frmPrincipal->MainMenu()->ToString() : QStringList());
+    CheckListBox1->SetItems(ListagemMenuPrincipal());
 }
 
 void TfchGrupos::FormShow() {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "util/UString.h" // LinhasPermissao
+
 #include "shell/UMenuItemEx.h"
 
 #include <QMenuBar>
@@ -49,6 +51,3 @@ private:
     bool autoHotkeys_ = true;
 };
 
-// A permission list read from its stored text: lines end at a carriage return, a line feed or
-// both; a final line break does not add an empty line.
-QStringList LinhasPermissao(const QString& texto);

@@ -3,6 +3,7 @@
 #include "platform/ui/UAction.h"
 #include "platform/ui/UAplicacao.h"
 #include "platform/ui/UMDI.h"
+#include "platform/ui/UMenuPrincipal.h"
 #include "registers/UlstGrupos.h"
 #include "registers/UlstModulos.h"
 #include "registers/UlstOperadores.h"
@@ -163,14 +164,17 @@ TfrmPrincipal::TfrmPrincipal(QWidget* owner) : TForm(owner) {
         NovaAcao("actCADAConfiguracoes", QString(), QStringLiteral("Configurações"), -1, nullptr);
 
     frmPrincipal = this;
+    SetListagemMenuPrincipal([this] { return MainMenu()->ToString(); });
 }
 
 TfrmPrincipal::~TfrmPrincipal() {
     // Closing the children while QWidget tears this window down activates other children; the
     // menu merge must not run on a window whose own part is already destroyed.
     disconnect(area_, nullptr, this, nullptr);
-    if (frmPrincipal == this)
+    if (frmPrincipal == this) {
         frmPrincipal = nullptr;
+        SetListagemMenuPrincipal({});
+    }
 }
 
 TAction* TfrmPrincipal::NovaAcao(const char* nome, const QString& categoria, const QString& caption,

@@ -96,3 +96,20 @@ QString AparaEspacos(const QString& texto) {
         --fim;
     return texto.mid(inicio, fim - inicio);
 }
+
+QStringList LinhasPermissao(const QString& texto) {
+    QStringList linhas;
+    qsizetype inicio = 0;
+    for (qsizetype i = 0; i < texto.size(); ++i) {
+        const QChar c = texto[i];
+        if (c != QChar(13) && c != QChar(10))
+            continue;
+        linhas.append(texto.mid(inicio, i - inicio));
+        if (c == QChar(13) && i + 1 < texto.size() && texto[i + 1] == QChar(10))
+            ++i;
+        inicio = i + 1;
+    }
+    if (inicio < texto.size())
+        linhas.append(texto.mid(inicio));
+    return linhas;
+}

@@ -52,3 +52,7 @@ QString Direita(const QString& texto, int n);
 // Removes characters up to and including the space (spaces and control characters) at both ends,
 // as the program's trimming always did; unlike QString::trimmed it keeps other Unicode spaces.
 QString AparaEspacos(const QString& texto);
+
+// A permission list read from its stored text: lines end at a carriage return, a line feed or
+// both; a final line break does not add an empty line.
+QStringList LinhasPermissao(const QString& texto);
