@@ -11,6 +11,7 @@
 #include "BancoPessoas.h"
 #include "data/UDM1.h"
 #include "data/UQuery.h"
+#include "forms/UExportacao.h"
 #include "forms/UlstBase.h"
 #include "platform/ui/UInputBox.h"
 #include "platform/ui/UMDI.h"
@@ -18,6 +19,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QMdiArea>
+#include <QTemporaryFile>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <vector>
@@ -63,6 +65,7 @@ struct Figures {
     double firstPaintMs = 0; // from nothing to the first page on screen
     double topMs = 0, middleMs = 0, endMs = 0;
     double buscarMs = 0, titleMs = 0;
+    double csvMs = 0, csvMB = 0; // every row exported as CSV
     long openKb = 0;    // growth of the peak while opening
     long refreshKb = 0; // growth of the peak while re-reading in a new order
     long long rows = 0, check = 0;
@@ -141,16 +144,35 @@ Figures listSide(const Settings& s, int limite) {
     TDataSet& q = *dm.zqPessoas;
     f.rows = q.RecordCount();
 
+    // A page: the move, then the paint; the median of a few, since one paint is a few ms.
     const auto pagina = [&](auto mover) {
-        QElapsedTimer p;
-        p.start();
-        mover();
-        pinta(grade);
-        return ms(p);
+        std::vector<double> vezes;
+        for (int i = 0; i < 15; ++i) {
+            q.First();
+            pinta(grade);
+            QElapsedTimer p;
+            p.start();
+            mover();
+            pinta(grade);
+            vezes.push_back(ms(p));
+        }
+        std::sort(vezes.begin(), vezes.end());
+        return vezes[vezes.size() / 2];
     };
     f.middleMs = pagina([&] { q.SetRecNo(q.RecordCount() / 2); });
     f.endMs = pagina([&] { q.Last(); });
-    f.topMs = pagina([&] { q.First(); });
+    f.topMs = pagina([&] { q.SetRecNo(std::min(q.RecordCount(), 2)); });
+
+    {
+        QTemporaryFile arquivo;
+        arquivo.open();
+        QElapsedTimer e;
+        e.start();
+        ExportaCSV(q, CamposDaGrade(*grade), arquivo);
+        arquivo.flush();
+        f.csvMs = ms(e);
+        f.csvMB = static_cast<double>(arquivo.size()) / (1 << 20);
+    }
 
     // "Buscar" for a name near the end of the list, then a title click (a re-read in a new order).
     q.SetRecNo(std::max(1, q.RecordCount() - 10));

@@ -96,7 +96,9 @@ TDBGrid::TDBGrid(QWidget* parent) : QTableView(parent), model_(new TDataSetModel
         setColumnWidth(0, fm.height() + 6);
         for (int c = 1; c < model_->columnCount(); ++c) {
             TField* f = model_->ColumnField(c);
-            const int dados = fm.averageCharWidth() * std::min(f->DisplayWidth(), 40) + 8;
+            // Digits are wider than the average character: a date or a number must fit whole.
+            const int largura = std::max(fm.averageCharWidth(), fm.horizontalAdvance(QLatin1Char('0')));
+            const int dados = largura * std::min(f->DisplayWidth(), 40) + 8;
             const int titulo = fm.horizontalAdvance(model_->headerData(c, Qt::Horizontal).toString()) + 14;
             setColumnWidth(c, std::max(dados, titulo));
         }
