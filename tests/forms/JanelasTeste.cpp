@@ -1,6 +1,7 @@
 #include "JanelasTeste.h"
 
 #include "data/UQuery.h"
+#include "support/ConexaoTeste.h"
 #include "support/CatalogoTeste.h"
 #include "support/Pessoa.h"
 #include "util/UArquivo.h"
@@ -76,14 +77,7 @@ void BancoJanelas::SetUp() {
          "(3, 'GAMA', NULL, NULL, 'linha1\\nlinha2', 1), (4, 'Alfabeto', 5, '2023-12-31', NULL, NULL)");
 
     dm = std::make_unique<TDM1>();
-    const ServerSettings& s = servidor_;
-    TConfiguracaoConexao c;
-    c.host = s.host;
-    c.porta = static_cast<int>(s.port);
-    c.banco = banco_;
-    c.usuario = s.user;
-    c.senha = s.password;
-    AplicaConfiguracaoConexao(*dm->ZConnection, c);
+    ConectaDM1(*dm, banco_, servidor_);
 
     zqGruposItem = new TZQuery(dm.get());
     zqGruposItem->setObjectName(QStringLiteral("zqGruposItem"));

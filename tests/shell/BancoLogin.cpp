@@ -1,4 +1,5 @@
 #include "BancoLogin.h"
+#include "support/ConexaoTeste.h"
 
 #include "platform/ui/UAplicacao.h"
 #include "shell/MainMenuEx.h"
@@ -55,14 +56,7 @@ void BancoLogin::SetUp() {
     CriaTabelasDoCatalogo(db_.raw(), db_.name());
     dm = std::make_unique<TDM1>();
     ASSERT_EQ(DM1, dm.get());
-    TConfiguracaoConexao c;
-    const ServerSettings s = serverSettings();
-    c.host = s.host;
-    c.porta = static_cast<int>(s.port);
-    c.banco = db_.name();
-    c.usuario = s.user;
-    c.senha = s.password;
-    AplicaConfiguracaoConexao(*dm->ZConnection, c);
+    ConectaDM1(*dm, db_.name());
     MDI = std::make_unique<TMDI>();
     TfrmPrincipal::SetClasseLogin(ClasseDe<TfrmLogin>());
     IdOperadorLogado.clear();

@@ -1,4 +1,5 @@
 #include "BancoOperadores.h"
+#include "support/ConexaoTeste.h"
 
 #include "data/USenha.h"
 #include "platform/ui/UAplicacao.h"
@@ -42,14 +43,7 @@ void BancoOperadores::SetUp() {
     CriaTabelasDoCatalogo(raw(), db_.name());
     dm = std::make_unique<TDM1>();
     ASSERT_EQ(DM1, dm.get());
-    const ServerSettings s = serverSettings();
-    TConfiguracaoConexao c;
-    c.host = s.host;
-    c.porta = static_cast<int>(s.port);
-    c.banco = db_.name();
-    c.usuario = s.user;
-    c.senha = s.password;
-    AplicaConfiguracaoConexao(*dm->ZConnection, c);
+    ConectaDM1(*dm, db_.name());
     MDI = std::make_unique<TMDI>();
     TfrmPrincipal::SetClasseLogin({});
     IdOperadorLogado.clear();

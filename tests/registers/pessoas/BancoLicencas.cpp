@@ -1,4 +1,5 @@
 #include "BancoLicencas.h"
+#include "support/ConexaoTeste.h"
 
 #include "data/USenha.h"
 #include "forms/UlstAuxiliar.h"
@@ -44,14 +45,7 @@ void BancoLicencas::SetUp() {
                 "(1, 'SN-100', 'SERVIDOR', 3), (1, 'SN-200', 'CAIXA 1', 3), (2, 'SN-900', 'BALCAO', 3)");
 
     dm = std::make_unique<TDM1>();
-    const ServerSettings s = serverSettings();
-    TConfiguracaoConexao c;
-    c.host = s.host;
-    c.porta = static_cast<int>(s.port);
-    c.banco = db_.name();
-    c.usuario = s.user;
-    c.senha = s.password;
-    AplicaConfiguracaoConexao(*dm->ZConnection, c);
+    ConectaDM1(*dm, db_.name());
 
     MDI = std::make_unique<TMDI>();
     TfrmPrincipal::SetClasseLogin(TFormClass{});
