@@ -23,15 +23,16 @@ fi
 mkdir -p "$build"
 exec 9>"$build/.build.lock"
 flock 9
-if [ ! -f "$build/CMakeCache.txt" ]; then
-  launcher=()
-  if command -v ccache >/dev/null 2>&1; then
-    launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
-  fi
-  cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
-    -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ "${launcher[@]}" \
-    -DVANTORO_FUZZ=ON -DVANTORO_BUILD_TESTS=OFF -DVANTORO_BUILD_BENCH=OFF >&2
+launcher=()
+if command -v ccache >/dev/null 2>&1; then
+  launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
 fi
+# Configured every time: whether the edit-mask harness can be built depends on the tree.
+cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ "${launcher[@]}" \
+  -DVANTORO_FUZZ=ON -DVANTORO_BUILD_TESTS=OFF -DVANTORO_BUILD_BENCH=OFF >&2
+# A harness whose source left the tree must not run from an old build.
+find "$build/fuzz" -maxdepth 1 -type f -name 'fuzz_*' -delete 2>/dev/null || true
 cmake --build "$build" -j "$jobs" --target fuzzers >&2
 
 if [ $# -gt 0 ]; then
