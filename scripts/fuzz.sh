@@ -20,20 +20,11 @@ if ! command -v clang++ >/dev/null 2>&1; then
   if [ "$(id -u)" = 0 ]; then apt-get install -y clang >&2; else sudo apt-get install -y clang >&2; fi
 fi
 
-mkdir -p "$build"
-exec 9>"$build/.build.lock"
-flock 9
-launcher=()
-if command -v ccache >/dev/null 2>&1; then
-  launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
-fi
-# Configured every time: whether the edit-mask harness can be built depends on the tree.
-cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
-  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ "${launcher[@]}" \
-  -DVANTORO_FUZZ=ON -DVANTORO_BUILD_TESTS=OFF -DVANTORO_BUILD_BENCH=OFF >&2
 # A harness whose source left the tree must not run from an old build.
 find "$build/fuzz" -maxdepth 1 -type f -name 'fuzz_*' -delete 2>/dev/null || true
-cmake --build "$build" -j "$jobs" --target fuzzers >&2
+BUILD_DIR=$build BUILD_TYPE=Debug JOBS=$jobs \
+  CMAKE_ARGS="-DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DVANTORO_FUZZ=ON -DVANTORO_BUILD_TESTS=OFF -DVANTORO_BUILD_BENCH=OFF" \
+  "$top/scripts/build.sh" --target fuzzers >&2
 
 if [ $# -gt 0 ]; then
   harnesses=("$@")
