@@ -151,7 +151,7 @@ void TZConnection::Commit() {
                 // The refusal below is the report; a failing rollback leaves nothing committed.
             }
         }
-        throw Exception(LostChangesMessage());
+        throw Exception(lostMessage_);
     }
     MYSQL* m = Handle();
     if (mysql_commit(m) != 0) {
@@ -253,6 +253,11 @@ QString TZConnection::Literal(const QVariant& value) {
     }
 }
 
+QString TZConnection::RolledBackChangesMessage() {
+    return QStringLiteral("O servidor desfez a transação por um conflito com outro usuário antes de as "
+                          "alterações serem confirmadas; elas não foram gravadas.");
+}
+
 QString TZConnection::LostChangesMessage() {
     return QStringLiteral("A conexão com o servidor foi perdida antes de as alterações serem confirmadas; "
                           "elas não foram gravadas.");
@@ -286,14 +291,22 @@ void TZConnection::RaiseError() {
     const QString msg = mysql_ ? QString::fromUtf8(mysql_error(mysql_)) : QStringLiteral("Not connected");
     if (connectionLost(err))
         dropLostConnection();
+    else if (err == ER_LOCK_DEADLOCK)
+        transactionRolledBack(RolledBackChangesMessage());
     throw Exception(msg);
+}
+
+void TZConnection::transactionRolledBack(const QString& message) {
+    if (uncommittedWrites_) {
+        lostChanges_ = true;
+        lostMessage_ = message;
+    }
+    uncommittedWrites_ = false;
+    endTransaction(false);
 }
 
 void TZConnection::dropLostConnection() {
     mysql_close(mysql_);
     mysql_ = nullptr;
-    endTransaction(false);
-    if (uncommittedWrites_)
-        lostChanges_ = true;
-    uncommittedWrites_ = false;
+    transactionRolledBack(LostChangesMessage());
 }

@@ -45,7 +45,9 @@ enum TZTransactIsolationLevel {
 //     rolled them back); that refused Commit also rolls back whatever was written after the
 //     reconnection, so no later Commit saves half a unit of work;
 //   - a Rollback clears that state, also when it finds the connection dead (the server has
-//     rolled back already, which is what was asked), so the next Commit reports nothing lost.
+//     rolled back already, which is what was asked), so the next Commit reports nothing lost;
+//   - a deadlock makes the server roll back the whole transaction, not only the statement: the
+//     next Commit throws RolledBackChangesMessage() the same way.
 class TZConnection : public QObject {
     Q_OBJECT
 public:
@@ -106,6 +108,9 @@ public:
     QString Literal(const QVariant& value);
 
     static QString LostChangesMessage();
+    // The same refusal when the server itself rolled the transaction back (a deadlock: it
+    // undoes the whole transaction, not only the statement that met it).
+    static QString RolledBackChangesMessage();
 
     // The number of the transaction now open; every Commit, Rollback or loss of the session
     // ends it and the next one has the next number. TransactionUndone tells whether a
@@ -130,6 +135,9 @@ private:
     void applySessionSettings();
     void dropLostConnection();
     void endTransaction(bool committed);
+    // The server dropped the open transaction: what it had written is gone, and the next Commit
+    // says so with message.
+    void transactionRolledBack(const QString& message);
 
     QString protocol_ = QStringLiteral("mysql-5");
     QString host_;
@@ -144,7 +152,8 @@ private:
 
     st_mysql* mysql_ = nullptr;
     bool uncommittedWrites_ = false; // a write ran in the open transaction
-    bool lostChanges_ = false;       // ... and the connection was lost before a commit
+    bool lostChanges_ = false;       // ... and the server dropped it before a commit
+    QString lostMessage_;            // what the next Commit says then
     QList<TDataSet*> dataSets_;
     quint64 transaction_ = 1;
     QSet<quint64> undone_;

@@ -3,6 +3,9 @@
 // is reported with its record kept in edit, as typed, for the user to decide.
 #include "DbFixture.h"
 
+#include <QThread>
+#include <thread>
+
 namespace {
 
 class TwoProgramsTest : public DbTest {
@@ -127,6 +130,45 @@ TEST_F(TwoProgramsTest, TwoInsertsAtTheSameMomentKeepBothOrRefuseTheDuplicate) {
               "Nova");
     EXPECT_EQ(scalar(QStringLiteral("SELECT razaoSocial FROM pessoas WHERE idPessoa = %1").arg(ids[1])),
               "Outra");
+}
+
+// A deadlock makes the server undo the whole transaction of the program it picks, not only the
+// statement that met it: a save posted earlier in that transaction is gone, and the Commit that
+// follows must say so instead of reporting it saved.
+TEST_F(TwoProgramsTest, ADeadlockThatUndoesEarlierSavesIsReportedByTheCommit) {
+    auto mine = machinesOf(1);
+    type(*mine, QStringLiteral("desfeita"));
+    mine->Post(); // holds 1/S1, not committed
+
+    // The other program holds 1/S2 and more rows, so that the server picks this one to undo.
+    testsupport::MysqlPtr raw = testsupport::connectRaw(db.name());
+    testsupport::exec(raw.get(), QStringLiteral("SET autocommit = 0"));
+    testsupport::exec(raw.get(), QStringLiteral("UPDATE pessoas SET limite = IFNULL(limite, 0) + 1"));
+    testsupport::exec(
+        raw.get(),
+        QStringLiteral("UPDATE maquinas SET descricao = 'deles' WHERE idPessoa = 1 AND serial = 'S2'"));
+    std::thread waiting([&] {
+        try {
+            testsupport::exec(raw.get(),
+                              QStringLiteral("UPDATE maquinas SET descricao = 'deles' WHERE idPessoa = 1 "
+                                             "AND serial = 'S1'"));
+        } catch (const std::exception&) {
+            // Had the server picked the other program, this side would stop here.
+        }
+    });
+    QThread::msleep(300); // the other program now waits for 1/S1
+
+    mine->Next();
+    type(*mine, QStringLiteral("também desfeita"));
+    EXPECT_TRUE(errorOf([&] { mine->Post(); }).contains(QStringLiteral("Deadlock")));
+    EXPECT_EQ(mine->State(), dsEdit);
+    waiting.join();
+    testsupport::exec(raw.get(), QStringLiteral("ROLLBACK"));
+    mine->Cancel();
+
+    EXPECT_EQ(errorOf([&] { conn.Commit(); }), TZConnection::RolledBackChangesMessage());
+    EXPECT_EQ(committedMachines(), QStringLiteral("1/S1/caixa;1/S2/balcão;2/S1/escritório"));
+    conn.Commit(); // once
 }
 
 } // namespace
