@@ -86,6 +86,11 @@ TEST_F(ListaPessoasTest, ACodeWithQuotesIsQuotedAndCannotChangeTheStatement) {
     EXPECT_EQ(IdsListados(), QList<int>());
     EXPECT_TRUE(DM1->zqPessoas->Active());
     EXPECT_TRUE(caixas.boxes.isEmpty()) << Caixas();
+    // With nobody listed there is no customer to open licences for.
+    lista->Licencas1->trigger();
+    ASSERT_EQ(caixas.boxes.size(), 1) << Caixas();
+    EXPECT_EQ(caixas.boxes[0].text, Recusa);
+    EXPECT_EQ(principal->findChild<TlstLicencas*>(), nullptr);
 }
 
 TEST_F(ListaPessoasTest, OpcoesIsInTheMainMenuBarOnlyWhileTheListIsActive) {
