@@ -28,7 +28,7 @@ QStringList Linhas(const QByteArray& texto, const QString& prefixo) {
 // The automatic dump sets only the connection, the database and the file; everything else comes
 // from the connection. Values full of shell syntax must reach the tool as they are, and the
 // password must travel in the option file only.
-TEST(BackupRun, ToolGetsEveryValueUnchangedAndThePasswordOnlyInTheOptionFile) {
+TEST(BackupRun, ToolGetsValuesUnchangedPasswordOnlyInOptionFile) {
     Ambiente amb;
     amb.CriaArquivo("pf/mysql/bin/mysqldump", kFerramentaFalsa);
     const TConexaoInfo conexao{"host 'a' $(id)", "us'er \"x\" `id`", kSenha, "outro", 3307};

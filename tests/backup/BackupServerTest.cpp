@@ -103,7 +103,7 @@ TEST(BackupServer, DumpTakenWithAHostilePasswordRestoresTheSameRows) {
 }
 
 // The tool's failure is not detected by the run, but its reason is kept in the log.
-TEST(BackupServer, WrongPasswordStillEndsTheRunAndLeavesTheReasonInTheLog) {
+TEST(BackupServer, WrongPasswordEndsRunAndLogsTheReason) {
     Ambiente amb;
     amb.DefinePath({"/usr/bin", "/bin"});
     ScratchDatabase origem("bkorig");

@@ -27,32 +27,32 @@ const std::vector<CasoLocalizacao> kCasos = {
      {"bin1"},
      "pf/mysql/bin",
      "mysqldump"},
-    {"X86WhenProgramFilesHasNoMysqlFolder",
+    {"X86WhenNoMysqlFolder",
      {"pf/outro/mysqldump", "pf86/mysql/MariaDB 10/bin/mysqldump", "bin1/mysqldump", "exe/mysqldump"},
      {},
      {"bin1"},
      "pf86/mysql/MariaDB 10/bin",
      "mysqldump"},
-    {"X86WhenProgramFilesMysqlHoldsNoTool",
+    {"X86WhenMysqlHasNoTool",
      {"pf86/mysql/mariadb-dump", "bin1/mysqldump"},
      {"pf/mysql/leiame.txt"},
      {"bin1"},
      "pf86/mysql",
      "mariadb-dump"},
     // PATH is searched like the shell does: in order, one level only, executables only.
-    {"PathInOrderOneLevelExecutablesOnly",
+    {"PathInOrderFlatExecsOnly",
      {"bin0/sub/mysqldump", "bin2/mariadb-dump", "bin3/mysqldump", "exe/mysqldump"},
      {"bin1/mysqldump"},
      {"bin0", "bin1", "bin2", "bin3"},
      "bin2",
      "mariadb-dump"},
-    {"ExecutableFolderSearchedDeep",
+    {"ExeFolderSearchedDeep",
      {"exe/ferramentas/mysql/bin/mariadb-dump"},
      {},
      {"vazia"},
      "exe/ferramentas/mysql/bin",
      "mariadb-dump"},
-    {"MysqldumpPreferredWithinOnePlace",
+    {"MysqldumpWinsInOnePlace",
      {"pf/mysql/a/mariadb-dump", "pf/mysql/b/mysqldump"},
      {},
      {"vazia"},
@@ -64,7 +64,7 @@ class LocalizaMysqlDump : public ::testing::TestWithParam<CasoLocalizacao> {};
 
 } // namespace
 
-TEST_P(LocalizaMysqlDump, FindsTheToolInTheFirstPlaceThatHoldsIt) {
+TEST_P(LocalizaMysqlDump, FindsTool) {
     const CasoLocalizacao& c = GetParam();
     Ambiente amb;
     for (const QString& f : c.executaveis)

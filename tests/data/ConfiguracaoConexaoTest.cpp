@@ -100,7 +100,7 @@ TEST(ConfiguracaoConexao, GravaSoParaODonoELeDeVoltaIgual) {
     EXPECT_THROW(GravaConfiguracaoConexao(dir.filePath("sem/pasta.ini"), c), Exception);
 }
 
-TEST(ConfiguracaoConexao, DataModuleCreateLeOArquivoDeVANTORO_INIComCatalogoIgualAoBanco) {
+TEST(ConfiguracaoConexao, CreateLeVANTORO_INIComCatalogoIgualAoBanco) {
     QTemporaryDir dir;
     const QString caminho =
         Escreve(dir, "[Conexao]\nHost=db.local\nPorta=3310\nBanco=loja\nUsuario=u\nSenha=x\n");

@@ -297,7 +297,7 @@ TEST(DM1Estrutura, CadaConsultaTemSuasOitoLinhasDeSql) {
     }
 }
 
-TEST(DM1Estrutura, CamposPersistentesNaOrdemComTipoTamanhoRotuloMascaraEVisibilidade) {
+TEST(DM1Estrutura, CamposNaOrdemComTipoTamRotuloMascaraVisivel) {
     TDM1 dm;
     for (const CasoCampos& caso : CasosCampos) {
         SCOPED_TRACE(caso.consulta);
@@ -365,7 +365,7 @@ TEST(DM1Estrutura, FontesDeDadosMestreEGanchosAntesDeGravar) {
     }
 }
 
-TEST(DM1Estrutura, ConexaoComCompressaoSemAutoCommitEmLeituraConfirmada) {
+TEST(DM1Estrutura, ConexaoCompactaSemAutoCommitLeituraConfirmada) {
     TDM1 dm;
     const TZConnection& c = *dm.ZConnection;
     EXPECT_EQ(c.objectName(), "ZConnection");

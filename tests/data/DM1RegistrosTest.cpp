@@ -188,7 +188,7 @@ TEST_F(DM1Registros, OperadorGravaSemTocarNasColunasDoGrupo) {
     EXPECT_EQ(Linhas(raw(), "SELECT idOperador, idGrupo, log, pas FROM operadores"), "1|1|BIA|x");
 }
 
-TEST_F(DM1Registros, NovoRegistroRecebeOProximoAutoIncrementoAntesDoInsertEEditadoNao) {
+TEST_F(DM1Registros, NovoRecebeProximoAutoIncAntesDoInsertEditadoNao) {
     exec(raw(), "INSERT INTO operadores (idOperador, idGrupo, log) VALUES (1, 1, 'ANA')");
     exec(raw(), "INSERT INTO licencas (idLicenca, idPessoa, codModulo, dtLancamento, dtInicio, validade) "
                 "VALUES (1, 1, 'MOD1', '2024-01-01', '2024-01-01', 12)");
@@ -245,7 +245,7 @@ TEST_F(DM1Registros, NovoRegistroRecebeOProximoAutoIncrementoAntesDoInsertEEdita
     EXPECT_TRUE(caixas.boxes.isEmpty());
 }
 
-TEST_F(DM1Registros, PreencheAutoIncSemCampoOuSemTabelaAvisaENaoImpedeAGravacao) {
+TEST_F(DM1Registros, PreencheAutoIncSemCampoOuTabelaAvisaEGrava) {
     struct Caso {
         const char* nome;
         std::function<void(TDM1&)> prepara;
@@ -310,7 +310,7 @@ TEST_F(DM1Registros, LicencasEMaquinasSeguemAPessoaAtual) {
     EXPECT_EQ(chaves(dm->zqMaquinas, "serial"), "M1");
 }
 
-TEST_F(DM1Registros, ValoresHostisChegamIntactosOuSaoRecusadosSemTocarEmOutraLinha) {
+TEST_F(DM1Registros, ValoresHostisIntactosOuRecusadosSemTocarOutras) {
     QString nul = "a";
     nul += QChar(0);
     nul += "b";

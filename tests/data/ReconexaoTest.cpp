@@ -17,7 +17,7 @@ TConfiguracaoConexao Configuracao(const PrivateServer& servidor, const QString& 
 
 } // namespace
 
-TEST(Reconexao, ServidorReiniciadoDaUmErroClaroUmaVezENaoDaPorSalvoOQueNaoFoiConfirmado) {
+TEST(Reconexao, ReinicioDaErroUmaVezENaoDaPorSalvoONaoConfirmado) {
     PrivateServer servidor;
     {
         MysqlPtr m = connectRaw(servidor.settings());

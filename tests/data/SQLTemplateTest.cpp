@@ -31,7 +31,7 @@ protected:
 
 } // namespace
 
-TEST_F(SQLTemplate, SQLAddWhereUsaWHERESemFiltroBaseEANDComEleESubstituiOAnterior) {
+TEST_F(SQLTemplate, SQLAddWhereUsaWHEREOuANDESubstituiOAnterior) {
     struct Caso {
         TZQuery* q;
         const char* inicio;
@@ -68,7 +68,7 @@ TEST_F(SQLTemplate, SQLAddWhereUsaWHERESemFiltroBaseEANDComEleESubstituiOAnterio
     }
 }
 
-TEST_F(SQLTemplate, SQLAddWhereQueFalhaDevolveOTextoAnteriorEAbreSemReclamar) {
+TEST_F(SQLTemplate, SQLAddWhereFalhoVoltaAoAnteriorEAbreSemReclamar) {
     SQLAddWhere(*dm->zqPessoas, "p.idPessoa = 2", true);
     const QStringList filtrado = dm->zqPessoas->SQL().Lines();
     SQLAddWhere(*dm->zqPessoas, "coluna_que_nao_existe = 1", true);
@@ -77,7 +77,7 @@ TEST_F(SQLTemplate, SQLAddWhereQueFalhaDevolveOTextoAnteriorEAbreSemReclamar) {
     EXPECT_EQ(Coluna(dm->zqPessoas, "razaoSocial"), QStringList{"ANA"});
 }
 
-TEST_F(SQLTemplate, SQLAddOrderComentaOPadraoUmaVezEOrdenaPelaUltimaColuna) {
+TEST_F(SQLTemplate, SQLAddOrderComentaPadraoUmaVezOrdenaPelaUltima) {
     const QStringList modelo = dm->zqPessoas->SQL().Lines();
     SQLAddOrder(*dm->zqPessoas, "razaoSocial");
     ASSERT_TRUE(dm->zqPessoas->Active());
@@ -96,7 +96,7 @@ TEST_F(SQLTemplate, SQLAddOrderComentaOPadraoUmaVezEOrdenaPelaUltimaColuna) {
     EXPECT_FALSE(dm->zqPessoas->Active());
 }
 
-TEST_F(SQLTemplate, SQLRemoveOrderSemOrdenacaoEAllNoEstadoModeloNaoMudamNada) {
+TEST_F(SQLTemplate, SQLRemoveOrderSemOrdemEAllNoModeloNaoMudamNada) {
     TDM1& d = *dm;
     for (TZQuery* q : {d.zqOperadores, d.zqGrupos, d.zqPessoas, d.zqLicencas, d.zqMaquinas, d.zqModulos,
                        d.zqCidades, d.zqEmpresa}) {

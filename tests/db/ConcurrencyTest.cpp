@@ -49,7 +49,7 @@ protected:
 const QString kChanged = QStringLiteral(
     "zqTeste: O registro não foi encontrado no banco de dados: foi alterado ou apagado por outro usuário.");
 
-TEST_F(TwoProgramsTest, TheLaterOfTwoSavesOfOneRecordIsRefusedAndKeptInEdit) {
+TEST_F(TwoProgramsTest, LaterSaveOfOneRecordIsRefusedAndKeptInEdit) {
     auto mine = machinesOf(2);
     auto their = theirs();
     type(*mine, QStringLiteral("minha"));
@@ -86,7 +86,7 @@ TEST_F(TwoProgramsTest, TheLaterOfTwoSavesOfOneRecordIsRefusedAndKeptInEdit) {
     EXPECT_EQ(committedMachines(), QStringLiteral("1/S1/caixa;1/S2/balcão"));
 }
 
-TEST_F(TwoProgramsTest, TwoInsertsAtTheSameMomentKeepBothOrRefuseTheDuplicate) {
+TEST_F(TwoProgramsTest, TwoInsertsAtOnceKeepBothOrRefuseDuplicate) {
     // The same key typed in both programs: the second waits, then is refused, still inserting.
     auto mine = machinesOf(2);
     auto their = theirs();
@@ -135,7 +135,7 @@ TEST_F(TwoProgramsTest, TwoInsertsAtTheSameMomentKeepBothOrRefuseTheDuplicate) {
 // A deadlock makes the server undo the whole transaction of the program it picks, not only the
 // statement that met it: a save posted earlier in that transaction is gone, and the Commit that
 // follows must say so instead of reporting it saved.
-TEST_F(TwoProgramsTest, ADeadlockThatUndoesEarlierSavesIsReportedByTheCommit) {
+TEST_F(TwoProgramsTest, DeadlockUndoingEarlierSavesFailsTheCommit) {
     auto mine = machinesOf(1);
     type(*mine, QStringLiteral("desfeita"));
     mine->Post(); // holds 1/S1, not committed

@@ -128,7 +128,7 @@ protected:
     TZConnection conn;
 };
 
-TEST_F(RestartTest, ALostConnectionFailsOnceThenReconnectsAndNeverReportsLostChangesAsSaved) {
+TEST_F(RestartTest, LostConnectionFailsOnceReconnectsNoFalseSave) {
     // The commit itself finds the connection gone.
     auto q = edited(QStringLiteral("perdida"));
     restart();
@@ -161,7 +161,7 @@ TEST_F(RestartTest, ALostConnectionFailsOnceThenReconnectsAndNeverReportsLostCha
 // second half of a unit whose first half the server dropped, so the refused Commit drops it
 // too; a Rollback that meets the dead connection is what the caller asked for, and the next
 // Commit has nothing lost to report.
-TEST_F(RestartTest, ARefusedCommitDropsWhatFollowedTheLossAndARollbackOnADeadConnectionClearsIt) {
+TEST_F(RestartTest, CommitDropsWritesAfterLossAndDeadRollbackClears) {
     auto q = edited(QStringLiteral("perdida"));
     restart();
     auto other = std::make_unique<TZReadOnlyQuery>();
@@ -182,7 +182,7 @@ TEST_F(RestartTest, ARefusedCommitDropsWhatFollowedTheLossAndARollbackOnADeadCon
 
 // Post, then the server restarts before the commit: the commit is refused, nothing of it is in
 // the database, and the same dataset goes on working, also on the record it had posted.
-TEST_F(RestartTest, ARestartBetweenPostAndCommitIsReportedAndTheDatasetGoesOn) {
+TEST_F(RestartTest, RestartAfterPostFailsCommitAndDatasetGoesOn) {
     auto q = edited(QStringLiteral("perdida"));
     restart();
     EXPECT_THROW(conn.Commit(), Exception);

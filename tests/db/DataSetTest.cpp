@@ -111,7 +111,7 @@ TEST_F(DbTest, LocateByWholeValueAndByCaseInsensitivePrefix) {
     EXPECT_EQ(q->RecNo(), 2);
 }
 
-TEST_F(DbTest, PostInsertsModifiesAndDeletesThroughTheUpdateStatementsByTheOldKey) {
+TEST_F(DbTest, PostInsertsModifiesDeletesViaUpdateSQLByOldKey) {
     createMachines();
     auto q = machinesOf(1);
     ASSERT_EQ(values(*q, QStringLiteral("serial")),
@@ -209,7 +209,7 @@ TEST_F(DbTest, BeforePostFillsTheKeyAndCanStopThePost) {
               QStringLiteral("Davi,Eva"));
 }
 
-TEST_F(DbTest, WithoutUpdateObjectTheTableOfTheKeyIsWrittenAndEditOnEmptyStartsARecord) {
+TEST_F(DbTest, NoUpdateObjectWritesKeysTableAndEditOnEmptyInserts) {
     exec(QStringLiteral("CREATE TABLE configuracoes (grupo VARCHAR(50) NOT NULL, chave VARCHAR(50) NOT NULL, "
                         "valor VARCHAR(500) NOT NULL, PRIMARY KEY (grupo, chave))"));
     exec(QStringLiteral("CREATE TABLE outra (grupo VARCHAR(50) PRIMARY KEY, nota VARCHAR(10))"));
@@ -313,7 +313,7 @@ TEST_F(DbTest, RefreshKeepsTheCurrentRecordWhereItStillExists) {
     EXPECT_EQ(q->FieldByName(QStringLiteral("razaoSocial")).AsString(), QStringLiteral("Carla"));
 }
 
-TEST_F(DbTest, InMemorySortBothWaysKeepsTheRecordAndBookmarksSurviveSortAndReopen) {
+TEST_F(DbTest, InMemorySortBothWaysKeepsRecordBookmarksSurviveReopen) {
     exec(QStringLiteral("CREATE TABLE t (id INT PRIMARY KEY, nome VARCHAR(10), n INT)"));
     exec(QStringLiteral(
         "INSERT INTO t VALUES (1, 'bia', 10), (2, 'Ana', 9), (3, NULL, 100), (4, 'carlos', NULL)"));
@@ -384,7 +384,7 @@ TEST_F(DbTest, ExecSQLRunsCommandsWithBoundParameters) {
     EXPECT_THROW(conn.ExecuteDirect(QStringLiteral("SELECT * FROM nada")), Exception);
 }
 
-TEST_F(DbTest, AGeneratedInsertWritesAnEmptyFieldAsNullNotAsTheColumnDefault) {
+TEST_F(DbTest, GeneratedInsertWritesEmptyFieldAsNullNotDefault) {
     exec(QStringLiteral("CREATE TABLE padroes (id BIGINT AUTO_INCREMENT PRIMARY KEY, texto VARCHAR(10) "
                         "DEFAULT 'padrao', n INT DEFAULT 7, d DATE DEFAULT '2000-01-01')"));
     auto q = query({QStringLiteral("SELECT * FROM padroes")}); // no update object: generated statements

@@ -47,7 +47,7 @@ protected:
 
 // Every value goes through the connection's quoting: whatever the text holds, it is stored as
 // typed and read back the same, or the server refuses it; no other row ever changes.
-TEST_F(ValuesTest, HostileTextsAreStoredUnchangedOrRefusedWithoutTouchingOtherRows) {
+TEST_F(ValuesTest, HostileTextsKeptExactOrRefusedOtherRowsUntouched) {
     const QString nul = QStringLiteral("a") + QChar(0) + QStringLiteral("b");
     const struct Case {
         const char* name;

@@ -6,7 +6,7 @@ using namespace testsupport;
 
 // The whole suite relies on the scratch server: reaching it with the configured user and
 // password, and finding it set up as the program needs it, is checked here first.
-TEST(ScratchServer, AnswersWithTheConfiguredUserAndCaseInsensitiveTableNames) {
+TEST(ScratchServer, HasConfiguredUserAndCaseInsensitiveTables) {
     MysqlPtr m = connectRaw();
     EXPECT_EQ(scalar(m.get(), QStringLiteral("SELECT @@lower_case_table_names")), QStringLiteral("1"));
     EXPECT_EQ(scalar(m.get(), QStringLiteral("SELECT SUBSTRING_INDEX(CURRENT_USER(), '@', 1)")),

@@ -81,7 +81,7 @@ protected:
     int aberturas = 0;
 };
 
-TEST_F(AuxiliarTest, TypedCharactersRunOneSearchAfterThePauseAndBackspaceRestartsIt) {
+TEST_F(AuxiliarTest, TypingRunsOneSearchAfterPauseBackspaceRestarts) {
     const int resultado = Mostra([this](TlstAuxiliar* a) {
         EXPECT_EQ(QApplication::focusWidget(), a->DBGrid1);
         EXPECT_EQ(Nomes().size(), 4);
@@ -138,7 +138,7 @@ TEST_F(AuxiliarTest, EnterRunsAPendingSearchAtOnceAndClosesOnlyOnRows) {
     EXPECT_TRUE(caixas.boxes.isEmpty()) << Caixas();
 }
 
-TEST_F(AuxiliarTest, WordsAreFoundInOrderAndHostileTextChangesNoStatement) {
+TEST_F(AuxiliarTest, WordsFoundInOrderHostileTextChangesNoStatement) {
     exec(raw(), "INSERT INTO itens (nome) VALUES ('Cabo de rede azul'), ('Rede para cabo'), ('O''Brien'), "
                 "('a\\\\b'), ('50% off'), ('x\"y')");
     const struct {

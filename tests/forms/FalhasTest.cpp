@@ -120,7 +120,7 @@ TEST_F(DoisProgramasTest, ConnectionLostWhileSavingThenSavedOnce) {
     EXPECT_EQ(Janela<TfchItens>(), nullptr);
 }
 
-TEST_F(DoisProgramasTest, AKeyTakenByAnotherProgramFailsOnceThenAFreshOne) {
+TEST_F(DoisProgramasTest, KeyTakenElsewhereFailsOnceThenAFreshOne) {
     TlstItens* lista = AbreLista<TlstItens>();
     Clica(lista->BtnAdd);
     TfchItens* ficha = Janela<TfchItens>();

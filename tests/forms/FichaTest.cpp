@@ -47,7 +47,7 @@ protected:
     TlstItens* lista = nullptr;
 };
 
-TEST_F(FichaTest, SavingANewRecordOffersAnotherAndYesStartsItAtTheFirstControl) {
+TEST_F(FichaTest, SavingNewOffersAnotherYesStartsAtFirstControl) {
     TfchItens* ficha = AbreFicha(true);
     ASSERT_NE(ficha, nullptr);
     EXPECT_EQ(ficha->State, dsInsert);

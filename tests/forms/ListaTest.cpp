@@ -43,7 +43,7 @@ protected:
     }
 };
 
-TEST_F(ListaTest, BuscarNeedsATitleClickSkipsTheFirstFieldAndFindsAPrefix) {
+TEST_F(ListaTest, BuscarNeedsTitleClickSkipsFirstFieldFindsPrefix) {
     TlstItens* lista = AbreLista<TlstItens>();
     ASSERT_NE(lista, nullptr);
     lista->BtnLocalizar->click();
@@ -84,7 +84,7 @@ TEST_F(ListaTest, BuscarNeedsATitleClickSkipsTheFirstFieldAndFindsAPrefix) {
     }
 }
 
-TEST_F(ListaTest, ATitleClickOrdersAscendingAgainAndAgainAndALookupByItsKey) {
+TEST_F(ListaTest, TitleClickSortsAscendingEachTimeLookupByItsKey) {
     TlstItens* lista = AbreLista<TlstItens>();
     ClicaTitulo(lista->DBGridEx, "nome");
     EXPECT_EQ(zqItens->SQL()[7], "ORDER BY nome");
@@ -134,7 +134,7 @@ TEST_F(ListaTest, AReadOnlyQueryRefusesAddEditAndDelete) {
     EXPECT_EQ(Linhas("SELECT COUNT(*) FROM itens"), QStringList{"4"});
 }
 
-TEST_F(ListaTest, AnEmptyListRefusesEditingAndDeletingByButtonKeyAndDoubleClick) {
+TEST_F(ListaTest, EmptyListRefusesEditDeleteByButtonKeyDblClick) {
     exec(raw(), "DELETE FROM itens");
     TlstItens* lista = AbreLista<TlstItens>();
     const QString semRegistro = QStringLiteral("Não existe registro para exibir.");
@@ -235,7 +235,7 @@ TEST_F(ListaTest, ClosingPutsTheQueryBackAndTheNextListStartsUnfiltered) {
     EXPECT_EQ(Nomes().first(), "Alfa");
 }
 
-TEST_F(ListaTest, RowsArePaintedInZebraColoursAndTheSelectedCellInTheSelectionColour) {
+TEST_F(ListaTest, ZebraRowsAndSelectedCellInTheSelectionColour) {
     TlstItens* lista = AbreLista<TlstItens>();
     TDBGridEx* grade = lista->DBGridEx;
     grade->SetCorZebrado(QColor(250, 240, 200));

@@ -112,7 +112,7 @@ TEST(BancoExistente, AcrescentaSoAsColunasQueFaltam) {
     }
 }
 
-TEST(BancoExistente, ChaveDeMesmoNomeEmQualquerCaixaEPuladaEAFaltanteECriada) {
+TEST(BancoExistente, MesmaChaveEmQualquerCaixaPuladaFaltanteCriada) {
     BancoPronto p;
     p.sql("ALTER TABLE `%1`.licencas DROP FOREIGN KEY fk_Licencas_pessoas");
     p.sql("ALTER TABLE `%1`.licencas ADD CONSTRAINT FK_LICENCAS_PESSOAS FOREIGN KEY (idPessoa) "

@@ -249,7 +249,7 @@ TEST(Falhas, UmDumpPorBuildAntesDeCriarTabela) {
 // credentials, a kill or a full disk): the dump of an existing database is logged and removed,
 // so that the next start-up dumps again; the empty file of a database that does not exist yet
 // stays as this build's mark. Dumps are private.
-TEST(Falhas, DumpQueFalhaDeBancoExistenteEApagadoEAProximaPartidaTentaDeNovo) {
+TEST(Falhas, DumpFalhoDeBancoExistenteApagadoProximaPartidaRefaz) {
     Ambiente amb;
     StatusGravado status;
     ScriptedMessageBox caixas;

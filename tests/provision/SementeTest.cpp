@@ -64,7 +64,7 @@ struct BancoNovo {
 // InnoDB only estimates information_schema's row count: after a restart it reads 0 on a full
 // table (always, while the statistics are not recalculated). The seed counts the table itself,
 // so that start-up runs no seed line and succeeds.
-TEST(Semente, TabelaCheiaAposReinicioComEstatisticaZeradaNaoSemeiaDeNovo) {
+TEST(Semente, CheiaAposReinicioComEstatisticaZeroNaoSemeiaDeNovo) {
     Ambiente amb;
     StatusGravado status;
     ScriptedMessageBox caixas;

@@ -27,7 +27,7 @@ QList<QStringList> scriptsDe(TExtras& e) {
 
 // The seed reads "cidades.sql" from the current directory as it is when the builder runs, and
 // nothing else: not the executable's folder, not a file it cannot read.
-TEST(CargaCidades, TakesOneScriptPerNonEmptyLineOfTheFileInTheCurrentDirectory) {
+TEST(CargaCidades, OneScriptPerNonEmptyLineOfTheFileInCurrentDir) {
     const QString juntoAoExecutavel = QCoreApplication::applicationDirPath() + "/cidades.sql";
     struct Caso {
         const char* nome;
@@ -80,7 +80,7 @@ TEST(CargaCidades, ReadsTheFileWhenBuiltNotBefore) {
 
 // The seed file runs with the program's privileges from whatever folder the program starts in:
 // only a plain inclusion of literal cities into the application's own table is accepted.
-TEST(CargaCidades, AcceptsOnlyInsertsOfLiteralCitiesIntoTheApplicationsTable) {
+TEST(CargaCidades, AcceptsOnlyLiteralInsertsIntoOurCidadesTable) {
     const struct Caso {
         const char* linha;
         bool aceita;

@@ -161,7 +161,7 @@ TEST(CidadesSql, SeedFillsAnEmptyCitiesTableOnceWithNamesIntact) {
 
 // The three getId steps keep the function installed through the version row, and the function
 // draws keys from this server's residue class.
-TEST(GetId, StepsInstallTheFunctionOnceAndReinstallItWhenTheVersionChanges) {
+TEST(GetId, StepsInstallItOnceAndReinstallOnANewVersion) {
     ScratchDatabase db;
     MYSQL* m = db.raw();
     exec(m, "CREATE TABLE configuracoes (grupo VARCHAR(50) NOT NULL, chave VARCHAR(50) NOT NULL,"

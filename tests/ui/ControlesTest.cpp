@@ -186,7 +186,7 @@ TEST_F(ControlesTest, TypedTextReachesTheFieldOnFocusLossAndBeforeAPost) {
     EXPECT_TRUE(caixas.boxes.isEmpty());
 }
 
-TEST_F(ControlesTest, MaskedEditStoresTheValueWithoutLiteralsAndRefusesLetters) {
+TEST_F(ControlesTest, MaskStoresValueWithoutLiteralsRefusesLetters) {
     zq->Open();
     zq->Next(); // no CPF yet
     entra(cpf);
@@ -203,7 +203,7 @@ TEST_F(ControlesTest, MaskedEditStoresTheValueWithoutLiteralsAndRefusesLetters) 
     EXPECT_EQ(zq->FieldByName(QStringLiteral("cpf")).AsString(), QString());
 }
 
-TEST_F(ControlesTest, TextsAFieldCannotTakeAreRefusedWithoutHalfWritingTheRecord) {
+TEST_F(ControlesTest, UnfitTextsRefusedWithoutHalfWritingTheRecord) {
     zq->Open();
     struct Caso {
         TDBEdit* edit;
@@ -335,7 +335,7 @@ TEST_F(ControlesTest, RadioGroupWritesTheValueOfThePickedItem) {
     EXPECT_EQ(zq->State(), dsBrowse);
 }
 
-TEST_F(ControlesTest, TypingIntoAnEmptyListStartsANewRecordKeepingTheText) {
+TEST_F(ControlesTest, TypingInEmptyListStartsARecordKeepingTheText) {
     exec(QStringLiteral("DELETE FROM registros"));
     zq->Open();
     ASSERT_TRUE(zq->IsEmpty());

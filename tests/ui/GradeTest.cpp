@@ -107,7 +107,7 @@ TEST_F(GradeTest, ModelKeepsQtsRulesThroughEveryKindOfDatasetChange) {
     EXPECT_TRUE(g_falhas.isEmpty()) << g_falhas.join(QLatin1Char('\n')).toStdString();
 }
 
-TEST_F(GradeTest, ColumnsAreTheIndicatorThenTheVisibleFieldsWithTheirTitles) {
+TEST_F(GradeTest, ColumnsAreIndicatorThenVisibleFieldsWithTitles) {
     zq->FieldByName(QStringLiteral("idCidade")).SetVisible(false);
     zq->Open();
     QStringList titulos;

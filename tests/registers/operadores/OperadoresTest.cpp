@@ -236,7 +236,7 @@ TEST_F(OperadoresTest, PasswordRulesRefuseOrSaveAHashTheLoginTakes) {
     }
 }
 
-TEST_F(OperadoresTest, TheGroupLookupFillsTheGroupAndCancelChangesNothing) {
+TEST_F(OperadoresTest, GroupLookupFillsGroupCancelChangesNothing) {
     InsereOperador(5, "ana", {}, GeraHashSenha("x"), 1);
     TfchOperadores* ficha = AbreFicha("ana");
     ASSERT_NE(ficha, nullptr);
