@@ -56,7 +56,7 @@ protected:
     }
 };
 
-TEST_F(FichaPessoasTest, EveryControlHasItsLabelFieldAndPlaceInTheTabOrder) {
+TEST_F(FichaPessoasTest, EveryControlHasItsLabelFieldAndTabPlace) {
     TfchPessoas* ficha = AbreFicha(TransportadorJ);
     ASSERT_NE(ficha, nullptr);
     EXPECT_EQ(ficha->windowTitle(), "Ficha de ...");
@@ -269,7 +269,7 @@ TEST_F(FichaPessoasTest, TheDocumentIsCheckedOnSaveByTheTypeItHas) {
     }
 }
 
-TEST_F(FichaPessoasTest, TheDocumentBoxesTakeOnlyDigitsAndSeparatorsFromKeys) {
+TEST_F(FichaPessoasTest, DocumentBoxesTakeOnlyDigitsAndSeparators) {
     TfchPessoas* ficha = AbreFicha();
     ASSERT_NE(ficha, nullptr);
     for (TDBEditEx* caixa : {ficha->DBEditEx3, ficha->DBEditEx4}) {
@@ -283,7 +283,7 @@ TEST_F(FichaPessoasTest, TheDocumentBoxesTakeOnlyDigitsAndSeparatorsFromKeys) {
     EXPECT_EQ(ficha->DBEditEx2->text(), "ABC");
 }
 
-TEST_F(FichaPessoasTest, TheCityLookupShowsStateAndCityAndStoresOnlyTheCode) {
+TEST_F(FichaPessoasTest, CityLookupShowsCityAndStoresOnlyTheCode) {
     const QStringList cidadesAntes = Linhas("SELECT * FROM cidades ORDER BY codCidade");
     TfchPessoas* ficha = AbreFicha(ClienteF);
     ASSERT_NE(ficha, nullptr);
@@ -330,7 +330,7 @@ TEST_F(FichaPessoasTest, TheCityLookupShowsStateAndCityAndStoresOnlyTheCode) {
     EXPECT_TRUE(caixas.boxes.size() == 0) << Caixas();
 }
 
-TEST_F(FichaPessoasTest, TheVehicleStateComesFromTheCitiesAndIsSavedForEveryGroup) {
+TEST_F(FichaPessoasTest, VehicleStateComesFromTheCities) {
     TfchPessoas* ficha = AbreFicha(TransportadorJ);
     ASSERT_NE(ficha, nullptr);
     QStringList estados;
@@ -362,7 +362,7 @@ TEST_F(FichaPessoasTest, TheVehicleStateComesFromTheCitiesAndIsSavedForEveryGrou
     EXPECT_TRUE(caixas.boxes.isEmpty()) << Caixas();
 }
 
-TEST_F(FichaPessoasTest, ANewPersonWithoutGroupIsSavedWithAnEmptyGroupAndTheOperator) {
+TEST_F(FichaPessoasTest, APersonWithoutGroupIsSavedWithEmptyGroup) {
     TfchPessoas* ficha = AbreFicha();
     ASSERT_NE(ficha, nullptr);
     Escreve(ficha->DBEditEx1, "sem grupo");
@@ -389,7 +389,7 @@ TEST_F(FichaPessoasTest, ANewPersonWithoutGroupIsSavedWithAnEmptyGroupAndTheOper
     EXPECT_EQ(Vezes(OutroRegistro), 3) << Caixas();
 }
 
-TEST_F(FichaPessoasTest, HostileTextIsStoredAsTypedCutToItsColumnOrRefused) {
+TEST_F(FichaPessoasTest, HostileTextIsStoredCutOrRefused) {
     const QStringList antes = Linhas("SELECT * FROM pessoas ORDER BY idPessoa");
     TfchPessoas* ficha = AbreFicha();
     ASSERT_NE(ficha, nullptr);
@@ -442,7 +442,7 @@ TEST_F(FichaPessoasTest, HostileTextIsStoredAsTypedCutToItsColumnOrRefused) {
     EXPECT_EQ(Valor("SELECT COUNT(*) FROM pessoas"), "7");
 }
 
-TEST_F(FichaPessoasTest, TheRefusalIsARealModalBoxAndEditingGoesOnAfterIt) {
+TEST_F(FichaPessoasTest, TheRefusalIsARealModalBox) {
     TQtMessageBoxService qt;
     IMessageBoxService* roteiro = SetMessageBoxService(&qt);
     const auto volta = qScopeGuard([roteiro] { SetMessageBoxService(roteiro); });

@@ -73,7 +73,7 @@ TEST_F(ListaPessoasTest, FiltersByGroupByTypeByBothAndBackToAll) {
     EXPECT_EQ(DM1->zqPessoas->SQL()[5], "");
 }
 
-TEST_F(ListaPessoasTest, ACodeWithQuotesIsQuotedAndCannotChangeTheStatement) {
+TEST_F(ListaPessoasTest, ACodeWithQuotesCannotChangeTheStatement) {
     TlstPessoas* lista = AbreLista();
     ASSERT_NE(lista, nullptr);
     // A code list is the program's own, but the filter must not trust it either.
@@ -93,7 +93,7 @@ TEST_F(ListaPessoasTest, ACodeWithQuotesIsQuotedAndCannotChangeTheStatement) {
     EXPECT_EQ(principal->findChild<TlstLicencas*>(), nullptr);
 }
 
-TEST_F(ListaPessoasTest, OpcoesIsInTheMainMenuBarOnlyWhileTheListIsActive) {
+TEST_F(ListaPessoasTest, OpcoesIsInTheMenuBarOnlyWhileActive) {
     const auto Mesclada = [this]() -> QAction* {
         for (QAction* a : principal->MainMenu()->actions())
             if (a->text() == "Opções")
@@ -135,7 +135,7 @@ TEST_F(ListaPessoasTest, OpcoesIsInTheMainMenuBarOnlyWhileTheListIsActive) {
     EXPECT_TRUE(caixas.boxes.isEmpty()) << Caixas();
 }
 
-TEST_F(ListaPessoasTest, SubListsOpenOnlyForACustomerWithACnpjAndOnlyOnce) {
+TEST_F(ListaPessoasTest, SubListsOpenOnlyForACnpjCustomerOnce) {
     TlstPessoas* lista = AbreLista();
     ASSERT_NE(lista, nullptr);
     const struct {
