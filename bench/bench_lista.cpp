@@ -280,8 +280,11 @@ int main() {
            "%.3f | ≤ 1.10 |\n",
            memList / 1024, memRefresh / 1024, memRefresh / memList);
     printf("| \"Buscar\" for a name near the end | | %.0f ms | | |\n", med(list, &Figures::buscarMs));
-    printf("| title click: re-read in a new order and painted | | %.0f ms | | |\n\n",
+    printf("| title click: re-read in a new order and painted | | %.0f ms | | |\n",
            med(list, &Figures::titleMs));
+    const double csvMB = med(list, &Figures::csvMB), csvMs = med(list, &Figures::csvMs);
+    printf("| \"Exportar CSV…\" of every row (%.0f MB) | | %.0f ms | %.0f MB/s | ≥ 50 MB/s |\n\n", csvMB, csvMs,
+           csvMB / (csvMs / 1000));
     return 0;
 }
 
