@@ -5,6 +5,7 @@
 #include "platform/ui/UAplicacao.h"
 #include "platform/ui/UMDI.h"
 #include "registers/UfchPessoas.h"
+#include "registers/UfrmRenovacoes.h"
 #include "registers/UlstLicencas.h"
 #include "registers/UlstMaquinas.h"
 #include "util/UMensagens.h"
@@ -73,8 +74,12 @@ TlstPessoas::TlstPessoas(QWidget* owner) : TlstBase(owner) {
     Maquinas1->setObjectName(QStringLiteral("Maquinas1"));
     Licencas1 = Opcoes1->addAction(QStringLiteral("Licenças"));
     Licencas1->setObjectName(QStringLiteral("Licencas1"));
+    Renovacoes1 = Opcoes1->addAction(QStringLiteral("Licenças a vencer"));
+    Renovacoes1->setObjectName(QStringLiteral("Renovacoes1"));
     connect(Maquinas1, &QAction::triggered, this, [this] { ExecutaProtegido([this] { Maquinas1Click(); }); });
     connect(Licencas1, &QAction::triggered, this, [this] { ExecutaProtegido([this] { Licencas1Click(); }); });
+    connect(Renovacoes1, &QAction::triggered, this,
+            [this] { ExecutaProtegido([this] { Renovacoes1Click(); }); });
     SetMenu(MainMenu1);
 }
 
@@ -124,4 +129,9 @@ void TlstPessoas::Licencas1Click() {
 void TlstPessoas::Maquinas1Click() {
     if (ClientePessoaJuridica() && MDI)
         MDI->CriarLst<TlstMaquinas>();
+}
+
+void TlstPessoas::Renovacoes1Click() {
+    if (MDI)
+        MDI->CriarLst<TfrmRenovacoes>();
 }

@@ -29,11 +29,14 @@ public:
     QMenu* Opcoes1 = nullptr;
     QAction* Maquinas1 = nullptr;
     QAction* Licencas1 = nullptr;
+    QAction* Renovacoes1 = nullptr;
 
     // Puts the condition of both boxes into the query's filter slot and reads it again.
     void cbGrupoChange();
     void Licencas1Click();
     void Maquinas1Click();
+    // The licences that run out soon, of every customer: open whoever is selected, or nobody.
+    void Renovacoes1Click();
 
 protected:
     void FormCreate() override;

@@ -1,0 +1,56 @@
+#pragma once
+
+#include "forms/DBGridEx.h"
+#include "platform/ui/UForm.h"
+
+#include <QDate>
+
+class QLabel;
+class QPushButton;
+class QSpinBox;
+class TDataSource;
+class TZReadOnlyQuery;
+
+// The renewals grid: a licence already expired on a dark red with white text, one that ends
+// within the days asked for on a light amber with black text; both read apart in grey too.
+class TGradeRenovacoes : public TDBGridEx {
+    Q_OBJECT
+public:
+    explicit TGradeRenovacoes(QWidget* parent = nullptr);
+
+    static QColor CorVencida() { return {150, 20, 20}; }
+    static QColor CorAVencer() { return {255, 224, 140}; }
+
+protected:
+    void DrawDataCell(QPainter* p, const QRect& rect, TField& field, int viewRow, bool selected) override;
+};
+
+// "Licenças a vencer": every licence whose end (start plus validity in months, the day clamped to
+// the month's end) falls on or before today plus the days of the "Dias" box, expired ones
+// included, in order of end; with its customer, module, days left and annual value, and the sum
+// of the annual values at the bottom. Reads with a query of its own, never the data module's.
+class TfrmRenovacoes : public TForm {
+    Q_OBJECT
+public:
+    explicit TfrmRenovacoes(QWidget* owner = nullptr);
+
+    TZReadOnlyQuery* zqRenovacoes = nullptr;
+    TDataSource* dsRenovacoes = nullptr;
+    TGradeRenovacoes* DBGridEx = nullptr;
+    QLabel* lblDias = nullptr;
+    QSpinBox* edDias = nullptr;
+    QLabel* lblTotal = nullptr;
+    QPushButton* BtnOk = nullptr;
+
+    // The query read again for today and the days of the box; the total follows.
+    void Atualiza();
+    // "Total anual: R$ 1.234,00" for a sum of annual values.
+    static QString TextoTotal(qint64 total);
+    // The statement, today as :hoje and the days ahead as :dias.
+    static QString ComandoSQL();
+
+protected:
+    void FormCreate() override;
+    void FormClose(TCloseAction& Action) override;
+    void FormKeyDown(int& Key, Qt::KeyboardModifiers Shift) override;
+};
