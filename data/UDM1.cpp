@@ -369,7 +369,8 @@ void TDM1::montaGrupos() {
 }
 
 void TDM1::montaPessoas() {
-    const char* const telefone = "!\\(99\\)0000-0000;1;_";
+    // Eight-digit landlines and nine-digit mobiles: the first digit of the number is optional.
+    const char* const telefone = "!\\(99\\)90000-0000;1;_";
     MontaConsulta(*zqPessoas, *ZConnection,
                   {QStringLiteral("SELECT p.*,"),
                    QStringLiteral("  cid.uf, cid.cidade"),
@@ -387,8 +388,8 @@ void TDM1::montaPessoas() {
                       {"nomeFantasia", ftString, 45},
                       {"cpfCnpj", ftString, 18, "CNPJ/CPF"},
                       {"rgIe", ftString, 20, "RG/IE"},
-                      {"tel", ftString, 13, nullptr, true, telefone},
-                      {"cel", ftString, 13, nullptr, true, telefone},
+                      {"tel", ftString, 14, nullptr, true, telefone},
+                      {"cel", ftString, 14, nullptr, true, telefone},
                       {"bairro", ftString, 30, nullptr, Oculto},
                       {"logradouro", ftString, 40, nullptr, Oculto},
                       {"numero", ftString, 5, nullptr, Oculto},

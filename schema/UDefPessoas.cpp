@@ -21,8 +21,8 @@ std::unique_ptr<TTabela> DefPessoas() {
     t->AddCampo("numero", TipoCampo::Varchar, 5, 0, "", false, ModoNulo::Nulo, false, "");
     t->AddCampo("complemento", TipoCampo::Varchar, 15, 0, "", false, ModoNulo::Nulo, false, "");
     t->AddCampo("cep", TipoCampo::Varchar, 10, 0, "", false, ModoNulo::Nulo, false, "");
-    t->AddCampo("tel", TipoCampo::Varchar, 13, 0, "", false, ModoNulo::Nulo, false, "");
-    t->AddCampo("cel", TipoCampo::Varchar, 13, 0, "", false, ModoNulo::Nulo, false, "");
+    t->AddCampo("tel", TipoCampo::Varchar, 14, 0, "", false, ModoNulo::Nulo, false, "");
+    t->AddCampo("cel", TipoCampo::Varchar, 14, 0, "", false, ModoNulo::Nulo, false, "");
     t->AddCampo("email", TipoCampo::Varchar, 100, 0, "", false, ModoNulo::Nulo, false, "");
     t->AddCampo("placaVeiculo", TipoCampo::Varchar, 9, 0, "", false, ModoNulo::Nulo, false, "");
     t->AddCampo("ufVeiculo", TipoCampo::Varchar, 2, 0, "", false, ModoNulo::Nulo, false, "");

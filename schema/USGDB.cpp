@@ -269,12 +269,34 @@ void TMysql::CriarTabela(TTabela& Tabela) {
         for (Tabela.FirstCampo(); !Tabela.EofCampo(); Tabela.NextCampo())
             if (!campos_.contains(ChaveBusca(Tabela.Nome, Tabela.Campo()->Nome)))
                 linhas << QStringLiteral("  ADD ") + GetSqlCampo(*Tabela.Campo());
+        if (linhas.size() > 1) {
+            MostraStatus(QStringLiteral("Criando campos da tabela: ") + Tabela.Nome);
+            QString& ultima = linhas.last();
+            ultima.chop(1);
+            ultima += u';';
+            Executa(linhas);
+        }
+
+        // Text columns the server holds narrower than the catalog are widened with the catalog's
+        // definition; a wider column or one of another type is left as it is.
+        linhas = {QStringLiteral("ALTER TABLE  ") + schema_ + QStringLiteral(".`") + Tabela.Nome + u'`'};
+        for (Tabela.FirstCampo(); !Tabela.EofCampo(); Tabela.NextCampo()) {
+            const TCampo& campo = *Tabela.Campo();
+            if (campo.Tipo != TipoCampo::Varchar)
+                continue;
+            const auto servidor = tamanhos_.constFind(ChaveBusca(Tabela.Nome, campo.Nome));
+            if (servidor == tamanhos_.cend() || servidor->tipo != QStringLiteral("varchar") ||
+                servidor->tamanho >= campo.Tamanho)
+                continue;
+            linhas << QStringLiteral("  MODIFY COLUMN ") + GetSqlCampo(campo);
+        }
         if (linhas.size() == 1)
             return;
-        MostraStatus(QStringLiteral("Criando campos da tabela: ") + Tabela.Nome);
+        MostraStatus(QStringLiteral("Aumentando campos da tabela: ") + Tabela.Nome);
         QString& ultima = linhas.last();
         ultima.chop(1);
         ultima += u';';
+        CriaBackup();
         Executa(linhas);
     } catch (const std::exception& e) {
         SalvaLog(QStringLiteral("SQL_CriarTabela.txt"), linhas);
@@ -426,11 +448,19 @@ void TMysql::AtualizarCampos() {
     Reabre(*qryCampos);
     tabelas_.clear();
     campos_.clear();
+    tamanhos_.clear();
     TField& tabela = qryCampos->FieldByName(QStringLiteral("TABLE_NAME"));
     TField& coluna = qryCampos->FieldByName(QStringLiteral("COLUMN_NAME"));
+    TField& tipo = qryCampos->FieldByName(QStringLiteral("DATA_TYPE"));
+    TField& tamanho = qryCampos->FieldByName(QStringLiteral("CHARACTER_MAXIMUM_LENGTH"));
     PercorreLinhas(*qryCampos, [&] {
         tabelas_.insert(ChaveBusca(tabela.AsString()));
-        campos_.insert(ChaveBusca(tabela.AsString(), coluna.AsString()));
+        const QString chave = ChaveBusca(tabela.AsString(), coluna.AsString());
+        campos_.insert(chave);
+        const QString tipoServidor = tipo.AsString().toLower();
+        if (!tamanho.IsNull() &&
+            (tipoServidor == QStringLiteral("varchar") || tipoServidor == QStringLiteral("char")))
+            tamanhos_.insert(chave, {tipoServidor, tamanho.AsString().toLongLong()});
     });
 }
 

@@ -4,6 +4,7 @@
 #include "schema/UExtras.h"
 #include "schema/UTabela.h"
 
+#include <QHash>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -20,7 +21,9 @@ public:
     virtual ~ISGDB() = default;
     // Creates the database when missing and remembers its name.
     virtual void CriarDB(const QString& Banco) = 0;
-    // Creates the table, or adds the columns it lacks; existing columns are never touched.
+    // Creates the table, or adds the columns it lacks and widens its VARCHAR columns the server
+    // holds narrower than the catalog (never narrowing, never changing a type; the automatic dump
+    // is taken first). Other existing columns are never touched.
     virtual void CriarTabela(TTabela& Tabela) = 0;
     // Adds the key when no key of that name exists on its table.
     virtual void CriarChaveEstrangeira(TChaveEstrangeira& Chave) = 0;
@@ -98,4 +101,11 @@ private:
     QSet<QString> tabelas_;
     QSet<QString> campos_;
     QSet<QString> chaves_;
+    // "table.column" of the server's VARCHAR and CHAR columns: the type in lower case and the
+    // length.
+    struct TTamanho {
+        QString tipo;
+        qint64 tamanho = 0;
+    };
+    QHash<QString, TTamanho> tamanhos_;
 };

@@ -46,7 +46,7 @@ struct Campo {
 };
 
 constexpr bool S = true, N = false;
-const char* const Fone = "!\\(99\\)0000-0000;1;_";
+const char* const Fone = "!\\(99\\)90000-0000;1;_";
 const char* const Data = "!99/99/0000;1;_";
 const char* const Cnpj = "00\\.000\\.000\\\\0000\\-00;0;_";
 const char* const Cpf = "000\\.000\\.000\\-00;0;_";
@@ -82,8 +82,8 @@ const CasoCampos CasosCampos[] = {
       {"nomeFantasia", ftString, 45, "", S},
       {"cpfCnpj", ftString, 18, "CNPJ/CPF", S},
       {"rgIe", ftString, 20, "RG/IE", S},
-      {"tel", ftString, 13, "", S, Fone},
-      {"cel", ftString, 13, "", S, Fone},
+      {"tel", ftString, 14, "", S, Fone},
+      {"cel", ftString, 14, "", S, Fone},
       {"bairro", ftString, 30, "", N},
       {"logradouro", ftString, 40, "", N},
       {"numero", ftString, 5, "", N},
