@@ -1,0 +1,206 @@
+// Measures the renewals window ("Licenças a vencer") on 100,000 licences of 20,000 customers,
+// every one ending within the window's 30 days so that each is listed: the window opened through
+// the MDI manager until the first page of its grid is painted, against the client library alone
+// storing the same SELECT (today written into it). Each side in its own process, rounds
+// interleaved, medians and their ratio printed as a Markdown section for docs/benchmarks.md.
+// bench/run.sh bench_renovacoes starts a private server.
+#include "BancoPessoas.h"
+#include "data/UDM1.h"
+#include "data/USenha.h"
+#include "platform/ui/UMDI.h"
+#include "registers/UHoje.h"
+#include "registers/UfrmRenovacoes.h"
+
+#include <QApplication>
+#include <QDate>
+#include <QElapsedTimer>
+#include <QMdiArea>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <vector>
+
+using namespace bench;
+
+namespace {
+
+constexpr int kClientes = 20000;
+constexpr int kLicencas = 100000;
+constexpr int kModulos = 20;
+
+class TfrmPaiRenovacoes : public TForm {
+    Q_OBJECT
+public:
+    explicit TfrmPaiRenovacoes(QWidget* owner = nullptr) : TForm(owner), area_(new QMdiArea(this)) {
+        SetFormStyle(TFormStyle::fsMDIForm);
+        auto* l = new QVBoxLayout(this);
+        l->addWidget(area_);
+        resize(1024, 700);
+    }
+    QMdiArea* AreaMDI() const override { return area_; }
+
+private:
+    QMdiArea* area_;
+};
+
+struct Figures {
+    double ms = 0;
+    long long rows = 0;
+    long long check = 0;
+    long rssKb = 0;
+};
+
+double ms(const QElapsedTimer& t) {
+    return static_cast<double>(t.nsecsElapsed()) / 1e6;
+}
+
+double mediana(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+// Licences whose ends fall from today + 30 back over four years, validities of 1 to 36 months.
+void geraLicencas(const Settings& s) {
+    MYSQL* m = connectRaw(s, true);
+    run(m, QStringLiteral(
+               "CREATE TABLE modulos (codModulo VARCHAR(10) NOT NULL, descricao VARCHAR(45) NOT NULL, "
+               "valorAnual DECIMAL(10,0) NOT NULL, idOperador INT, PRIMARY KEY (codModulo))"));
+    run(m,
+        QStringLiteral("CREATE TABLE licencas (idLicenca INT NOT NULL AUTO_INCREMENT, idPessoa INT NOT NULL, "
+                       "codModulo VARCHAR(10) NOT NULL, dtLancamento DATE NOT NULL, dtInicio DATE NOT NULL, "
+                       "atualizar VARCHAR(1) NOT NULL DEFAULT 'N', validade INT NOT NULL, idOperador INT, "
+                       "PRIMARY KEY (idLicenca), KEY (idPessoa), KEY (codModulo))"));
+    QStringList modulos;
+    for (int i = 0; i < kModulos; ++i)
+        modulos << QStringLiteral("('M%1', 'MODULO %1', %2, 1)").arg(i).arg(500 + 100 * i);
+    run(m, QStringLiteral("INSERT INTO modulos VALUES ") + modulos.join(QLatin1Char(',')));
+    const QDate limite = QDate::currentDate().addDays(30);
+    QStringList linhas;
+    for (int i = 0; i < kLicencas; ++i) {
+        const int meses = 1 + i % 36;
+        const QDate inicio = limite.addDays(-(i % 1460)).addMonths(-meses);
+        linhas << QStringLiteral("(%1,'M%2','%3','%3',%4,1)")
+                      .arg(1 + i % kClientes)
+                      .arg(i % kModulos)
+                      .arg(inicio.toString(Qt::ISODate))
+                      .arg(meses);
+        if (linhas.size() == 5000) {
+            run(m,
+                QStringLiteral("INSERT INTO licencas (idPessoa, codModulo, dtLancamento, dtInicio, validade, "
+                               "idOperador) VALUES ") +
+                    linhas.join(QLatin1Char(',')));
+            linhas.clear();
+        }
+    }
+    mysql_close(m);
+}
+
+Figures biblioteca(const Settings& s) {
+    Figures f;
+    MYSQL* m = connectRaw(s, true);
+    const QByteArray sql =
+        TfrmRenovacoes::ComandoSQL()
+            .replace(QStringLiteral(":hoje"),
+                     QLatin1Char('\'') + QDate::currentDate().toString(Qt::ISODate) + QLatin1Char('\''))
+            .replace(QStringLiteral(":dias"), QStringLiteral("30"))
+            .toUtf8();
+    QElapsedTimer t;
+    t.start();
+    if (mysql_real_query(m, sql.constData(), static_cast<unsigned long>(sql.size())) != 0) {
+        fprintf(stderr, "%s\n", mysql_error(m));
+        exit(1);
+    }
+    MYSQL_RES* r = mysql_store_result(m);
+    f.ms = ms(t);
+    f.rows = static_cast<long long>(mysql_num_rows(r));
+    f.rssKb = statusKb("VmHWM:");
+    mysql_free_result(r);
+    mysql_close(m);
+    return f;
+}
+
+Figures janela(const Settings& s) {
+    int argc = 1;
+    char nome[] = "bench_renovacoes";
+    char* argv[] = {nome, nullptr};
+    QApplication app(argc, argv);
+    TDM1 dm;
+    TConfiguracaoConexao c;
+    c.host = QString::fromUtf8(s.host);
+    c.porta = static_cast<int>(s.port);
+    c.banco = QString::fromUtf8(s.database);
+    c.usuario = QString::fromUtf8(s.user);
+    c.senha = QString::fromUtf8(s.password);
+    AplicaConfiguracaoConexao(*dm.ZConnection, c);
+    dm.ZConnection->Connect();
+    IdOperadorLogado = QStringLiteral("1");
+    MDI = std::make_unique<TMDI>();
+    std::unique_ptr<TfrmPaiRenovacoes> pai(TForm::Create<TfrmPaiRenovacoes>(nullptr));
+    MDI->SetFormPai(pai.get());
+    pai->show();
+    QApplication::processEvents();
+    Figures f;
+    QElapsedTimer t;
+    t.start();
+    MDI->CriarLst<TfrmRenovacoes>();
+    auto* janela = pai->findChild<TfrmRenovacoes*>();
+    if (!janela) {
+        fprintf(stderr, "the renewals window did not open\n");
+        exit(1);
+    }
+    janela->DBGridEx->viewport()->repaint();
+    f.ms = ms(t);
+    f.rows = janela->zqRenovacoes->RecordCount();
+    f.rssKb = statusKb("VmHWM:");
+    pai.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    MDI.reset();
+    return f;
+}
+
+} // namespace
+
+int main() {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    const Settings s = settings("bench_renovacoes");
+    QElapsedTimer g;
+    g.start();
+    generate(s, kClientes);
+    geraLicencas(s);
+    fprintf(stderr, "generated %d licences of %d people in %.1f s\n", kLicencas, kClientes,
+            static_cast<double>(g.elapsed()) / 1000);
+    inChild<Figures>([&] { return biblioteca(s); }); // warms the server's buffer pool
+    constexpr int rounds = 7;
+    std::vector<double> jan, ref;
+    Figures fj, fr;
+    for (int r = 0; r < rounds; ++r) {
+        fj = inChild<Figures>([&] { return janela(s); });
+        fr = inChild<Figures>([&] { return biblioteca(s); });
+        jan.push_back(fj.ms);
+        ref.push_back(fr.ms);
+        fprintf(stderr, "round %d: window %.0f ms, library %.0f ms (%lld/%lld rows)\n", r + 1, fj.ms, fr.ms,
+                fj.rows, fr.rows);
+    }
+    dropDatabase(s);
+    if (fj.rows != fr.rows || fj.rows != kLicencas) {
+        fprintf(stderr, "the sides read different data (%lld/%lld rows)\n", fj.rows, fr.rows);
+        return 1;
+    }
+    const double mj = mediana(jan), mr = mediana(ref);
+    printf("## Renewals\n\n");
+    printf("Machine: %s.\n\n", qPrintable(machine()));
+    printf("`TfrmRenovacoes` (\"Licenças a vencer\") through the MDI manager, %d licences of %d customers "
+           "and %d "
+           "modules, every one ending within the default 30 days so all are listed; offscreen platform. Each "
+           "side in its own process; %d interleaved rounds, medians (`bench/run.sh bench_renovacoes`).\n\n",
+           kLicencas, kClientes, kModulos, rounds);
+    printf("| | client library (store the same SELECT) | renewals window | ratio | goal "
+           "|\n|---|---|---|---|---|\n");
+    printf("| opened until the first page of the grid is painted, with the total | %.0f ms | %.0f ms | %.3f "
+           "| ≤ 1.2 "
+           "|\n",
+           mr, mj, mj / mr);
+    printf("| peak memory of the process | %ld kB | %ld kB | | |\n", fr.rssKb, fj.rssKb);
+    return 0;
+}
+
+#include "bench_renovacoes.moc"
