@@ -4,7 +4,9 @@
 #include "util/UArquivo.h"
 #include "util/UErro.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 #include <QSettings>
 #include <fcntl.h>
@@ -65,7 +67,17 @@ void SenhaEntreAspas(const QString& arquivo, const QString& senha) {
 
 QString ArquivoConfiguracao() {
     const QString doAmbiente = qEnvironmentVariable("VANTORO_INI");
-    return doAmbiente.isEmpty() ? PastaExecutavel() + QStringLiteral("vantoro.ini") : doAmbiente;
+    if (!doAmbiente.isEmpty())
+        return doAmbiente;
+    const QString juntoAoExecutavel = PastaExecutavel() + QStringLiteral("vantoro.ini");
+    // An installed program lives in a folder the user cannot write (/usr/bin): its settings go
+    // to the user's configuration folder, unless a file already lies beside the executable.
+    if (QFile::exists(juntoAoExecutavel) || QFileInfo(PastaExecutavel()).isWritable())
+        return juntoAoExecutavel;
+    QString config = qEnvironmentVariable("XDG_CONFIG_HOME");
+    if (config.isEmpty())
+        config = QDir::homePath() + QStringLiteral("/.config");
+    return config + QStringLiteral("/vantoro/vantoro.ini");
 }
 
 TConfiguracaoConexao LeConfiguracaoConexao(const QString& arquivo) {

@@ -1,6 +1,7 @@
 #include "schema/UDefCidades.h"
 
 #include "schema/UDefComum.h"
+#include "util/UArquivo.h"
 
 #include <QDir>
 #include <QFile>
@@ -171,10 +172,16 @@ std::unique_ptr<TExtras> DefCargaCidades() {
     // A seed cut half-way leaves no city behind, so the next start-up seeds again.
     e->Transacao = true;
 
-    // A missing or unreadable file is no error: the installation simply brings no seed.
+    // The working folder first, then the data folder of an installed program
+    // (<prefix>/bin/vantoro reads <prefix>/share/vantoro/cidades.sql). A missing or unreadable
+    // file is no error: the installation simply brings no seed.
     QFile arquivo(QDir::current().filePath(QStringLiteral("cidades.sql")));
-    if (!arquivo.open(QIODevice::ReadOnly | QIODevice::Text))
-        return e;
+    if (!arquivo.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        arquivo.setFileName(QDir::cleanPath(PastaExecutavel() +
+                                            QStringLiteral("../share/vantoro/cidades.sql")));
+        if (!arquivo.open(QIODevice::ReadOnly | QIODevice::Text))
+            return e;
+    }
     QTextStream in(&arquivo);
     in.setEncoding(QStringConverter::Utf8);
     QString linha;
