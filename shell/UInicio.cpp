@@ -3,13 +3,16 @@
 #include "data/UDM1.h"
 #include "data/UDM1Inicio.h"
 #include "platform/ui/UAplicacao.h"
-#include "platform/ui/UMessageBoxQt.h"
 #include "platform/ui/UMDI.h"
+#include "platform/ui/UMessageBoxQt.h"
 #include "shell/UPrincipal.h"
 #include "shell/UfrmAbertura.h"
+#include "shell/UfrmConexao.h"
 #include "util/UArquivo.h"
 #include "util/UErro.h"
 #include "util/UMensagens.h"
+
+#include <QFile>
 
 void PreparaInicio(const std::function<void()>& verificaEstrutura) {
     try {
@@ -36,6 +39,13 @@ TProgramaIniciado::~TProgramaIniciado() = default;
 
 TProgramaIniciado IniciaPrograma() {
     TProgramaIniciado r;
+    // A first run has no settings file: the connection window writes it, or the program ends.
+    if (const QString arquivo = ArquivoConfiguracao(); !QFile::exists(arquivo)) {
+        if (!PedeConfiguracaoConexao(arquivo)) {
+            Terminate();
+            return r;
+        }
+    }
     auto abertura = std::make_unique<TfrmAbertura>();
     TLabelStatus status(abertura->lblStatus());
     IStatusControl* const statusAnterior = StatusControl();

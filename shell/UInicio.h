@@ -25,7 +25,9 @@ struct TProgramaIniciado {
     std::unique_ptr<TfrmPrincipal> Principal;
 };
 
-// The program's start-up up to its message loop: the splash window is shown (its bottom label
+// The program's start-up up to its message loop. Without a settings file (ArquivoConfiguracao)
+// the connection window asks for the server first and writes the file; cancelled, the program
+// terminates with nothing else created. Then the splash window is shown (its bottom label
 // is the status line), the application title becomes "Vantoro", the data module is created and
 // the database brought up to date (PreparaInicio), the main window is created, the splash window
 // is hidden and freed, and the main window is shown. After a failed start the main window is
