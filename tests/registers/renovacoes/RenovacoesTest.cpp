@@ -237,7 +237,8 @@ TEST_F(RenovacoesTest, OpensFromPeopleMenuForAnyoneAndClosesOnEachKey) {
     Ativa();
     auto* pessoas = Janela<TlstPessoas>();
     ASSERT_NE(pessoas, nullptr);
-    for (Qt::Key tecla : {Qt::Key_Escape, Qt::Key_Return, Qt::Key_Enter}) {
+    // Qt::Key_unknown stands for a click on "Sair".
+    for (Qt::Key tecla : {Qt::Key_Escape, Qt::Key_Return, Qt::Key_Enter, Qt::Key_unknown}) {
         for (int quem : {int(ClienteA), int(Fornecedor)}) {
             SCOPED_TRACE(quem);
             Seleciona(quem);
@@ -257,7 +258,10 @@ TEST_F(RenovacoesTest, OpensFromPeopleMenuForAnyoneAndClosesOnEachKey) {
             EXPECT_EQ(janela->zqRenovacoes->RecordCount(), 1);
             EXPECT_NE(static_cast<TDataSet*>(janela->zqRenovacoes), static_cast<TDataSet*>(DM1->zqLicencas));
             Ativa();
-            Tecla(tecla);
+            if (tecla == Qt::Key_unknown)
+                Clica(janela->BtnOk);
+            else
+                Tecla(tecla);
             ProcessaLiberacoes();
             EXPECT_TRUE(janela.isNull());
             // The key closed the renewals only: the people list stays, on the same person.
