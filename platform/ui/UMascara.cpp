@@ -1,6 +1,7 @@
 #include "platform/ui/UMascara.h"
 
 #include <QList>
+#include <algorithm>
 
 namespace {
 
@@ -118,16 +119,77 @@ bool MascaraGuardaLiterais(const QString& mascara) {
     return mascara.isEmpty() || analisa(mascara).guardaLiterais;
 }
 
+namespace {
+
+bool Opcional(QChar c) {
+    return c == QLatin1Char('9') || c == QLatin1Char('l') || c == QLatin1Char('a') || c == QLatin1Char('c');
+}
+
+// Qt fills a mask's positions from the left as they are typed. A shorter value typed in one go
+// into a group that begins with an optional position ("(11)3804-9979" into "(99)90000-0000")
+// therefore takes that position and leaves the last required one blank ("(11)38049-979_"). The
+// characters typed are laid out again, leaving such optional positions empty while the required
+// ones that follow still need every character left.
+QString Realinha(const Mascara& m, const QString& texto) {
+    const qsizetype n = std::min(m.posicoes.size(), texto.size());
+    QString digitados;
+    bool faltaObrigatoria = false;
+    for (qsizetype i = 0; i < n; ++i) {
+        if (!m.posicoes.at(i).entrada)
+            continue;
+        const QChar c = texto.at(i);
+        if (c != m.branco && !c.isSpace())
+            digitados += c;
+        else if (!Opcional(m.posicoes.at(i).c))
+            faltaObrigatoria = true;
+    }
+    if (!faltaObrigatoria)
+        return texto;
+    // An optional position that a required one of its own group follows may be left empty.
+    QList<bool> podeFicarVazia(m.posicoes.size(), false);
+    for (qsizetype i = 0; i < m.posicoes.size(); ++i) {
+        const Posicao& p = m.posicoes.at(i);
+        if (!p.entrada || !Opcional(p.c))
+            continue;
+        for (qsizetype j = i + 1; j < m.posicoes.size() && m.posicoes.at(j).entrada; ++j)
+            if (!Opcional(m.posicoes.at(j).c)) {
+                podeFicarVazia[i] = true;
+                break;
+            }
+    }
+    QString r;
+    qsizetype usado = 0;
+    for (qsizetype i = 0; i < m.posicoes.size(); ++i) {
+        const Posicao& p = m.posicoes.at(i);
+        if (!p.entrada) {
+            r += p.c;
+            continue;
+        }
+        qsizetype obrigatoriasDepois = 0;
+        for (qsizetype j = i + 1; j < m.posicoes.size(); ++j)
+            obrigatoriasDepois += m.posicoes.at(j).entrada && !Opcional(m.posicoes.at(j).c);
+        const qsizetype restantes = digitados.size() - usado;
+        if (restantes <= 0 || (podeFicarVazia[i] && restantes <= obrigatoriasDepois))
+            r += m.branco;
+        else
+            r += digitados.at(usado++);
+    }
+    return r;
+}
+
+} // namespace
+
 QString TextoParaGravar(const QString& mascara, const QString& textoDaCaixa) {
     if (mascara.isEmpty())
         return textoDaCaixa;
     const Mascara m = analisa(mascara);
     if (m.posicoes.isEmpty())
         return textoDaCaixa;
+    const QString texto = Realinha(m, textoDaCaixa);
     QString r;
     bool digitou = false;
-    for (qsizetype i = 0; i < m.posicoes.size() && i < textoDaCaixa.size(); ++i) {
-        const QChar c = textoDaCaixa.at(i);
+    for (qsizetype i = 0; i < m.posicoes.size() && i < texto.size(); ++i) {
+        const QChar c = texto.at(i);
         if (m.posicoes.at(i).entrada) {
             if (c != m.branco && !c.isSpace()) {
                 r += c;

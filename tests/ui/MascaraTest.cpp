@@ -31,6 +31,12 @@ const Caso casos[] = {
     {"!\\(99\\)0000-0000;1;_", "(00)9999-9999;_", "4133334444", "(41)3333-4444", "(41)3333-4444",
      "(41)3333-4444"},
     {"!\\(99\\)0000-0000;1;_", "(00)9999-9999;_", "", "(__)____-____", "", ""},
+    // A phone of eight or nine digits: a landline typed in one go is stored as it is written,
+    // not with its digits shifted into the optional ninth.
+    {"!\\(99\\)90000-0000;1;_", "(00)09999-9999;_", "1138049979", "(11)38049-979_", "(11)3804-9979",
+     "(11)3804-9979"},
+    {"!\\(99\\)90000-0000;1;_", "(00)09999-9999;_", "11987654321", "(11)98765-4321", "(11)98765-4321",
+     "(11)98765-4321"},
     // A date typed as dd/mm/yyyy keeps its slashes.
     {"00/00/0000;1;_", "99/99/9999;_", "31012024", "31/01/2024", "31/01/2024", "31/01/2024"},
     // A literal that is one of Qt's own mask characters is escaped; another blank character.
