@@ -39,10 +39,11 @@ const QStringList kPessoasSQL = {
     QString(),
 };
 
-MYSQL* connectRaw(const Settings& s, bool withDatabase) {
+MYSQL* connectRaw(const Settings& s, bool withDatabase, bool compress) {
     MYSQL* m = mysql_init(nullptr);
     mysql_options(m, MYSQL_SET_CHARSET_NAME, "utf8mb4");
-    mysql_options(m, MYSQL_OPT_COMPRESS, nullptr);
+    if (compress)
+        mysql_options(m, MYSQL_OPT_COMPRESS, nullptr);
     if (!mysql_real_connect(m, s.host.constData(), s.user.constData(), s.password.constData(),
                             withDatabase ? s.database.constData() : nullptr, s.port, nullptr, 0)) {
         fprintf(stderr, "connect: %s\n", mysql_error(m));

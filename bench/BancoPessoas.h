@@ -9,6 +9,7 @@
 #include <QStringList>
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
 #include <mysql.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -28,7 +29,7 @@ Settings settings(const char* prefix);
 // The people query of the data module, line by line.
 extern const QStringList kPessoasSQL;
 
-MYSQL* connectRaw(const Settings& s, bool withDatabase);
+MYSQL* connectRaw(const Settings& s, bool withDatabase, bool compress = true);
 // Runs a statement and drops its result; exits on failure.
 void run(MYSQL* m, const QString& sql);
 // Creates the database with cidades (5,570) and `rows` people.
@@ -51,7 +52,13 @@ template <class Figures, class Fn> Figures inChild(Fn fn) {
     const pid_t pid = fork();
     if (pid == 0) {
         close(fd[0]);
-        Figures f = fn();
+        Figures f{};
+        try {
+            f = fn();
+        } catch (const std::exception& e) {
+            fprintf(stderr, "%s\n", e.what());
+            _exit(1);
+        }
         if (write(fd[1], &f, sizeof f) != static_cast<ssize_t>(sizeof f))
             _exit(1);
         _exit(0);

@@ -9,6 +9,7 @@
 // The server comes from VANTORO_DB_HOST/PORT/USER/PASSWORD (or VANTORO_TEST_*); bench/run.sh
 // starts a private one. VANTORO_BENCH_ROWS changes the number of people (default 1,000,000),
 // VANTORO_BENCH_ROUNDS the number of rounds (default 5).
+#include "BancoPessoas.h"
 #include "platform/db/DataSet.h"
 #include "platform/db/ZConnection.h"
 #include "util/UErro.h"
@@ -23,136 +24,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+using namespace bench;
+
 namespace {
-
-struct Settings {
-    QByteArray host, user, password;
-    unsigned port = 3306;
-    QByteArray database;
-};
-
-QByteArray env(const char* a, const char* b) {
-    QByteArray v = qgetenv(a);
-    return v.isEmpty() ? qgetenv(b) : v;
-}
-
-Settings settings() {
-    Settings s;
-    s.host = env("VANTORO_DB_HOST", "VANTORO_TEST_HOST");
-    s.port = env("VANTORO_DB_PORT", "VANTORO_TEST_PORT").toUInt();
-    s.user = env("VANTORO_DB_USER", "VANTORO_TEST_USER");
-    s.password = env("VANTORO_DB_PASSWORD", "VANTORO_TEST_PASSWORD");
-    if (s.host.isEmpty() || s.user.isEmpty()) {
-        fprintf(stderr, "set VANTORO_DB_HOST, _PORT, _USER and _PASSWORD (or run bench/run.sh)\n");
-        exit(2);
-    }
-    s.database = "bench_dataset_" + QByteArray::number(getpid());
-    return s;
-}
-
-// The people query of the data module, line by line.
-const QStringList kPessoasSQL = {
-    QStringLiteral("SELECT p.*,"),
-    QStringLiteral("  cid.uf, cid.cidade"),
-    QStringLiteral("FROM pessoas  AS p"),
-    QStringLiteral("  LEFT JOIN cidades AS cid ON (cid.codCidade = p.codCidade)"),
-    QString(),
-    QString(),
-    QStringLiteral("ORDER BY idPessoa"),
-    QString(),
-};
-
-MYSQL* connectRaw(const Settings& s, bool withDatabase, bool compress = true) {
-    MYSQL* m = mysql_init(nullptr);
-    mysql_options(m, MYSQL_SET_CHARSET_NAME, "utf8mb4");
-    if (compress)
-        mysql_options(m, MYSQL_OPT_COMPRESS, nullptr);
-    if (!mysql_real_connect(m, s.host.constData(), s.user.constData(), s.password.constData(),
-                            withDatabase ? s.database.constData() : nullptr, s.port, nullptr, 0)) {
-        fprintf(stderr, "connect: %s\n", mysql_error(m));
-        exit(1);
-    }
-    return m;
-}
-
-void run(MYSQL* m, const QString& sql) {
-    const QByteArray q = sql.toUtf8();
-    if (mysql_real_query(m, q.constData(), static_cast<unsigned long>(q.size())) != 0) {
-        fprintf(stderr, "%s\nin: %s\n", mysql_error(m), q.left(200).constData());
-        exit(1);
-    }
-    if (MYSQL_RES* r = mysql_store_result(m))
-        mysql_free_result(r);
-}
-
-void generate(const Settings& s, int rows) {
-    MYSQL* m = connectRaw(s, false);
-    run(m, QStringLiteral("CREATE DATABASE `%1`").arg(QString::fromUtf8(s.database)));
-    run(m, QStringLiteral("USE `%1`").arg(QString::fromUtf8(s.database)));
-    // The catalog's layout of the two tables.
-    run(m, QStringLiteral(
-               "CREATE TABLE cidades (codCidade VARCHAR(7) NOT NULL, uf VARCHAR(2), cidade VARCHAR(30), "
-               "chk VARCHAR(1) DEFAULT 'I', PRIMARY KEY (codCidade)) ENGINE=InnoDB DEFAULT CHARSET=utf8"));
-    run(m,
-        QStringLiteral(
-            "CREATE TABLE pessoas (idPessoa INT UNSIGNED NOT NULL AUTO_INCREMENT, grupo VARCHAR(1), "
-            "codCidade VARCHAR(7), tipo VARCHAR(1), razaoSocial VARCHAR(45) NOT NULL, nomeFantasia "
-            "VARCHAR(45), "
-            "cpfCnpj VARCHAR(18), rgIe VARCHAR(20), im VARCHAR(15), suframa VARCHAR(9), bairro VARCHAR(30), "
-            "logradouro VARCHAR(40), numero VARCHAR(5), complemento VARCHAR(15), cep VARCHAR(10), tel "
-            "VARCHAR(13), "
-            "cel VARCHAR(13), email VARCHAR(100), placaVeiculo VARCHAR(9), ufVeiculo VARCHAR(2), rntc "
-            "VARCHAR(20), "
-            "chk VARCHAR(1) DEFAULT 'I', idOperador INT UNSIGNED, PRIMARY KEY (idPessoa), "
-            "CONSTRAINT fk_Clientes_Cidades1 FOREIGN KEY (codCidade) REFERENCES cidades (codCidade) "
-            "ON UPDATE CASCADE) ENGINE=InnoDB DEFAULT CHARSET=utf8"));
-    run(m, QStringLiteral(
-               "INSERT INTO cidades SELECT LPAD(seq, 7, '0'), "
-               "ELT(1 + seq % 9, 'SP', 'RJ', 'MG', 'RS', 'PR', 'SC', 'BA', 'GO', 'PE'), "
-               "CONCAT(ELT(1 + seq % 4, 'São ', 'Santa ', 'Nova ', 'Porto '), LEFT(MD5(seq), 14)), 'I' "
-               "FROM seq_1_to_5570"));
-    run(m,
-        QStringLiteral(
-            "INSERT INTO pessoas (grupo, codCidade, tipo, razaoSocial, nomeFantasia, cpfCnpj, rgIe, im, "
-            "suframa, "
-            "bairro, logradouro, numero, complemento, cep, tel, cel, email, placaVeiculo, ufVeiculo, rntc, "
-            "chk, "
-            "idOperador) SELECT ELT(1 + seq % 3, 'C', 'F', 'T'), LPAD(1 + seq % 5570, 7, '0'), "
-            "IF(seq % 2, 'F', 'J'), "
-            "CONCAT(ELT(1 + seq % 5, 'Comercial ', 'Distribuidora ', 'Mercado ', 'Transportes ', 'Padaria "
-            "'), "
-            "UPPER(LEFT(MD5(seq), 12)), ' Ltda'), LEFT(MD5(seq + 7), 20), "
-            "CONCAT(LPAD(seq % 100, 2, '0'), '.', LPAD(seq % 1000, 3, '0'), '.', LPAD(seq % 997, 3, '0'), "
-            "'/0001-', LPAD(seq % 97, 2, '0')), LPAD(seq * 13 % 1000000000, 9, '0'), "
-            "IF(seq % 4 = 0, LPAD(seq, 8, '0'), NULL), IF(seq % 50 = 0, LPAD(seq % 1000000000, 9, '0'), "
-            "NULL), "
-            "ELT(1 + seq % 4, 'Centro', 'Jardim América', 'Vila Nova', 'Industrial'), "
-            "CONCAT('Rua ', LEFT(MD5(seq * 3), 16)), seq % 9999, IF(seq % 3 = 0, 'Sala 2', NULL), "
-            "CONCAT(LPAD(seq % 100, 2, '0'), '.', LPAD(seq % 1000, 3, '0'), '-', LPAD(seq % 997, 3, '0')), "
-            "CONCAT('(11)', LPAD(seq % 10000, 4, '0'), '-', LPAD(seq % 9973, 4, '0')), "
-            "CONCAT('(21)', LPAD(seq % 9999, 4, '0'), '-', LPAD(seq % 9967, 4, '0')), "
-            "CONCAT(LEFT(MD5(seq), 10), '@exemplo.com.br'), IF(seq % 3 = 2, CONCAT('ABC', seq % 10000), "
-            "NULL), "
-            "IF(seq % 3 = 2, 'SP', NULL), IF(seq % 3 = 2, LPAD(seq, 8, '0'), NULL), 'I', 1 "
-            "FROM seq_1_to_%1")
-            .arg(rows));
-    mysql_close(m);
-}
-
-void dropDatabase(const Settings& s) {
-    MYSQL* m = connectRaw(s, false);
-    run(m, QStringLiteral("DROP DATABASE IF EXISTS `%1`").arg(QString::fromUtf8(s.database)));
-    mysql_close(m);
-}
-
-long statusKb(const char* key) {
-    QFile f(QStringLiteral("/proc/self/status"));
-    f.open(QIODevice::ReadOnly);
-    for (const QByteArray& line : f.readAll().split('\n'))
-        if (line.startsWith(key))
-            return line.mid(qstrlen(key)).trimmed().split(' ').value(0).toLong();
-    return 0;
-}
 
 double msSince(const QElapsedTimer& t) {
     return static_cast<double>(t.nsecsElapsed()) / 1e6;
@@ -300,38 +174,6 @@ Figures refreshSide(const Settings& s, bool compress) {
     return f;
 }
 
-// Runs one side in a child process and brings its figures back through a pipe.
-template <class Fn> Figures inChild(Fn fn) {
-    int fd[2];
-    if (pipe(fd) != 0)
-        exit(1);
-    const pid_t pid = fork();
-    if (pid == 0) {
-        close(fd[0]);
-        Figures f;
-        try {
-            f = fn();
-        } catch (const std::exception& e) {
-            fprintf(stderr, "%s\n", e.what());
-            _exit(1);
-        }
-        if (write(fd[1], &f, sizeof f) != static_cast<ssize_t>(sizeof f))
-            _exit(1);
-        _exit(0);
-    }
-    close(fd[1]);
-    Figures f;
-    const ssize_t got = read(fd[0], &f, sizeof f);
-    close(fd[0]);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    if (got != static_cast<ssize_t>(sizeof f) || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        fprintf(stderr, "a measuring child failed\n");
-        exit(1);
-    }
-    return f;
-}
-
 double median(std::vector<double> v) {
     std::sort(v.begin(), v.end());
     const size_t n = v.size();
@@ -345,26 +187,10 @@ template <class Get> double medianOf(const std::vector<Figures>& runs, Get get) 
     return median(v);
 }
 
-QString machine() {
-    QString cpu;
-    QFile f(QStringLiteral("/proc/cpuinfo"));
-    f.open(QIODevice::ReadOnly);
-    for (const QByteArray& line : f.readAll().split('\n'))
-        if (line.startsWith("model name")) {
-            cpu = QString::fromUtf8(line.mid(line.indexOf(':') + 1)).trimmed();
-            break;
-        }
-    return QStringLiteral("%1 × %2, %3 GB RAM, %4, client library %5")
-        .arg(sysconf(_SC_NPROCESSORS_ONLN))
-        .arg(cpu)
-        .arg(static_cast<double>(sysconf(_SC_PHYS_PAGES)) * sysconf(_SC_PAGESIZE) / (1 << 30), 0, 'f', 1)
-        .arg(QSysInfo::prettyProductName(), QString::fromLatin1(mysql_get_client_info()));
-}
-
 } // namespace
 
 int main() {
-    const Settings s = settings();
+    const Settings s = settings("bench_dataset");
     const int rows = qEnvironmentVariableIsSet("VANTORO_BENCH_ROWS")
                          ? qEnvironmentVariableIntValue("VANTORO_BENCH_ROWS")
                          : 1000000;
@@ -378,17 +204,17 @@ int main() {
 
     // A first read warms the server's buffer pool; then every side runs once per round, the
     // sides interleaved, and each figure is the median of its rounds.
-    inChild([&] { return rawSide(s, true, false); });
+    inChild<Figures>([&] { return rawSide(s, true, false); });
     struct Mode {
         bool compress;
         std::vector<Figures> bytes, text, dataset, refresh;
     } modes[2] = {{true, {}, {}, {}, {}}, {false, {}, {}, {}, {}}};
     for (int round = 0; round < rounds; ++round)
         for (Mode& m : modes) {
-            m.dataset.push_back(inChild([&] { return datasetSide(s, m.compress); }));
-            m.bytes.push_back(inChild([&] { return rawSide(s, m.compress, false); }));
-            m.refresh.push_back(inChild([&] { return refreshSide(s, m.compress); }));
-            m.text.push_back(inChild([&] { return rawSide(s, m.compress, true); }));
+            m.dataset.push_back(inChild<Figures>([&] { return datasetSide(s, m.compress); }));
+            m.bytes.push_back(inChild<Figures>([&] { return rawSide(s, m.compress, false); }));
+            m.refresh.push_back(inChild<Figures>([&] { return refreshSide(s, m.compress); }));
+            m.text.push_back(inChild<Figures>([&] { return rawSide(s, m.compress, true); }));
             fprintf(stderr,
                     "round %d, compression %s: open %.0f ms (bytes %.0f, text %.0f), refresh peak %.3f\n",
                     round + 1, m.compress ? "on" : "off", m.dataset.back().openMs, m.bytes.back().openMs,
