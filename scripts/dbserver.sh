@@ -82,11 +82,15 @@ case "$cmd" in
       exit 1
     fi
 
+    # Temporary tables in the server's own folder: a server starting up (or being installed)
+    # removes the temporary files it finds in its temporary folder, so a shared /tmp loses
+    # another server's tables under it.
+    mkdir -p -m 0700 "$dir/tmp"
     fresh=0
     if [ ! -d "$data/mysql" ]; then
       fresh=1
       mkdir -p "$data"
-      "$(find_bin mariadb-install-db mysql_install_db)" --no-defaults --datadir="$data" \
+      "$(find_bin mariadb-install-db mysql_install_db)" --no-defaults --datadir="$data" --tmpdir="$dir/tmp" \
         --user="$(id -un)" --auth-root-authentication-method=socket \
         --skip-test-db >"$dir/install.log" 2>&1 || {
         echo "mariadb-install-db failed; see $dir/install.log" >&2
@@ -95,8 +99,6 @@ case "$cmd" in
     fi
 
     rm -f "$sock"
-    # Temporary tables in the server's own folder: a shared /tmp may be cleaned under it.
-    mkdir -p -m 0700 "$dir/tmp"
     # Own session: a signal sent to the caller's process group (Ctrl-C, timeout) leaves it running.
     setsid "$(find_bin mariadbd mysqld)" --no-defaults --datadir="$data" --socket="$sock" \
       --port="$port" --bind-address=127.0.0.1 --lower-case-table-names=1 --tmpdir="$dir/tmp" \
