@@ -9,6 +9,7 @@
 // Prints the ratios and a Markdown section for docs/benchmarks.md. bench/run.sh bench_lista
 // starts a private server; VANTORO_BENCH_ROWS changes the number of people.
 #include "BancoPessoas.h"
+#include "JanelaBench.h"
 #include "data/UDM1.h"
 #include "data/UQuery.h"
 #include "forms/UExportacao.h"
@@ -27,21 +28,6 @@
 using namespace bench;
 
 namespace {
-
-class TfrmPaiBench : public TForm {
-    Q_OBJECT
-public:
-    explicit TfrmPaiBench(QWidget* owner = nullptr) : TForm(owner), area_(new QMdiArea(this)) {
-        SetFormStyle(TFormStyle::fsMDIForm);
-        auto* l = new QVBoxLayout(this);
-        l->addWidget(area_);
-        resize(1024, 700);
-    }
-    QMdiArea* AreaMDI() const override { return area_; }
-
-private:
-    QMdiArea* area_;
-};
 
 class TlstPessoasBench : public TlstBase {
     Q_OBJECT
@@ -66,8 +52,8 @@ struct Figures {
     double topMs = 0, middleMs = 0, endMs = 0;
     double buscarMs = 0, titleMs = 0;
     double csvMs = 0, csvMB = 0; // every row exported as CSV
-    long openKb = 0;    // growth of the peak while opening
-    long refreshKb = 0; // growth of the peak while re-reading in a new order
+    long openKb = 0;             // growth of the peak while opening
+    long refreshKb = 0;          // growth of the peak while re-reading in a new order
     long long rows = 0, check = 0;
 };
 
@@ -283,8 +269,8 @@ int main() {
     printf("| title click: re-read in a new order and painted | | %.0f ms | | |\n",
            med(list, &Figures::titleMs));
     const double csvMB = med(list, &Figures::csvMB), csvMs = med(list, &Figures::csvMs);
-    printf("| \"Exportar CSV…\" of every row (%.0f MB) | | %.0f ms | %.0f MB/s | ≥ 50 MB/s |\n\n", csvMB, csvMs,
-           csvMB / (csvMs / 1000));
+    printf("| \"Exportar CSV…\" of every row (%.0f MB) | | %.0f ms | %.0f MB/s | ≥ 50 MB/s |\n\n", csvMB,
+           csvMs, csvMB / (csvMs / 1000));
     return 0;
 }
 

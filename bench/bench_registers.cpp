@@ -13,6 +13,7 @@
 // Prints the ratios and a Markdown section for docs/benchmarks.md. bench/run.sh bench_registers
 // starts a private server; VANTORO_BENCH_ROWS changes the number of people.
 #include "BancoPessoas.h"
+#include "JanelaBench.h"
 #include "data/UDM1.h"
 #include "data/UQuery.h"
 #include "data/USenha.h"
@@ -32,21 +33,6 @@
 using namespace bench;
 
 namespace {
-
-class TfrmPaiRegistros : public TForm {
-    Q_OBJECT
-public:
-    explicit TfrmPaiRegistros(QWidget* owner = nullptr) : TForm(owner), area_(new QMdiArea(this)) {
-        SetFormStyle(TFormStyle::fsMDIForm);
-        auto* l = new QVBoxLayout(this);
-        l->addWidget(area_);
-        resize(1024, 700);
-    }
-    QMdiArea* AreaMDI() const override { return area_; }
-
-private:
-    QMdiArea* area_;
-};
 
 // The person the record window is opened on, in the middle of the list.
 constexpr int kRepeticoes = 15;
@@ -193,7 +179,7 @@ template <class Medida> Figures janela(const Settings& s, Medida medida) {
     AplicaConfiguracaoConexao(*dm.ZConnection, c);
     IdOperadorLogado = QStringLiteral("1");
     MDI = std::make_unique<TMDI>();
-    std::unique_ptr<TfrmPaiRegistros> pai(TForm::Create<TfrmPaiRegistros>(nullptr));
+    std::unique_ptr<TfrmPaiBench> pai(TForm::Create<TfrmPaiBench>(nullptr));
     MDI->SetFormPai(pai.get());
     pai->show();
     MDI->CriarLst<TlstPessoas>();

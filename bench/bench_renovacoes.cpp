@@ -5,6 +5,7 @@
 // interleaved, medians and their ratio printed as a Markdown section for docs/benchmarks.md.
 // bench/run.sh bench_renovacoes starts a private server.
 #include "BancoPessoas.h"
+#include "JanelaBench.h"
 #include "data/UDM1.h"
 #include "data/USenha.h"
 #include "platform/ui/UMDI.h"
@@ -26,21 +27,6 @@ namespace {
 constexpr int kClientes = 20000;
 constexpr int kLicencas = 100000;
 constexpr int kModulos = 20;
-
-class TfrmPaiRenovacoes : public TForm {
-    Q_OBJECT
-public:
-    explicit TfrmPaiRenovacoes(QWidget* owner = nullptr) : TForm(owner), area_(new QMdiArea(this)) {
-        SetFormStyle(TFormStyle::fsMDIForm);
-        auto* l = new QVBoxLayout(this);
-        l->addWidget(area_);
-        resize(1024, 700);
-    }
-    QMdiArea* AreaMDI() const override { return area_; }
-
-private:
-    QMdiArea* area_;
-};
 
 struct Figures {
     double ms = 0;
@@ -134,7 +120,7 @@ Figures janela(const Settings& s) {
     dm.ZConnection->Connect();
     IdOperadorLogado = QStringLiteral("1");
     MDI = std::make_unique<TMDI>();
-    std::unique_ptr<TfrmPaiRenovacoes> pai(TForm::Create<TfrmPaiRenovacoes>(nullptr));
+    std::unique_ptr<TfrmPaiBench> pai(TForm::Create<TfrmPaiBench>(nullptr));
     MDI->SetFormPai(pai.get());
     pai->show();
     QApplication::processEvents();

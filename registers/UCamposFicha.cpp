@@ -18,3 +18,11 @@ TDBEditEx* NovoCampoFicha(QWidget* ficha, const char* nome, const QString& rotul
     legenda->setBuddy(edit);
     return edit;
 }
+
+QLabel* RotuloAcima(const QString& texto, QWidget* controle, QPoint onde) {
+    auto* rotulo = new QLabel(texto, controle->parentWidget());
+    rotulo->setGeometry(onde.x(), onde.y(), controle->width(), controle->y() - onde.y());
+    rotulo->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    rotulo->setBuddy(controle);
+    return rotulo;
+}

@@ -5,7 +5,7 @@
 #include "platform/ui/DBCtrls.h"
 #include "platform/ui/UAplicacao.h"
 #include "platform/ui/UMenuPrincipal.h"
-#include "util/UString.h"
+#include "registers/UCamposFicha.h"
 #include "util/UString.h"
 
 #include <QLabel>
@@ -17,16 +17,6 @@ namespace {
 const QString Marcado = QStringLiteral("-1");
 const QString Desmarcado = QStringLiteral("0");
 const QString MenuFiscal = QStringLiteral("MENU FISCAL");
-
-// A label above its control, as wide as the control: sized by the text at construction it was
-// cut once the window's own font arrived.
-QLabel* Rotulo(const QString& texto, QWidget* controle, QPoint onde) {
-    auto* rotulo = new QLabel(texto, controle->parentWidget());
-    rotulo->setGeometry(onde.x(), onde.y(), controle->width(), controle->y() - onde.y());
-    rotulo->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    rotulo->setBuddy(controle);
-    return rotulo;
-}
 
 } // namespace
 
@@ -79,7 +69,7 @@ TfchGrupos::TfchGrupos(QWidget* owner) : TfchBase(owner) {
     DBEditEx1->setGeometry(6, 71, 555, 24);
     DBEditEx1->SetDataSource(DM1->dsGrupos);
     DBEditEx1->SetDataField(QStringLiteral("descricao"));
-    Rotulo(QStringLiteral("Nome"), DBEditEx1, {6, 53});
+    RotuloAcima(QStringLiteral("Nome"), DBEditEx1, {6, 53});
 
     CheckListBox1 = new TCheckListBox(Ficha);
     CheckListBox1->setObjectName(QStringLiteral("CheckListBox1"));
@@ -89,7 +79,7 @@ TfchGrupos::TfchGrupos(QWidget* owner) : TfchBase(owner) {
     fixa.setStyleHint(QFont::Monospace);
     fixa.setPixelSize(16);
     CheckListBox1->setFont(fixa);
-    Rotulo(QStringLiteral("Permições"), CheckListBox1, {6, 101});
+    RotuloAcima(QStringLiteral("Permições"), CheckListBox1, {6, 101});
 
     DBMemo1 = new TDBMemo(Ficha);
     DBMemo1->setObjectName(QStringLiteral("DBMemo1"));

@@ -4,6 +4,7 @@
 #include "data/USenha.h"
 #include "forms/UlstAuxiliar.h"
 #include "platform/ui/UAplicacao.h"
+#include "registers/UCamposFicha.h"
 #include "util/UErro.h"
 #include "util/UMensagens.h"
 #include "util/UString.h"
@@ -17,16 +18,6 @@ namespace {
 
 const QString SenhaNaoConfere = QStringLiteral("A senha atual não confere.");
 const QString SenhaNaoAlterada = QStringLiteral("A senha não pode ser alterada.");
-
-// A label above its control, as wide as the control: sized by the text at construction it was
-// cut once the window's own font arrived.
-QLabel* Rotulo(const QString& texto, QWidget* controle, QPoint onde) {
-    auto* rotulo = new QLabel(texto, controle->parentWidget());
-    rotulo->setGeometry(onde.x(), onde.y(), controle->width(), controle->y() - onde.y());
-    rotulo->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    rotulo->setBuddy(controle);
-    return rotulo;
-}
 
 QLineEdit* Caixa(const char* nome, QWidget* pai, const QRect& area, bool senha) {
     auto* caixa = new QLineEdit(pai);
@@ -56,7 +47,7 @@ TfchOperadores::TfchOperadores(QWidget* owner) : TfchBase(owner) {
     DBEditEx3->SetReadOnlyEx(true);
     // Never focused: leaving it would write its upper-cased text back into the joined name.
     DBEditEx3->setFocusPolicy(Qt::NoFocus);
-    Rotulo(QStringLiteral("Grupo de Acesso"), DBEditEx3, {74, 3});
+    RotuloAcima(QStringLiteral("Grupo de Acesso"), DBEditEx3, {74, 3});
 
     btnGrupos = new QPushButton(QStringLiteral(". . ."), Ficha);
     btnGrupos->setObjectName(QStringLiteral("btnGrupos"));
@@ -69,13 +60,13 @@ TfchOperadores::TfchOperadores(QWidget* owner) : TfchBase(owner) {
     Edit4 = Caixa("Edit4", Ficha, {309, 20, 131, 24}, false);
     // A name longer than the column could never be typed back at the login.
     Edit4->setMaxLength(DM1->zqOperadores->FieldByName(QStringLiteral("log")).Size());
-    Rotulo(QStringLiteral("Usuario"), Edit4, {309, 3});
+    RotuloAcima(QStringLiteral("Usuario"), Edit4, {309, 3});
     Edit1 = Caixa("Edit1", Ficha, {5, 68, 147, 24}, true);
-    Rotulo(QStringLiteral("Senha Atual"), Edit1, {5, 51});
+    RotuloAcima(QStringLiteral("Senha Atual"), Edit1, {5, 51});
     Edit2 = Caixa("Edit2", Ficha, {157, 68, 132, 24}, true);
-    Rotulo(QStringLiteral("Nova Senha"), Edit2, {157, 51});
+    RotuloAcima(QStringLiteral("Nova Senha"), Edit2, {157, 51});
     Edit3 = Caixa("Edit3", Ficha, {295, 68, 145, 24}, true);
-    Rotulo(QStringLiteral("Confirmar Senha"), Edit3, {295, 51});
+    RotuloAcima(QStringLiteral("Confirmar Senha"), Edit3, {295, 51});
 
     setTabOrder(btnGrupos, Edit4);
     setTabOrder(Edit4, Edit1);
