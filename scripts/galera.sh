@@ -1,0 +1,513 @@
+#!/usr/bin/env bash
+# Manages a private three-node MariaDB Galera cluster on this one machine, each node living in
+# its own folder under DIR (DIR/node1, DIR/node2, DIR/node3).
+#
+#   galera.sh start   DIR     create the nodes on first use, bootstrap one, join the others to it
+#                             and wait until all three are Synced in a cluster of three
+#   galera.sh stop    DIR     stop every node (node 3, then 2, then 1)
+#   galera.sh status  DIR     exit 0 when all three answer and are Synced in a cluster of three
+#   galera.sh env     DIR N   print node N's connection settings as shell assignments
+#   galera.sh kill    DIR N   kill -9 node N (to try a node's death)
+#   galera.sh restart DIR N   start node N again, joining the others, and wait until it is Synced
+#
+# Every node listens on 127.0.0.1 only, with lower_case_table_names=1, on ports picked at random
+# on first start and kept in DIR/cluster.env (mode 0600) with the program's user and password:
+# one SQL port, one Galera port (gmcast.listen_addr), one IST port and one SST port per node. A
+# node that comes back after being stopped or killed receives what it missed from another node
+# (IST, or SST by rsync). After a full stop, start bootstraps the node that was stopped last
+# (the one whose grastate.dat says safe_to_bootstrap: 1); when all were killed, the one whose data
+# goes furthest; on first start, node 1.
+#
+# The program's user (VANTORO_DB_USER, default "vantoro") gets a password (VANTORO_DB_PASSWORD, or
+# a random one made on first start) and all privileges except GRANT OPTION; it is created once,
+# on node 1, and reaches the other nodes through Galera. Root (the operating-system user running
+# this script) is reachable only through each node's private socket. Each node folder holds
+# connection.env (the settings as shell assignments, like dbserver.sh's) and vantoro.ini (the
+# program's settings file for that node; point VANTORO_INI at it), both mode 0600.
+#
+# Run as root, the nodes run as the "mysql" system user (the rsync state transfer will not write
+# into root's folders): the node folders are given to mysql, and DIR is made traversable for it;
+# DIR's parent folders must be traversable too. VANTORO_DB_SERVER_OPTIONS adds options to every
+# node's command line; VANTORO_GALERA_TIMEOUT (seconds, default 180) bounds each wait.
+set -euo pipefail
+
+cmd=${1:-}
+dir=${2:-}
+if [ -z "$cmd" ] || [ -z "$dir" ]; then
+  echo "usage: $0 start|stop|status DIR  or  $0 env|kill|restart DIR N" >&2
+  exit 2
+fi
+mkdir -p "$dir"
+dir=$(cd "$dir" && pwd)
+clusterenv="$dir/cluster.env"
+timeout=${VANTORO_GALERA_TIMEOUT:-180}
+
+node_arg() {
+  case "${1:-}" in
+    1 | 2 | 3) echo "$1" ;;
+    *)
+      echo "usage: $0 $cmd DIR N, with N = 1, 2 or 3" >&2
+      exit 2
+      ;;
+  esac
+}
+
+find_bin() {
+  for n in "$@"; do
+    for p in /usr/sbin /usr/bin /usr/local/bin /usr/local/mysql/bin; do
+      [ -x "$p/$n" ] && { echo "$p/$n"; return 0; }
+    done
+    command -v "$n" 2>/dev/null && return 0
+  done
+  return 1
+}
+
+find_provider() {
+  for p in /usr/lib/galera/libgalera_smm.so /usr/lib/galera-4/libgalera_smm.so \
+    /usr/lib/x86_64-linux-gnu/galera/libgalera_smm.so /usr/lib64/galera-4/libgalera_smm.so \
+    /usr/lib64/galera/libgalera_smm.so; do
+    [ -f "$p" ] && { echo "$p"; return 0; }
+  done
+  echo "libgalera_smm.so not found; install the galera-4 package" >&2
+  return 1
+}
+
+port_in_use() {
+  (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null
+}
+
+# Below the kernel's range for outgoing connections when there is room: the nodes connect to one
+# another, and a port kept for later (an IST or SST, a restart) must not be taken meanwhile as the
+# local end of such a connection.
+pick_port() {
+  local low=32768 p
+  read -r low _ </proc/sys/net/ipv4/ip_local_port_range 2>/dev/null || true
+  [ "$low" -gt 21000 ] || low=60000
+  for _ in $(seq 1 200); do
+    p=$((20000 + RANDOM % (low - 20000)))
+    case " $picked " in *" $p "*) continue ;; esac
+    port_in_use "$p" || { picked="$picked $p"; echo "$p"; return 0; }
+  done
+  echo "no free port found" >&2
+  return 1
+}
+
+# The nodes run as mysql when this script runs as root; otherwise as the current user.
+as_root=0
+run_user=$(id -un)
+if [ "$(id -u)" = 0 ]; then
+  as_root=1
+  run_user=mysql
+fi
+
+nd() { echo "$dir/node$1"; }
+
+port_of() { # N KIND (SQL, GALERA, IST or SST)
+  local v="NODE$1_$2_PORT"
+  echo "${!v}"
+}
+
+client() { # N, then client arguments
+  local n=$1
+  shift
+  "$(find_bin mariadb mysql)" --no-defaults --protocol=socket --socket="$(nd "$n")/mysqld.sock" \
+    -u"$(id -un)" "$@"
+}
+
+running() {
+  [ -S "$(nd "$1")/mysqld.sock" ] && client "$1" -e "SELECT 1" >/dev/null 2>&1
+}
+
+# "size,Primary|non-Primary,state" as node N sees the cluster, e.g. "3,Primary,Synced".
+wsrep_state() {
+  client "$1" -N -B -e "SELECT GROUP_CONCAT(VARIABLE_VALUE ORDER BY VARIABLE_NAME)
+    FROM information_schema.GLOBAL_STATUS WHERE VARIABLE_NAME IN
+    ('WSREP_CLUSTER_SIZE', 'WSREP_CLUSTER_STATUS', 'WSREP_LOCAL_STATE_COMMENT')" 2>/dev/null
+}
+
+synced() { # N [SIZE]
+  local s
+  s=$(wsrep_state "$1") || return 1
+  case "$s" in
+    *,Primary,Synced) [ -z "${2:-}" ] || [ "${s%%,*}" = "$2" ] ;;
+    *) return 1 ;;
+  esac
+}
+
+# The pid of node N's server, when it runs (the pid file alone may be stale after a kill -9).
+node_pid() {
+  local f pid
+  f="$(nd "$1")/mysqld.pid"
+  [ -f "$f" ] || return 1
+  pid=$(cat "$f" 2>/dev/null) || return 1
+  [ -n "$pid" ] && kill -0 "$pid" 2>/dev/null || return 1
+  case "$(ps -o args= -p "$pid" 2>/dev/null)" in
+    *"--datadir=$(nd "$1")/data "*) echo "$pid" ;;
+    *) return 1 ;;
+  esac
+}
+
+fail_node() { # N MESSAGE
+  echo "node $1: $2; its log follows" >&2
+  tail -n 30 "$(nd "$1")/mysqld.err" >&2 || true
+  exit 1
+}
+
+load_cluster() {
+  if [ ! -f "$clusterenv" ]; then
+    echo "$dir holds no cluster; run: $0 start $dir" >&2
+    exit 1
+  fi
+  # shellcheck disable=SC1090
+  . "$clusterenv"
+  user=$VANTORO_DB_USER
+  password=$VANTORO_DB_PASSWORD
+}
+
+# Ports, user and password, chosen on first start and kept afterwards.
+create_cluster() {
+  local n kind
+  user=${VANTORO_DB_USER:-vantoro}
+  password=${VANTORO_DB_PASSWORD:-$(head -c 18 /dev/urandom | base64 | tr -d '/+=')}
+  picked=""
+  (
+    umask 077
+    for n in 1 2 3; do
+      for kind in SQL GALERA IST SST; do
+        printf 'NODE%s_%s_PORT=%s\n' "$n" "$kind" "$(pick_port)"
+      done
+    done
+    printf 'VANTORO_DB_USER=%q\n' "$user"
+    printf 'VANTORO_DB_PASSWORD=%q\n' "$password"
+  ) >"$clusterenv.new"
+  chmod 600 "$clusterenv.new"
+  mv "$clusterenv.new" "$clusterenv"
+}
+
+# The node folders, given to the nodes' user; node 1's data folder installed on first use (nodes
+# 2 and 3 start empty and receive a copy of the data when they first join).
+prepare_nodes() {
+  local n d
+  if [ "$as_root" = 1 ]; then
+    chmod a+x "$dir"
+  fi
+  for n in 1 2 3; do
+    d=$(nd "$n")
+    # Temporary tables in the node's own folder: a server starting up removes the temporary
+    # files it finds in its temporary folder, so a shared /tmp loses another server's tables.
+    mkdir -p "$d/data" "$d/tmp"
+    chmod 700 "$d/tmp"
+    if [ "$as_root" = 1 ]; then
+      chown mysql:mysql "$d" "$d/data" "$d/tmp"
+      if ! runuser -u mysql -- test -w "$d/data"; then
+        echo "the mysql user cannot reach $d; make $dir and its parent folders traversable" >&2
+        exit 1
+      fi
+    fi
+  done
+  d=$(nd 1)
+  if [ ! -d "$d/data/mysql" ] && [ ! -f "$d/data/grastate.dat" ]; then
+    "$(find_bin mariadb-install-db mysql_install_db)" --no-defaults --datadir="$d/data" \
+      --tmpdir="$d/tmp" --user="$run_user" --auth-root-authentication-method=socket \
+      --skip-test-db >"$d/install.log" 2>&1 || {
+      echo "mariadb-install-db failed; see $d/install.log" >&2
+      exit 1
+    }
+  fi
+}
+
+# Node N's server options, in the array "args".
+server_args() {
+  local n=$1 d p gcomm=""
+  d=$(nd "$n")
+  for p in 1 2 3; do
+    gcomm="$gcomm${gcomm:+,}127.0.0.1:$(port_of "$p" GALERA)"
+  done
+  # gcache.size: the write-sets kept for a node that comes back (IST); smaller than the default
+  # 128M file per node, as the machine is shared.
+  # shellcheck disable=SC2206
+  args=(--no-defaults --datadir="$d/data" --socket="$d/mysqld.sock"
+    --port="$(port_of "$n" SQL)" --bind-address=127.0.0.1 --lower-case-table-names=1
+    --tmpdir="$d/tmp" --user="$run_user" --pid-file="$d/mysqld.pid" --log-error="$d/mysqld.err"
+    --innodb-buffer-pool-size=64M --innodb-flush-log-at-trx-commit=2 --skip-name-resolve
+    --binlog-format=ROW --default-storage-engine=InnoDB --innodb-autoinc-lock-mode=2
+    --wsrep-on=ON --wsrep-provider="$(find_provider)" --wsrep-cluster-name=vantoro
+    --wsrep-cluster-address="gcomm://$gcomm" --wsrep-node-name="node$n"
+    --wsrep-node-address=127.0.0.1 --wsrep-node-incoming-address="127.0.0.1:$(port_of "$n" SQL)"
+    --wsrep-provider-options="base_host=127.0.0.1;base_port=$(port_of "$n" GALERA);gmcast.listen_addr=tcp://127.0.0.1:$(port_of "$n" GALERA);ist.recv_addr=127.0.0.1:$(port_of "$n" IST);gcache.size=64M"
+    --wsrep-sst-method=rsync --wsrep-sst-receive-address="127.0.0.1:$(port_of "$n" SST)"
+    ${VANTORO_DB_SERVER_OPTIONS:-})
+}
+
+# After a kill -9 a node's grastate.dat no longer tells how far its data goes (seqno: -1); InnoDB
+# does (mariadbd --wsrep-recover, as mysqld_safe runs it). Given that position, the node receives
+# only the write-sets it missed (IST) instead of a whole copy of the data (SST). Sets
+# recovered[N] to "uuid:seqno", or to nothing when grastate.dat holds the position.
+recovered=()
+recover_position() {
+  local d f
+  [ -n "${recovered[$1]+x}" ] && return 0
+  recovered[$1]=""
+  d=$(nd "$1")
+  f="$d/data/grastate.dat"
+  [ -f "$f" ] && [ -d "$d/data/mysql" ] && grep -q '^seqno: *-1' "$f" || return 0
+  server_args "$1"
+  rm -f "$d/recover.err"
+  "$(find_bin mariadbd mysqld)" "${args[@]}" --log-error="$d/recover.err" \
+    --pid-file="$d/recover.pid" --skip-networking --wsrep-recover </dev/null >/dev/null 2>&1 || true
+  recovered[$1]=$(sed -n 's/.*WSREP: Recovered position: *//p' "$d/recover.err" 2>/dev/null | tail -n 1)
+  rm -f "$d/recover.err"
+}
+
+# How far node N's data goes (-1 when unknown); after recover_position N.
+seqno_of() {
+  local f
+  if [ -n "${recovered[$1]}" ]; then
+    echo "${recovered[$1]##*:}"
+    return 0
+  fi
+  f="$(nd "$1")/data/grastate.dat"
+  if [ -f "$f" ]; then
+    sed -n 's/^seqno: *//p' "$f"
+  else
+    echo -1
+  fi
+}
+
+start_node() { # N BOOTSTRAP(0|1)
+  local n=$1 d p extra=() pid
+  d=$(nd "$n")
+  for p in SQL GALERA IST SST; do
+    if port_in_use "$(port_of "$n" "$p")"; then
+      echo "node $n: port $(port_of "$n" "$p") ($p) is already in use" >&2
+      exit 1
+    fi
+  done
+  recover_position "$n"
+  case "${recovered[$n]}" in
+    *:-1 | "") ;;
+    *) extra+=(--wsrep-start-position="${recovered[$n]}") ;;
+  esac
+  [ "$2" = 1 ] && extra+=(--wsrep-new-cluster)
+  server_args "$n"
+  rm -f "$d/mysqld.sock"
+  # Own session: a signal sent to the caller's process group (Ctrl-C, timeout) leaves it running.
+  setsid "$(find_bin mariadbd mysqld)" "${args[@]}" "${extra[@]}" </dev/null >/dev/null 2>&1 &
+  pid=$!
+  disown || true
+
+  # Up when it answers on its socket and is Synced in a primary component; a joiner answers only
+  # after it has received the data it missed.
+  for _ in $(seq 1 $((timeout * 4))); do
+    synced "$n" && return 0
+    kill -0 "$pid" 2>/dev/null || node_pid "$n" >/dev/null || fail_node "$n" "the server ended"
+    sleep 0.25
+  done
+  fail_node "$n" "not Synced after ${timeout}s"
+}
+
+# Waits until every running node sees a cluster of the running nodes, all Synced.
+wait_cluster() {
+  local n live ok
+  for _ in $(seq 1 $((timeout * 4))); do
+    live=0
+    for n in 1 2 3; do
+      running "$n" && live=$((live + 1))
+    done
+    ok=1
+    for n in 1 2 3; do
+      running "$n" || continue
+      synced "$n" "$live" || { ok=0; break; }
+    done
+    [ "$ok" = 1 ] && return 0
+    sleep 0.25
+  done
+  echo "the nodes did not agree on a cluster of $live after ${timeout}s:" >&2
+  for n in 1 2 3; do
+    echo "  node $n: $(wsrep_state "$n" || echo down)" >&2
+  done
+  exit 1
+}
+
+# The node to bootstrap after a full stop: the one stopped last (safe_to_bootstrap: 1); when no
+# node was (all were killed), the one whose data goes furthest, marked safe to bootstrap. Sets b.
+choose_bootstrap() {
+  local n f s best=-2
+  for n in 1 2 3; do
+    f="$(nd "$n")/data/grastate.dat"
+    if [ -f "$f" ] && grep -q '^safe_to_bootstrap: *1' "$f"; then
+      b=$n
+      return 0
+    fi
+  done
+  b=1
+  [ -f "$(nd 1)/data/grastate.dat" ] || return 0
+  for n in 1 2 3; do
+    [ -f "$(nd "$n")/data/grastate.dat" ] || continue
+    recover_position "$n"
+    s=$(seqno_of "$n")
+    s=${s:--1}
+    if [ "$s" -gt "$best" ]; then
+      best=$s
+      b=$n
+    fi
+  done
+  echo "no node was stopped last; bootstrapping node $b, whose data goes furthest" >&2
+  sed -i 's/^safe_to_bootstrap:.*/safe_to_bootstrap: 1/' "$(nd "$b")/data/grastate.dat"
+}
+
+# The program's user, created on node 1 when missing; Galera replicates CREATE USER and GRANT.
+ensure_user() {
+  local u p count
+  u=${user//\\/\\\\}
+  u=${u//\'/\\\'}
+  p=${password//\\/\\\\}
+  p=${p//\'/\\\'}
+  count=$(client 1 -N -B -e "SELECT COUNT(*) FROM mysql.global_priv
+    WHERE User = '$u' AND Host IN ('127.0.0.1', 'localhost')")
+  [ "$count" = 2 ] && return 0
+  client 1 <<SQL
+CREATE USER IF NOT EXISTS '$u'@'127.0.0.1' IDENTIFIED BY '$p';
+CREATE USER IF NOT EXISTS '$u'@'localhost' IDENTIFIED BY '$p';
+GRANT ALL PRIVILEGES ON *.* TO '$u'@'127.0.0.1';
+GRANT ALL PRIVILEGES ON *.* TO '$u'@'localhost';
+FLUSH PRIVILEGES;
+SQL
+}
+
+# The program's user logs in over TCP on node N.
+check_user() {
+  local out
+  out=$(MYSQL_PWD="$password" "$(find_bin mariadb mysql)" --no-defaults --protocol=tcp \
+    -h127.0.0.1 -P"$(port_of "$1" SQL)" -u"$user" -N -B -e "SELECT 1" 2>&1) || {
+    echo "node $1: the program user cannot log in: $out" >&2
+    exit 1
+  }
+}
+
+write_node_files() {
+  local n d ini
+  ini=${password//\\/\\\\}
+  ini=${ini//\"/\\\"}
+  for n in 1 2 3; do
+    d=$(nd "$n")
+    [ -f "$d/connection.env" ] && [ -f "$d/vantoro.ini" ] && continue
+    (
+      umask 077
+      {
+        printf 'VANTORO_DB_HOST=127.0.0.1\n'
+        printf 'VANTORO_DB_PORT=%s\n' "$(port_of "$n" SQL)"
+        printf 'VANTORO_DB_SOCKET=%q\n' "$d/mysqld.sock"
+        printf 'VANTORO_DB_USER=%q\n' "$user"
+        printf 'VANTORO_DB_PASSWORD=%q\n' "$password"
+      } >"$d/connection.env"
+      {
+        printf '[Conexao]\nHost=127.0.0.1\nPorta=%s\nBanco=vantoro\n' "$(port_of "$n" SQL)"
+        printf 'Usuario=%s\nSenha="%s"\n' "$user" "$ini"
+      } >"$d/vantoro.ini"
+    )
+    chmod 600 "$d/connection.env" "$d/vantoro.ini"
+  done
+}
+
+stop_node() {
+  local pid
+  pid=$(node_pid "$1") || return 0
+  kill "$pid" 2>/dev/null || true
+  for _ in $(seq 1 $((timeout * 4))); do
+    kill -0 "$pid" 2>/dev/null || return 0
+    sleep 0.25
+  done
+  kill -9 "$pid" 2>/dev/null || true
+}
+
+case "$cmd" in
+  start)
+    [ -f "$clusterenv" ] || create_cluster
+    load_cluster
+    prepare_nodes
+    live=0
+    primary=0
+    for n in 1 2 3; do
+      if running "$n"; then
+        live=$((live + 1))
+        case "$(wsrep_state "$n")" in *,Primary,*) primary=1 ;; esac
+      fi
+    done
+    if [ "$live" = 0 ]; then
+      choose_bootstrap
+      start_node "$b" 1
+    elif [ "$primary" = 0 ]; then
+      echo "the running nodes have no primary component; run: $0 stop $dir, then start" >&2
+      exit 1
+    fi
+    for n in 1 2 3; do
+      running "$n" || start_node "$n" 0
+    done
+    wait_cluster
+    ensure_user
+    for n in 1 2 3; do
+      check_user "$n"
+    done
+    write_node_files
+    ;;
+
+  stop)
+    for n in 3 2 1; do
+      stop_node "$n"
+    done
+    ;;
+
+  status)
+    for n in 1 2 3; do
+      synced "$n" 3 || exit 1
+    done
+    ;;
+
+  env)
+    n=$(node_arg "${3:-}")
+    cat "$(nd "$n")/connection.env"
+    ;;
+
+  kill)
+    n=$(node_arg "${3:-}")
+    if pid=$(node_pid "$n"); then
+      # The node's whole session (setsid made it its leader): a state transfer's rsync goes too.
+      if [ "$(ps -o pgid= -p "$pid" | tr -d ' ')" = "$pid" ]; then
+        kill -9 -- "-$pid" 2>/dev/null || true
+      else
+        kill -9 "$pid" 2>/dev/null || true
+      fi
+      for _ in $(seq 1 40); do
+        kill -0 "$pid" 2>/dev/null || break
+        sleep 0.25
+      done
+      rm -f "$(nd "$n")/mysqld.pid"
+    fi
+    ;;
+
+  restart)
+    n=$(node_arg "${3:-}")
+    load_cluster
+    if running "$n"; then
+      wait_cluster
+      exit 0
+    fi
+    others=0
+    for m in 1 2 3; do
+      [ "$m" != "$n" ] && running "$m" && others=$((others + 1))
+    done
+    if [ "$others" = 0 ]; then
+      echo "no other node is running; run: $0 start $dir" >&2
+      exit 1
+    fi
+    prepare_nodes
+    start_node "$n" 0
+    wait_cluster
+    ;;
+
+  *)
+    echo "unknown command: $cmd" >&2
+    exit 2
+    ;;
+esac
