@@ -120,13 +120,13 @@ qint64 GetProximoAutoInc(TDataSet& dataSet) {
 
 void PreencheAutoInc(TDataSet& dataSet) {
     try {
-        const QString campo = GetCampoAutoInc(dataSet);
         if (dataSet.State() != dsInsert)
             return;
-        // With no auto-increment field this lookup of an empty name fails, and the box says so.
-        TField& chave = dataSet.FieldByName(campo);
-        if (chave.IsNull())
-            chave.SetAsLargeInt(GetProximoAutoInc(dataSet));
+        // The key stays empty: the server chooses it as the row is inserted (on a cluster, from
+        // this node's own series) and the post reads it back. A key read from the table's counter
+        // beforehand is handed to every program that reads it at the same moment.
+        // The field must still be there to take the key; a dataset without one gets the box.
+        dataSet.FieldByName(GetCampoAutoInc(dataSet));
     } catch (const std::exception& e) {
         Mensagem(QStringLiteral("Provavelmene falta um campo autoInc") + CR + MensagemDe(e),
                  dataSet.objectName(), mb::MB_ICONERROR | mb::MB_OK, true);
@@ -171,6 +171,95 @@ bool sttSalvar(TDataSet& query) {
         return true;
     } catch (const std::exception& e) {
         Encadeia(QStringLiteral("Erro em sttSalvar."), e);
+    }
+}
+
+namespace {
+
+using Digitado = QList<QPair<QString, QVariant>>;
+
+// The data fields of the record being typed, with the texts the controls still hold.
+Digitado ValoresDigitados(TDataSet& query) {
+    Digitado valores;
+    if (query.State() == dsEdit || query.State() == dsInsert) {
+        try {
+            query.UpdateRecord();
+        } catch (const std::exception&) {
+            return {}; // the save reports it
+        }
+        for (int i = 0; i < query.FieldCount(); ++i)
+            if (const TField* campo = query.Fields(i); campo->FieldKind() == fkData)
+                valores.append({campo->FieldName(), campo->Value()});
+    }
+    return valores;
+}
+
+// After a commit that failed: the record in `estado` again, holding what was typed.
+void VoltaADigitar(TDataSet& query, TDataSetState estado, const Digitado& valores) {
+    if (valores.isEmpty() || (estado != dsInsert && estado != dsEdit))
+        return;
+    try {
+        // What the server holds: a new row is not there, an edited one has its old values.
+        query.Refresh();
+        if (estado == dsInsert)
+            query.Append();
+        else
+            query.Edit();
+        for (const auto& [nome, valor] : valores) {
+            TField& campo = query.FieldByName(nome);
+            // A new record gets its key from the server again when it is posted.
+            if (estado == dsInsert && campo.AutoIncrement())
+                campo.Clear();
+            else if (!campo.ReadOnly())
+                campo.SetValue(valor);
+        }
+    } catch (const std::exception&) {
+        // The server is still out of reach: the error of the commit is what the user must see.
+    }
+}
+
+} // namespace
+
+bool SalvaEConfirma(TDataSet& query) {
+    const TDataSetState estado = query.State();
+    const Digitado digitado = ValoresDigitados(query);
+    TZConnection* conexao = query.Connection();
+    // A new record whose transaction another user's change undid (a deadlock, or a conflict
+    // between two cluster nodes) is saved once more by itself: that transaction held nothing but
+    // this insert, and the server gives the row its key again. An edit, or a transaction that
+    // held other writes, is the user's to decide; so is a lost connection, after which nobody
+    // knows whether the commit took place.
+    const bool repetivel = estado == dsInsert && conexao && !conexao->UncommittedWrites();
+    for (int tentativa = 0;; ++tentativa) {
+        const quint64 transacao = conexao ? conexao->Transaction() : 0;
+        // Keys the server chose for a post whose transaction then failed go back, so the next
+        // save is given a fresh one.
+        QList<TField*> chaves;
+        for (int i = 0; estado == dsInsert && i < query.FieldCount(); ++i)
+            if (TField* campo = query.Fields(i); campo->AutoIncrement() && campo->IsNull())
+                chaves.append(campo);
+        try {
+            if (!sttSalvar(query))
+                return false;
+            if (!conexao)
+                return true;
+            try {
+                conexao->Commit();
+            } catch (const std::exception&) {
+                // Saving again would find nothing left to post and report success, so the record
+                // goes back to being typed, with what was typed, before the error is shown.
+                VoltaADigitar(query, estado, digitado);
+                throw;
+            }
+            return true;
+        } catch (const std::exception&) {
+            if (query.State() == dsInsert)
+                for (TField* campo : chaves)
+                    campo->Clear();
+            if (!repetivel || tentativa > 0 || !conexao->TransactionConflicted(transacao) ||
+                query.State() != dsInsert)
+                throw;
+        }
     }
 }
 

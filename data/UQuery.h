@@ -43,14 +43,16 @@ QString GetCampoAutoInc(const TDataSet& dataSet);
 QString GetNomeTabela(const TDataSet& dataSet);
 
 // The value the server would give the next row of the dataset's table (information_schema, in
-// the connection's catalog). Reserves nothing. Throws when the table is unknown to the server.
+// the connection's catalog). Reserves nothing, so it is no key to insert with: two programs read
+// the same value, and MySQL 8 caches it for a day. Throws when the table is unknown to the server.
 qint64 GetProximoAutoInc(TDataSet& dataSet);
 
-// The before-post work of the data module: while the dataset inserts a record whose
-// auto-increment field is null, sets that field to GetProximoAutoInc. Does nothing while editing
-// an existing record or when the key has a value. A failure is shown in an error box captioned
-// with the dataset's component name ("Provavelmene falta um campo autoInc" + CR + message) and
-// does not stop the post.
+// The before-post work of the data module. A new record's auto-increment key is left empty: the
+// server chooses it as the row is inserted and the post reads it back into the field, so the
+// record window and every detail see the real key. A key that already has a value is sent as
+// it is. A dataset that inserts without an auto-increment field gets an error box captioned with
+// its component name ("Provavelmene falta um campo autoInc" + CR + message); the post goes on.
+// Nothing here reads the server.
 void PreencheAutoInc(TDataSet& dataSet);
 
 // ---- Record operations -------------------------------------------------------------------------
@@ -67,6 +69,14 @@ bool sttApagar(TDataSet& query);
 // Returns true when posted or when there was nothing to post. Does not commit.
 // Errors: "Erro em sttSalvar." + CR + message; the record stays in the edit buffer.
 bool sttSalvar(TDataSet& query);
+
+// The record window's save: sttSalvar, then the connection's Commit. A failed commit puts the
+// record back to being typed (re-read, then inserted or edited again with what was typed), since
+// the row it posted never reached the database. A new record whose transaction a conflict with
+// another user undid (a deadlock or a cluster's certification conflict) is saved once more by
+// itself when that transaction held no other write. Returns sttSalvar's false when a required
+// field stopped the save; errors are sttSalvar's or the commit's.
+bool SalvaEConfirma(TDataSet& query);
 
 // ---- SQL template ------------------------------------------------------------------------------
 

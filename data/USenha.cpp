@@ -4,6 +4,7 @@
 #include "platform/db/ZConnection.h"
 #include "util/UErro.h"
 
+#include <QThread>
 #include <sodium.h>
 
 QString IdOperadorLogado;
@@ -48,28 +49,32 @@ qint64 Insere(TZConnection& conexao, const QStringList& sql, const QVariantMap& 
     return Escalar(conexao, QStringLiteral("SELECT LAST_INSERT_ID()")).toLongLong();
 }
 
-// A server-wide lock named after the database, held while the first operator is created.
-class TravaPrimeiroOperador {
-public:
-    explicit TravaPrimeiroOperador(TZConnection& conexao) : conexao_(conexao) {
-        if (Escalar(conexao_,
-                    QStringLiteral("SELECT GET_LOCK(CONCAT(DATABASE(), '.primeiroOperador'), 30)")) !=
-            QLatin1String("1"))
-            throw Exception(QStringLiteral("Outro programa está criando o primeiro operador."));
-    }
-    ~TravaPrimeiroOperador() {
-        try {
-            Escalar(conexao_, QStringLiteral("SELECT RELEASE_LOCK(CONCAT(DATABASE(), '.primeiroOperador'))"));
-        } catch (const std::exception&) {
-            // The server frees the lock with the session anyway.
-        }
-    }
-    TravaPrimeiroOperador(const TravaPrimeiroOperador&) = delete;
-    TravaPrimeiroOperador& operator=(const TravaPrimeiroOperador&) = delete;
+// The row every program that creates the first operator writes first, in the same transaction.
+// On one server the second writer waits for the first one's commit and then finds its operator;
+// on a cluster, two nodes writing it at once cannot both commit: certification undoes one. A
+// named lock would hold on one node only.
+void EscreveGuardaPrimeiroOperador(TZConnection& conexao) {
+    TZQuery q;
+    q.SetConnection(&conexao);
+    q.SQL() = QStringList{QStringLiteral("INSERT INTO configuracoes (grupo, chave, valor)"),
+                          QStringLiteral("VALUES ('SISTEMA', 'PRIMEIRO_OPERADOR', UUID())"),
+                          QStringLiteral("ON DUPLICATE KEY UPDATE valor = UUID()")};
+    q.ExecSQL();
+}
 
-private:
-    TZConnection& conexao_;
-};
+// Whether an operator exists as committed now, whatever this transaction read before.
+bool ExisteOperadorAgora(TZConnection& conexao) {
+    return Escalar(conexao, QStringLiteral("SELECT COUNT(*) FROM operadores LOCK IN SHARE MODE")) !=
+           QLatin1String("0");
+}
+
+void DesfazSemFalhar(TZConnection& conexao) {
+    try {
+        conexao.Rollback();
+    } catch (const std::exception&) {
+        // A lost connection has rolled back on the server already.
+    }
+}
 
 } // namespace
 
@@ -155,10 +160,13 @@ bool ExisteOperador(TZConnection& conexao) {
 qint64 CriaPrimeiroOperador(TZConnection& conexao, const QString& login, const QString& senha,
                             const QString& dados) {
     try {
-        const TravaPrimeiroOperador trava(conexao);
-        if (ExisteOperador(conexao))
-            return 0;
+        const quint64 transacao = conexao.Transaction();
         try {
+            EscreveGuardaPrimeiroOperador(conexao);
+            if (ExisteOperadorAgora(conexao)) {
+                DesfazSemFalhar(conexao);
+                return 0;
+            }
             const qint64 idGrupo = Insere(conexao,
                                           {QStringLiteral("INSERT INTO grupos (descricao, dados)"),
                                            QStringLiteral("VALUES (:descricao, :dados)")},
@@ -175,10 +183,16 @@ qint64 CriaPrimeiroOperador(TZConnection& conexao, const QString& login, const Q
             return idOperador;
         } catch (const std::exception&) {
             // A group without its operator must not reach the next commit of this connection.
-            try {
-                conexao.Rollback();
-            } catch (const std::exception&) {
-                // A lost connection has rolled back on the server already.
+            DesfazSemFalhar(conexao);
+            if (!conexao.TransactionConflicted(transacao))
+                throw;
+            // Another program (on this server or another node) created the first operator at the
+            // same moment and won: its operator is the first one, and this one is not made. On a
+            // cluster its rows may take a moment to be applied on this node.
+            for (int i = 0; i < 50; ++i) {
+                if (ExisteOperador(conexao))
+                    return 0;
+                QThread::msleep(100);
             }
             throw;
         }

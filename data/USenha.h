@@ -66,8 +66,11 @@ bool ExisteOperador(TZConnection& conexao);
 // On a database without operators: creates the access group "ADMINISTRADOR" with the
 // permission list `dados` and in it the operator `login` with the password's hash, and commits
 // both rows together. Returns the new operator's idOperador, or 0 (creating nothing) when an
-// operator exists by the time the database is checked again under a server lock, so two
-// programs starting together cannot both create one.
+// operator exists by the time the database is checked again. Every creator first writes the
+// guard row configuracoes SISTEMA/PRIMEIRO_OPERADOR in the same transaction, so programs on one
+// server, or on several nodes of a cluster, never both create one: the later one waits and finds
+// the operator, or its commit is undone by the cluster and it returns 0 once the winner's
+// operator is there.
 // Errors: "Erro ao criar o primeiro operador." + CR + message; nothing of it is kept.
 qint64 CriaPrimeiroOperador(TZConnection& conexao, const QString& login, const QString& senha,
                             const QString& dados);

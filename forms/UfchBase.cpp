@@ -124,32 +124,8 @@ void TfchBase::BtnOkClick(QObject* Sender) {
     // The edit that had the focus writes its text into its field as it loses it.
     if (auto* ok = findChild<QWidget*>(QStringLiteral("BtnOk")))
         ok->setFocus();
-    const TDataSetState estado = ZQMestre->State();
-    const QList<QPair<QString, QVariant>> digitado = ValoresDigitados();
-    // Keys the before-post hook is about to generate: a save that fails gives them back, so the
-    // next one takes a fresh key instead of failing again on one that another program took.
-    QList<TField*> chavesGeradas;
-    for (int i = 0; estado == dsInsert && i < ZQMestre->FieldCount(); ++i)
-        if (TField* campo = ZQMestre->Fields(i); campo->AutoIncrement() && campo->IsNull())
-            chavesGeradas.append(campo);
-    try {
-        if (!sttSalvar(*ZQMestre))
-            return;
-    } catch (const std::exception&) {
-        if (ZQMestre->State() == dsInsert)
-            for (TField* campo : chavesGeradas)
-                campo->Clear();
-        throw;
-    }
-    try {
-        ZQMestre->Connection()->Commit();
-    } catch (const std::exception&) {
-        // The row never reached the database (the connection was lost after the post). Saving
-        // again would find nothing left to post and report success, so the record goes back to
-        // being typed, with what was typed, before the error is shown.
-        VoltaADigitar(estado, digitado);
-        throw;
-    }
+    if (!SalvaEConfirma(*ZQMestre))
+        return;
     if (State == dsInsert && Mensagem(QStringLiteral("Deseja inserir outro registro?"), windowTitle(),
                                       mb::MB_YESNO | mb::MB_ICONQUESTION) == mb::IDYES) {
         ZQMestre->Append();
@@ -172,44 +148,6 @@ void TfchBase::BtnCancelClick() {
     if (ZQMestre)
         ZQMestre->Cancel();
     Close();
-}
-
-QList<QPair<QString, QVariant>> TfchBase::ValoresDigitados() const {
-    QList<QPair<QString, QVariant>> valores;
-    if (ZQMestre && (ZQMestre->State() == dsEdit || ZQMestre->State() == dsInsert)) {
-        try {
-            ZQMestre->UpdateRecord();
-        } catch (const std::exception&) {
-            return {}; // the save reports it
-        }
-        for (int i = 0; i < ZQMestre->FieldCount(); ++i)
-            if (const TField* campo = ZQMestre->Fields(i); campo->FieldKind() == fkData)
-                valores.append({campo->FieldName(), campo->Value()});
-    }
-    return valores;
-}
-
-void TfchBase::VoltaADigitar(TDataSetState estado, const QList<QPair<QString, QVariant>>& valores) {
-    if (valores.isEmpty() || (estado != dsInsert && estado != dsEdit))
-        return;
-    try {
-        // What the server holds: a new row is not there, an edited one has its old values.
-        ZQMestre->Refresh();
-        if (estado == dsInsert)
-            ZQMestre->Append();
-        else
-            ZQMestre->Edit();
-        for (const auto& [nome, valor] : valores) {
-            TField& campo = ZQMestre->FieldByName(nome);
-            // A new record gets its generated key again when it is posted.
-            if (estado == dsInsert && campo.AutoIncrement())
-                campo.Clear();
-            else if (!campo.ReadOnly())
-                campo.SetValue(valor);
-        }
-    } catch (const std::exception&) {
-        // The server is still out of reach: the error of the commit is what the user must see.
-    }
 }
 
 bool TfchBase::HouveAlteracao() const {

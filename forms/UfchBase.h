@@ -61,10 +61,6 @@ protected:
 
 private:
     void FocaPrimeiroControle();
-    // The data fields of the record being typed, with the texts the controls still hold.
-    QList<QPair<QString, QVariant>> ValoresDigitados() const;
-    // After a commit that failed: the record in `estado` again, holding `valores`.
-    void VoltaADigitar(TDataSetState estado, const QList<QPair<QString, QVariant>>& valores);
 
     QScrollArea* rolagem_ = nullptr;
 };

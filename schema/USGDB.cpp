@@ -10,6 +10,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <mysqld_error.h>
 
 namespace {
 
@@ -179,6 +180,7 @@ void TMysql::CriarDB(const QString& Banco) {
         qryCampos->ParamByName(kSchema.mid(1)).SetAsString(nome);
         qryChaves->ParamByName(kSchema.mid(1)).SetAsString(nome);
         schema_ = nome;
+        AguardaOutroPrograma(nome);
 
         auto q = NovaConsulta({QStringLiteral("SELECT"), QStringLiteral("  COUNT(*) AS qtde"),
                                QStringLiteral("FROM SCHEMATA"),
@@ -191,12 +193,41 @@ void TMysql::CriarDB(const QString& Banco) {
 
         MostraStatus(QStringLiteral("Criando Banco de dados: ") + nome);
         CriaBackup();
-        Executa({QStringLiteral("CREATE DATABASE `") + nome +
-                 QStringLiteral("` /*!40100 DEFAULT CHARACTER SET latin1 */")});
+        try {
+            Executa({QStringLiteral("CREATE DATABASE `") + nome +
+                     QStringLiteral("` /*!40100 DEFAULT CHARACTER SET latin1 */")});
+        } catch (const std::exception&) {
+            // Another node of a cluster created it meanwhile (the wait above holds on one server
+            // only): it is there, which is what this step is for.
+            if (Conexao->LastError() != ER_DB_CREATE_EXISTS)
+                throw;
+        }
         bancoExiste_ = true;
     } catch (const std::exception& e) {
         Encadeia(QStringLiteral("TMysql.CriarDB"), e);
     }
+}
+
+void TMysql::AguardaOutroPrograma(const QString& nome) {
+    // Two programs starting at once would both find the database (or a table, a column) missing
+    // and both create it, and the second would fail. The second waits here until the first has
+    // brought the database up to date, then finds nothing left to do. The lock is this
+    // connection's, freed when provisioning ends or the program dies.
+    const QString trava = Conexao->QuotedString((QStringLiteral("vantoro.") + nome).left(64));
+    const auto pega = [&](int segundos) {
+        TZReadOnlyQuery q;
+        q.SetConnection(Conexao.get());
+        q.SQL() = QStringList{QStringLiteral("SELECT GET_LOCK(%1, %2)").arg(trava).arg(segundos)};
+        q.Open();
+        return q.Fields(0)->AsString() == QLatin1String("1");
+    };
+    if (pega(0))
+        return;
+    MostraStatus(QStringLiteral("Aguardando outro programa atualizar o banco de dados: ") + nome);
+    if (!pega(600))
+        throw Exception(QStringLiteral("Outro programa está atualizando o banco de dados %1 há mais de dez "
+                                       "minutos; tente de novo mais tarde.")
+                            .arg(nome));
 }
 
 QString TMysql::GetSqlCampo(const TCampo& Campo) {

@@ -89,6 +89,7 @@ private:
     std::unique_ptr<TZReadOnlyQuery> NovaConsulta(const QStringList& linhas);
     void Reabre(TZReadOnlyQuery& consulta);
     void VerificaCaixaDosNomes();
+    void AguardaOutroPrograma(const QString& nome);
 
     QString schema_;
     bool bancoExiste_ = false; // the database existed, or was created by this run

@@ -81,8 +81,14 @@ void TZConnection::Connect() {
     if (!mysql_real_connect(m, host.constData(), user.constData(), pass.constData(),
                             database_.isEmpty() ? nullptr : db.constData(), static_cast<unsigned>(port_),
                             nullptr, CLIENT_FOUND_ROWS)) {
+        const unsigned err = mysql_errno(m);
         const QString msg = QString::fromUtf8(mysql_error(m));
+        lastError_ = err;
         mysql_close(m);
+        // A server out of reach says so in the program's words first; a refused login or an
+        // unknown database is the server's own answer and stays as it is.
+        if (err >= CR_MIN_ERROR && err <= CR_MAX_ERROR)
+            throw Exception(UnreachableMessage(host_, port_) + QChar(13) + msg);
         throw Exception(msg);
     }
     mysql_ = m;
@@ -258,6 +264,12 @@ QString TZConnection::RolledBackChangesMessage() {
                           "alterações serem confirmadas; elas não foram gravadas.");
 }
 
+QString TZConnection::UnreachableMessage(const QString& host, int port) {
+    return QStringLiteral("Não foi possível conectar ao servidor de banco de dados %1:%2.")
+        .arg(host.isEmpty() ? QStringLiteral("localhost") : host)
+        .arg(port);
+}
+
 QString TZConnection::LostChangesMessage() {
     return QStringLiteral("A conexão com o servidor foi perdida antes de as alterações serem confirmadas; "
                           "elas não foram gravadas.");
@@ -265,8 +277,17 @@ QString TZConnection::LostChangesMessage() {
 
 void TZConnection::RealQuery(const QByteArray& sql) {
     MYSQL* m = Handle();
-    if (mysql_real_query(m, sql.constData(), static_cast<unsigned long>(sql.size())) != 0)
+    if (mysql_real_query(m, sql.constData(), static_cast<unsigned long>(sql.size())) != 0) {
+        // A cluster node undoes an idle transaction whose reads conflict with a write replicated
+        // from another node, and tells the next statement. When that transaction wrote nothing,
+        // a plain read loses nothing by running again in a new one.
+        if (mysql_errno(m) == ER_LOCK_DEADLOCK && !uncommittedWrites_ && plainRead(sql)) {
+            transactionRolledBack(RolledBackChangesMessage(), true);
+            if (mysql_real_query(m, sql.constData(), static_cast<unsigned long>(sql.size())) == 0)
+                return;
+        }
         RaiseError();
+    }
     if (!autoCommit_ && mysql_field_count(m) == 0)
         uncommittedWrites_ = true;
 }
@@ -289,19 +310,45 @@ void TZConnection::UnregisterDataSet(TDataSet* ds) {
 void TZConnection::RaiseError() {
     const unsigned err = mysql_ ? mysql_errno(mysql_) : 0;
     const QString msg = mysql_ ? QString::fromUtf8(mysql_error(mysql_)) : QStringLiteral("Not connected");
-    if (connectionLost(err))
+    lastError_ = err;
+    if (connectionLost(err)) {
         dropLostConnection();
-    else if (err == ER_LOCK_DEADLOCK)
-        transactionRolledBack(RolledBackChangesMessage());
+    } else if (err == ER_LOCK_DEADLOCK || err == ER_LOCK_WAIT_TIMEOUT) {
+        // A deadlock, or a cluster's certification conflict, undoes the whole transaction. A
+        // lock wait that timed out undoes only the statement, which would leave the unit of
+        // work half written: it is undone whole too, so both end the same way, with a message
+        // of the program's own rather than the server's.
+        if (err == ER_LOCK_WAIT_TIMEOUT)
+            mysql_rollback(mysql_);
+        // Only a deadlock is worth trying again at once; a lock held that long would make the
+        // user wait as long once more.
+        transactionRolledBack(RolledBackChangesMessage(), err == ER_LOCK_DEADLOCK);
+        throw Exception(RolledBackChangesMessage());
+    } else if (err == ER_UNKNOWN_COM_ERROR && msg.contains(QLatin1String("WSREP"))) {
+        throw Exception(NodeNotReadyMessage() + QChar(13) + msg);
+    }
     throw Exception(msg);
 }
 
-void TZConnection::transactionRolledBack(const QString& message) {
+QString TZConnection::NodeNotReadyMessage() {
+    return QStringLiteral(
+        "O servidor de banco de dados está fora do cluster neste momento (sem contato com os "
+        "demais nós); tente de novo em instantes ou use outro servidor.");
+}
+
+bool TZConnection::plainRead(const QByteArray& sql) {
+    const QByteArray s = sql.trimmed().toUpper();
+    return s.startsWith("SELECT") && !s.contains("FOR UPDATE") && !s.contains("LOCK IN SHARE MODE");
+}
+
+void TZConnection::transactionRolledBack(const QString& message, bool conflict) {
     if (uncommittedWrites_) {
         lostChanges_ = true;
         lostMessage_ = message;
     }
     uncommittedWrites_ = false;
+    if (conflict)
+        conflicts_.insert(transaction_);
     endTransaction(false);
 }
 

@@ -30,7 +30,10 @@ enum TZTransactIsolationLevel {
 // compression.
 //
 // Errors: every failure throws Exception (util/UErro.h) whose message is the client library's
-// own text, e.g. "Can't connect to server on '127.0.0.1' (111)" or "Duplicate entry ...".
+// own text, e.g. "Duplicate entry ...", except: a server that cannot be reached gives
+// UnreachableMessage() + CR + the library's text, a cluster node cut off from the others
+// NodeNotReadyMessage() + CR + the server's text, and conflicts the program's own message
+// (below).
 //
 // Every session runs with STRICT_TRANS_TABLES added to the server's sql_mode, so a value the
 // column cannot hold is refused instead of being cut or replaced.
@@ -46,8 +49,13 @@ enum TZTransactIsolationLevel {
 //     reconnection, so no later Commit saves half a unit of work;
 //   - a Rollback clears that state, also when it finds the connection dead (the server has
 //     rolled back already, which is what was asked), so the next Commit reports nothing lost;
-//   - a deadlock makes the server roll back the whole transaction, not only the statement: the
-//     next Commit throws RolledBackChangesMessage() the same way.
+//   - a deadlock (or a cluster's certification conflict) makes the server roll back the whole
+//     transaction, not only the statement; a lock wait that timed out is rolled back whole by
+//     the connection too. The statement throws RolledBackChangesMessage() instead of the
+//     server's text, and the next Commit throws it the same way when writes were lost;
+//   - a plain SELECT that meets such a conflict in a transaction that wrote nothing runs once
+//     more in a new transaction (a cluster node reports a conflict of an idle transaction to
+//     its next statement).
 class TZConnection : public QObject {
     Q_OBJECT
 public:
@@ -111,13 +119,24 @@ public:
     // The same refusal when the server itself rolled the transaction back (a deadlock: it
     // undoes the whole transaction, not only the statement that met it).
     static QString RolledBackChangesMessage();
+    // The first line of the error when the server cannot be reached at all.
+    static QString UnreachableMessage(const QString& host, int port);
+    // The first line of the error of a cluster node cut off from the others.
+    static QString NodeNotReadyMessage();
 
     // The number of the transaction now open; every Commit, Rollback or loss of the session
     // ends it and the next one has the next number. TransactionUndone tells whether a
     // transaction ended without its writes being committed (rolled back, or lost with the
     // session), so that a dataset knows a record it wrote then no longer matches the server.
     quint64 Transaction() const { return transaction_; }
+    // Whether the open transaction has written anything not yet committed.
+    bool UncommittedWrites() const { return uncommittedWrites_; }
     bool TransactionUndone(quint64 transaction) const { return undone_.contains(transaction); }
+    // Whether a transaction was undone by a deadlock or a cluster's certification conflict with
+    // another session: trying the same work again at once may well succeed. Not after a lock
+    // wait that timed out (it would wait as long again), nor after a lost connection, after which
+    // nobody can tell whether a commit that was under way took place.
+    bool TransactionConflicted(quint64 transaction) const { return conflicts_.contains(transaction); }
 
     // ---- For the dataset layer ------------------------------------------------------------
     // Runs one statement; on failure throws with the client library's message and, when the
@@ -128,6 +147,8 @@ public:
     st_mysql* Handle();
     void RegisterDataSet(TDataSet* ds);
     void UnregisterDataSet(TDataSet* ds);
+    // The server's or client library's error number of the last failure (0 before any).
+    unsigned LastError() const { return lastError_; }
     // Throws the current client error, disconnecting when it means the connection is gone.
     [[noreturn]] void RaiseError();
 
@@ -137,7 +158,8 @@ private:
     void endTransaction(bool committed);
     // The server dropped the open transaction: what it had written is gone, and the next Commit
     // says so with message.
-    void transactionRolledBack(const QString& message);
+    void transactionRolledBack(const QString& message, bool conflict = false);
+    static bool plainRead(const QByteArray& sql);
 
     QString protocol_ = QStringLiteral("mysql-5");
     QString host_;
@@ -157,4 +179,6 @@ private:
     QList<TDataSet*> dataSets_;
     quint64 transaction_ = 1;
     QSet<quint64> undone_;
+    QSet<quint64> conflicts_;
+    unsigned lastError_ = 0;
 };

@@ -188,7 +188,7 @@ TEST_F(DM1Registros, OperadorGravaSemTocarNasColunasDoGrupo) {
     EXPECT_EQ(Linhas(raw(), "SELECT idOperador, idGrupo, log, pas FROM operadores"), "1|1|BIA|x");
 }
 
-TEST_F(DM1Registros, NovoRecebeProximoAutoIncAntesDoInsertEditadoNao) {
+TEST_F(DM1Registros, NovoRecebeAChaveDoServidorNoInsertEditadoNao) {
     exec(raw(), "INSERT INTO operadores (idOperador, idGrupo, log) VALUES (1, 1, 'ANA')");
     exec(raw(), "INSERT INTO licencas (idLicenca, idPessoa, codModulo, dtLancamento, dtInicio, validade) "
                 "VALUES (1, 1, 'MOD1', '2024-01-01', '2024-01-01', 12)");
@@ -213,8 +213,9 @@ TEST_F(DM1Registros, NovoRecebeProximoAutoIncAntesDoInsertEditadoNao) {
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.tabela);
         exec(raw(), QString("ALTER TABLE %1 AUTO_INCREMENT = 500").arg(c.tabela));
-        // What the hook left in the key is what the insert statement then sends.
-        QVariant chaveAposGancho;
+        // What the hook left in the key is what the insert statement then sends: nothing, so
+        // the server chooses it, and the post reads back the key it chose.
+        QVariant chaveAposGancho = 0;
         const TDataSetNotifyEvent gancho = c.q->BeforePost;
         c.q->BeforePost = [&](TDataSet& ds) {
             gancho(ds);
@@ -224,7 +225,8 @@ TEST_F(DM1Registros, NovoRecebeProximoAutoIncAntesDoInsertEditadoNao) {
         c.q->Append();
         Preenche(*c.q, c.valores);
         c.q->Post();
-        EXPECT_EQ(chaveAposGancho.toLongLong(), 500);
+        EXPECT_TRUE(chaveAposGancho.isNull()) << chaveAposGancho.toString().toStdString();
+        EXPECT_EQ(c.q->FieldByName(c.chave).AsLargeInt(), 500);
         EXPECT_EQ(scalar(raw(), QString("SELECT COUNT(*) FROM %1 WHERE %2 = 500").arg(c.tabela, c.chave)),
                   "0")
             << "not committed yet";
@@ -245,37 +247,62 @@ TEST_F(DM1Registros, NovoRecebeProximoAutoIncAntesDoInsertEditadoNao) {
     EXPECT_TRUE(caixas.boxes.isEmpty());
 }
 
-TEST_F(DM1Registros, PreencheAutoIncSemCampoOuTabelaAvisaEGrava) {
-    struct Caso {
-        const char* nome;
-        std::function<void(TDM1&)> prepara;
-        TZQuery* const TDM1::*consulta;
-        const char* legenda;
-        const char* detalhe;
-    } const casos[] = {
-        {"no auto-increment field", [](TDM1&) {}, &TDM1::zqModulos, "zqModulos", "Field '' not found"},
-        {"table unknown in the catalog", [](TDM1& d) { d.ZConnection->SetCatalog("outro_banco"); },
-         &TDM1::zqPessoas, "zqPessoas", "pessoas"},
-    };
-    for (const Caso& c : casos) {
-        SCOPED_TRACE(c.nome);
-        caixas.boxes.clear();
-        c.prepara(*dm);
-        TZQuery* q = (*dm).*c.consulta;
-        q->Open();
-        q->Append();
-        PreencheAutoInc(*q);
-        ASSERT_EQ(caixas.boxes.size(), 1);
-        const auto& caixa = caixas.boxes[0];
-        EXPECT_TRUE(caixa.text.startsWith(QString("Provavelmene falta um campo autoInc") + QChar(13)))
-            << caixa.text.toStdString();
-        EXPECT_TRUE(caixa.text.contains(c.detalhe)) << caixa.text.toStdString();
-        EXPECT_EQ(caixa.caption, c.legenda);
-        EXPECT_EQ(caixa.flags, 16);
-        EXPECT_EQ(q->State(), dsInsert);
-        q->Cancel();
-        q->Close();
-    }
+TEST_F(DM1Registros, PreencheAutoIncSemCampoAvisaEGrava) {
+    TZQuery* q = dm->zqModulos;
+    q->Open();
+    q->Append();
+    PreencheAutoInc(*q);
+    ASSERT_EQ(caixas.boxes.size(), 1);
+    const auto& caixa = caixas.boxes[0];
+    EXPECT_TRUE(caixa.text.startsWith(QString("Provavelmene falta um campo autoInc") + QChar(13)))
+        << caixa.text.toStdString();
+    EXPECT_TRUE(caixa.text.contains("Field '' not found")) << caixa.text.toStdString();
+    EXPECT_EQ(caixa.caption, "zqModulos");
+    EXPECT_EQ(caixa.flags, 16);
+    EXPECT_EQ(q->State(), dsInsert);
+    q->Cancel();
+    q->Close();
+}
+
+// The counter in information_schema is a guess two programs make alike (and MySQL 8 caches it for
+// a day): no save may read it. The server's own log of the saving session shows what was asked.
+TEST_F(DM1Registros, SalvarNaoLeInformationSchema) {
+    exec(raw(), "SET GLOBAL log_output = 'TABLE'");
+    exec(raw(), "SET GLOBAL general_log = 1");
+    const QString sessao = [&] {
+        TZReadOnlyQuery q;
+        q.SetConnection(dm->ZConnection);
+        q.SQL() = QStringList{"SELECT CONNECTION_ID()"};
+        q.Open();
+        return q.Fields(0)->AsString();
+    }();
+    dm->zqPessoas->Open();
+    dm->zqPessoas->Append();
+    dm->zqPessoas->FieldByName("razaoSocial").SetAsString("NOVA");
+    ASSERT_TRUE(sttSalvar(*dm->zqPessoas));
+    dm->ZConnection->Commit();
+    dm->zqLicencas->Open();
+    dm->zqLicencas->Append();
+    Preenche(*dm->zqLicencas, {{"idPessoa", dm->zqPessoas->FieldByName("idPessoa").Value()},
+                               {"codModulo", "MOD1"},
+                               {"dtLancamento", QDate(2024, 5, 2)},
+                               {"dtInicio", QDate(2024, 5, 2)},
+                               {"validade", 6}});
+    ASSERT_TRUE(sttSalvar(*dm->zqLicencas));
+    dm->ZConnection->Commit();
+    exec(raw(), "SET GLOBAL general_log = 0");
+    const QString log = Linhas(raw(), QString("SELECT argument FROM mysql.general_log WHERE thread_id = %1 "
+                                              "AND command_type = 'Query'")
+                                          .arg(sessao));
+    exec(raw(), "TRUNCATE mysql.general_log");
+    EXPECT_TRUE(log.contains("INSERT INTO pessoas")) << log.toStdString();
+    EXPECT_TRUE(log.contains("INSERT INTO licencas")) << log.toStdString();
+    EXPECT_FALSE(log.contains("information_schema", Qt::CaseInsensitive)) << log.toStdString();
+    // The licence went to the person just saved, under the key the server chose for her.
+    EXPECT_EQ(Linhas(raw(), "SELECT COUNT(*) FROM licencas l JOIN pessoas p USING (idPessoa) "
+                            "WHERE p.razaoSocial = 'NOVA'"),
+              "1");
+    EXPECT_TRUE(caixas.boxes.isEmpty());
 }
 
 TEST_F(DM1Registros, LicencasEMaquinasSeguemAPessoaAtual) {

@@ -25,6 +25,7 @@ protected:
         }
         // A save that waits for the other program's lock gives up after a second, not fifty.
         other.ExecuteDirect(QStringLiteral("SET SESSION innodb_lock_wait_timeout = 1"));
+        other.Commit(); // the connection counts any statement without rows as a write
     }
 
     // The machines of person 2 on the other program's connection.
@@ -56,8 +57,9 @@ TEST_F(TwoProgramsTest, LaterSaveOfOneRecordIsRefusedAndKeptInEdit) {
     type(*their, QStringLiteral("deles"));
 
     mine->Post();
-    // Not committed yet: the other save waits for the row and gives up, still in edit.
-    EXPECT_TRUE(errorOf([&] { their->Post(); }).contains(QStringLiteral("Lock wait timeout")));
+    // Not committed yet: the other save waits for the row and gives up, still in edit, with the
+    // program's own message; its transaction is undone whole.
+    EXPECT_TRUE(errorOf([&] { their->Post(); }).contains(TZConnection::RolledBackChangesMessage()));
     EXPECT_EQ(their->State(), dsEdit);
     conn.Commit();
     // Committed: the other save would overwrite a value it never saw.
@@ -98,7 +100,7 @@ TEST_F(TwoProgramsTest, TwoInsertsAtOnceKeepBothOrRefuseDuplicate) {
     type(*mine, QStringLiteral("minha"));
     type(*their, QStringLiteral("deles"));
     mine->Post();
-    EXPECT_TRUE(errorOf([&] { their->Post(); }).contains(QStringLiteral("Lock wait timeout")));
+    EXPECT_TRUE(errorOf([&] { their->Post(); }).contains(TZConnection::RolledBackChangesMessage()));
     conn.Commit();
     EXPECT_TRUE(errorOf([&] { their->Post(); }).contains(QStringLiteral("Duplicate entry")));
     EXPECT_EQ(their->State(), dsInsert);
@@ -160,7 +162,7 @@ TEST_F(TwoProgramsTest, DeadlockUndoingEarlierSavesFailsTheCommit) {
 
     mine->Next();
     type(*mine, QStringLiteral("também desfeita"));
-    EXPECT_TRUE(errorOf([&] { mine->Post(); }).contains(QStringLiteral("Deadlock")));
+    EXPECT_TRUE(errorOf([&] { mine->Post(); }).contains(TZConnection::RolledBackChangesMessage()));
     EXPECT_EQ(mine->State(), dsEdit);
     waiting.join();
     testsupport::exec(raw.get(), QStringLiteral("ROLLBACK"));

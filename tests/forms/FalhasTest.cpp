@@ -4,6 +4,8 @@
 
 #include <QApplication>
 #include <QPointer>
+#include <QThread>
+#include <thread>
 
 // Faults survived by the windows: the server restarted under an open list, the connection lost
 // while a record is saved or between its post and its commit, and two programs on one record.
@@ -120,31 +122,72 @@ TEST_F(DoisProgramasTest, ConnectionLostWhileSavingThenSavedOnce) {
     EXPECT_EQ(Janela<TfchItens>(), nullptr);
 }
 
-TEST_F(DoisProgramasTest, KeyTakenElsewhereFailsOnceThenAFreshOne) {
+TEST_F(DoisProgramasTest, AnotherProgramsInsertMeanwhileKeepsBothRows) {
     TlstItens* lista = AbreLista<TlstItens>();
     Clica(lista->BtnAdd);
     TfchItens* ficha = Janela<TfchItens>();
     Ativa();
     DigitaEm(ficha->edtNome, "meu");
-    // The other program inserts between the key being chosen and the row being written.
+    // The other program inserts, and commits, while this save is under way: the server gives
+    // each row its own key, and the window shows the one this row got.
     zqItens->BeforePost = [&](TDataSet& d) {
         PreencheAutoInc(d);
+        EXPECT_TRUE(d.FieldByName("idItem").IsNull()) << "the key is the server's to choose";
         MysqlPtr outro = connectRaw(Servidor(), Banco());
-        exec(outro.get(), "INSERT INTO itens (idItem, nome) VALUES (" + d.FieldByName("idItem").AsString() +
-                              ", 'DO OUTRO')");
+        exec(outro.get(), "INSERT INTO itens (nome) VALUES ('DO OUTRO')");
     };
-    Clica(ficha->BtnOk);
-    zqItens->BeforePost = [](TDataSet& d) { PreencheAutoInc(d); };
-    ASSERT_EQ(caixas.boxes.size(), 1) << Caixas();
-    EXPECT_TRUE(caixas.boxes[0].text.contains("Duplicate")) << Caixas();
-    EXPECT_EQ(zqItens->State(), dsInsert);
-    EXPECT_TRUE(zqItens->FieldByName("idItem").IsNull()) << "the next save takes a fresh key";
-
     caixas.answer(mb::IDNO);
     Clica(ficha->BtnOk);
+    zqItens->BeforePost = [](TDataSet& d) { PreencheAutoInc(d); };
     ProcessaLiberacoes();
+    EXPECT_EQ(caixas.boxes.size(), 1) << Caixas(); // "Deseja inserir outro registro?" only
     EXPECT_EQ(Linhas("SELECT idItem, nome FROM itens WHERE idItem > 4 ORDER BY idItem"),
               QStringList({"5|DO OUTRO", "6|MEU"}));
+    EXPECT_TRUE(zqItens->Locate("nome", QStringLiteral("MEU")));
+    EXPECT_EQ(zqItens->FieldByName("idItem").AsLargeInt(), 6);
+}
+
+// Another program's transaction and this save's wait for each other's rows; the server undoes
+// this one. A new record whose transaction held nothing else is saved once more by itself.
+TEST_F(DoisProgramasTest, ANewRecordUndoneByADeadlockIsSavedOnceMore) {
+    TlstItens* lista = AbreLista<TlstItens>();
+    Clica(lista->BtnAdd);
+    TfchItens* ficha = Janela<TfchItens>();
+    Ativa();
+    DigitaEm(ficha->edtNome, "meu");
+    MysqlPtr outro = connectRaw(Servidor(), Banco());
+    exec(outro.get(), "SET SESSION TRANSACTION ISOLATION LEVEL READ COMMITTED");
+    exec(outro.get(), "SET autocommit = 0");
+    int vezes = 0;
+    std::thread espera;
+    zqItens->BeforePost = [&](TDataSet& d) {
+        PreencheAutoInc(d);
+        if (++vezes > 1)
+            return;
+        // This save holds a row lock the other program will wait for, and then waits for one
+        // the other holds: the server picks this side, which wrote less, to undo.
+        d.Connection()->ExecuteDirect("SELECT * FROM itens WHERE idItem = 1 FOR UPDATE");
+        exec(outro.get(), "UPDATE itens SET obs = 'la' WHERE idItem > 1");
+        espera = std::thread([&] {
+            try {
+                exec(outro.get(), "UPDATE itens SET obs = 'la' WHERE idItem = 1");
+            } catch (const std::exception&) {
+            }
+        });
+        QThread::msleep(300);
+        d.Connection()->ExecuteDirect("UPDATE itens SET obs = 'aqui' WHERE idItem = 2");
+    };
+    caixas.answer(mb::IDNO);
+    Clica(ficha->BtnOk);
+    zqItens->BeforePost = [](TDataSet& d) { PreencheAutoInc(d); };
+    if (espera.joinable())
+        espera.join();
+    exec(outro.get(), "COMMIT");
+    ProcessaLiberacoes();
+    EXPECT_EQ(vezes, 2) << "saved a second time";
+    EXPECT_EQ(caixas.boxes.size(), 1) << Caixas(); // "Deseja inserir outro registro?" only
+    EXPECT_EQ(Linhas("SELECT nome FROM itens WHERE nome = 'MEU'"), QStringList{"MEU"});
+    EXPECT_EQ(Janela<TfchItens>(), nullptr);
 }
 
 TEST_F(DoisProgramasTest, ARecordEditedHereAndChangedOrDeletedThere) {

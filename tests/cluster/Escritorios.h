@@ -1,0 +1,79 @@
+#pragma once
+
+#include "support/TestServer.h"
+
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <memory>
+#include <vector>
+
+// Programs of several offices at once: each is a vantoro_escritorio child process with its own
+// settings file, pointed at one server (or one node of a cluster).
+namespace escritorios {
+
+// What one program did: its exit code, every saved person with her licence, its failures.
+struct Resultado {
+    int codigo = -1;
+    QStringList saida;
+    QString erros;
+    QList<qint64> pessoas;
+    QList<qint64> licencas;
+    QList<double> msPorPessoa;
+    QStringList falhas;
+    QString operador; // "operador <id>" of the first-operator run
+};
+
+// A program started in the background on `servidor`, database `banco`, with these arguments.
+class Programa {
+public:
+    Programa(const testsupport::ServerSettings& servidor, const QString& banco,
+             const QStringList& argumentos);
+    ~Programa();
+    Programa(const Programa&) = delete;
+    Programa& operator=(const Programa&) = delete;
+
+    // Waits for it to end (at most `segundos`) and reads what it printed.
+    Resultado Espera(int segundos = 600);
+
+private:
+    QTemporaryDir pasta_;
+    QProcess processo_;
+};
+
+// Runs the program to its end.
+Resultado Executa(const testsupport::ServerSettings& servidor, const QString& banco,
+                  const QStringList& argumentos);
+
+// A moment a few seconds ahead, for programs started one after the other to begin together.
+QString DaquiA(int ms);
+
+// A three-node Galera cluster of the test's own (scripts/galera.sh in a temporary folder),
+// started by the constructor and stopped and removed by the destructor. Throws
+// std::runtime_error, with the script's output, when it does not come up.
+class Cluster {
+public:
+    Cluster();
+    ~Cluster();
+    Cluster(const Cluster&) = delete;
+    Cluster& operator=(const Cluster&) = delete;
+
+    // Node 1, 2 or 3.
+    const testsupport::ServerSettings& No(int n) const { return nos_.at(static_cast<size_t>(n - 1)); }
+    // kill -9 of a node, and its start again (it rejoins and receives what it missed).
+    void Mata(int n);
+    void Reinicia(int n);
+
+private:
+    void Script(const QStringList& argumentos, int segundos = 300);
+
+    std::unique_ptr<QTemporaryDir> pasta_;
+    std::vector<testsupport::ServerSettings> nos_;
+};
+
+// A raw connection to a node whose reads wait until the node has applied every write the
+// cluster committed before them.
+testsupport::MysqlPtr ConectaEmDia(const testsupport::ServerSettings& servidor, const QString& banco);
+
+} // namespace escritorios
