@@ -21,6 +21,27 @@ QString Valor(const TDataSet& dados, int linha, const TField& campo) {
     return dados.TextAt(linha, campo);
 }
 
+// A spreadsheet takes a cell that begins with "=", "+", "-" or "@" for a formula, and some
+// read a leading tab or carriage return the same way: a company named =HYPERLINK(...) would run
+// as one in whoever opens the file. An apostrophe in front makes it text, as typed in a
+// spreadsheet. The numbers of numeric fields are the program's own formatting and stay numbers
+// (a negative value keeps its "-").
+bool ComecaComoFormula(const QString& valor) {
+    static const QString inicio = QStringLiteral("=+-@\t\r");
+    return !valor.isEmpty() && inicio.contains(valor.front());
+}
+
+bool CampoNumerico(const TField& campo) {
+    const TFieldType tipo = campo.DataType();
+    return tipo == ftLargeint || tipo == ftInteger || tipo == ftFloat;
+}
+
+QString ComoTexto(const QString& valor, const TField& campo) {
+    if (CampoNumerico(campo) || !ComecaComoFormula(valor))
+        return valor;
+    return QLatin1Char('\'') + valor;
+}
+
 void Acrescenta(QByteArray& saida, const QString& valor) {
     const bool aspas = valor.contains(QLatin1Char(';')) || valor.contains(QLatin1Char('"')) ||
                        valor.contains(QLatin1Char('\n')) || valor.contains(QLatin1Char('\r'));
@@ -68,7 +89,7 @@ QString TextoSelecionado(const TDBGrid& grade) {
             continue;
         QStringList valores;
         for (const TField* campo : campos) {
-            QString v = Valor(*dados, linha, *campo);
+            QString v = ComoTexto(Valor(*dados, linha, *campo), *campo);
             v.replace(QLatin1Char('\t'), QLatin1Char(' ')).replace(QLatin1Char('\r'), QLatin1Char(' '));
             v.replace(QLatin1Char('\n'), QLatin1Char(' '));
             valores << v;
@@ -91,7 +112,7 @@ void ExportaCSV(const TDataSet& dados, const QList<TField*>& campos, QIODevice& 
         for (qsizetype c = 0; c < campos.size(); ++c) {
             if (c)
                 bloco += ';';
-            Acrescenta(bloco, Valor(dados, linha, *campos[c]));
+            Acrescenta(bloco, ComoTexto(Valor(dados, linha, *campos[c]), *campos[c]));
         }
         bloco += "\r\n";
         // Written in blocks: a million rows never sit in memory twice.

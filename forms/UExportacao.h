@@ -16,7 +16,9 @@ class TField;
 QList<TField*> CamposDaGrade(const TDBGrid& grade);
 
 // The selected rows (the current one when none is selected), tab-separated, one line each,
-// for a paste into a spreadsheet. Tabs and line breaks inside a value become blanks.
+// for a paste into a spreadsheet. Tabs and line breaks inside a value become blanks. A text that
+// a spreadsheet would run as a formula (beginning with "=", "+", "-", "@", a tab or a carriage
+// return) gets an apostrophe in front, here and in ExportaCSV; numeric fields are left as numbers.
 QString TextoSelecionado(const TDBGrid& grade);
 
 // Writes every row as CSV the way Brazilian spreadsheets read it: UTF-8 with a byte-order mark,

@@ -243,7 +243,10 @@ void TlstBase::actExportarCSVExecute() {
     const auto cursor = qScopeGuard([] { SetScreenCursor(TCursor::crDefault); });
     // Written beside and renamed at the end: a failure half-way leaves no half file behind.
     QSaveFile saida(arquivo);
-    if (!saida.open(QIODevice::WriteOnly))
+    // The rows hold CPF/CNPJ, phones and addresses: the file is its owner's alone, whatever the
+    // umask or the mode of a file it replaces. Set before a byte is written.
+    if (!saida.open(QIODevice::WriteOnly) ||
+        !saida.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner))
         throw Exception(QStringLiteral("Não foi possível criar o arquivo ") + arquivo + CR +
                         saida.errorString());
     ExportaCSV(*ZQMestre, CamposDaGrade(*DBGridEx), saida);

@@ -6,12 +6,15 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QFile>
+#include <QFileInfo>
 #include <QItemSelectionModel>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QPrinter>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <sys/stat.h>
 
 using namespace testsupport;
 
@@ -121,6 +124,85 @@ TEST_F(ExportacaoTest, CopyPutsTheSelectedRowsOnTheClipboard) {
     lista->actCopiar->trigger();
     EXPECT_EQ(QGuiApplication::clipboard()->text(),
               "2\tbeta\t20\t29/02/2024\t\tComum\n3\tGAMA\t\t\tlinha1 linha2\tComum");
+}
+
+// A text a spreadsheet would run as a formula goes out with an apostrophe in front, in the file
+// and on the clipboard; a negative number of a numeric field stays a number. The file is the
+// owner's alone whatever the umask, also when it replaces a file anyone could read.
+TEST_F(ExportacaoTest, FormulasGoOutAsTextAndTheFileIsPrivate) {
+    struct Caso {
+        const char* nome;  // as stored
+        QString noArquivo; // as the CSV reader reads it back
+        QString copiado;   // as the clipboard holds it
+    };
+    const Caso casos[] = {
+        {"=HYPERLINK(\"http://x\";\"ok\")", "'=HYPERLINK(\"http://x\";\"ok\")",
+         "'=HYPERLINK(\"http://x\";\"ok\")"},
+        {"+55 11 4000", "'+55 11 4000", "'+55 11 4000"},
+        {"-10+20", "'-10+20", "'-10+20"},
+        {"@SUM(A1:A9)", "'@SUM(A1:A9)", "'@SUM(A1:A9)"},
+        {"\tcom tab", "'\tcom tab", "' com tab"},
+        {"\rcom retorno", "'\rcom retorno", "' com retorno"},
+        {"a=b", "a=b", "a=b"},
+        {" =espaco antes", " =espaco antes", " =espaco antes"},
+    };
+    exec(raw(), "DELETE FROM itens");
+    for (int i = 0; i < int(std::size(casos)); ++i) {
+        MYSQL* m = raw();
+        const QByteArray nome = casos[i].nome;
+        QByteArray escapado(nome.size() * 2 + 1, '\0');
+        escapado.resize(int(mysql_real_escape_string(m, escapado.data(), nome.constData(), nome.size())));
+        exec(m, QStringLiteral("INSERT INTO itens (idItem, nome, valor, obs) VALUES (%1, '%2', %3, %4)")
+                    .arg(i + 1)
+                    .arg(QString::fromUtf8(escapado))
+                    .arg(i == 0 ? "-5" : "NULL")
+                    .arg(i == 0 ? "'=1+1'" : "NULL"));
+    }
+    auto* lista = AbreLista<TlstItens>();
+    const QList<TField*> campos = CamposDaGrade(*lista->DBGridEx);
+    const int nome = int(campos.indexOf(zqItens->FindField("nome")));
+    const int valor = int(campos.indexOf(zqItens->FindField("valor")));
+    const int obs = int(campos.indexOf(zqItens->FindField("obs")));
+    ASSERT_TRUE(nome >= 0 && valor >= 0 && obs >= 0);
+
+    const QString arquivo = pasta.filePath("itens.csv");
+    {
+        QFile antigo(arquivo);
+        ASSERT_TRUE(antigo.open(QIODevice::WriteOnly));
+        antigo.write("antigo");
+        antigo.close();
+        ASSERT_TRUE(QFile::setPermissions(arquivo, QFileDevice::Permissions(0x6666)));
+    }
+    ArquivoEscolhido escolha(arquivo);
+    const mode_t mascara = ::umask(0);
+    lista->actExportarCSV->trigger();
+    ::umask(mascara);
+    EXPECT_TRUE(caixas.boxes.isEmpty()) << Caixas();
+    EXPECT_EQ(QFileInfo(arquivo).permissions() & 0x7777, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                             QFileDevice::ReadUser | QFileDevice::WriteUser);
+
+    const QList<QStringList> lido = LidoPeloPython(arquivo);
+    ASSERT_EQ(lido.size(), int(std::size(casos)) + 1);
+    for (int i = 0; i < int(std::size(casos)); ++i) {
+        SCOPED_TRACE(casos[i].nome);
+        EXPECT_EQ(lido[i + 1][nome], casos[i].noArquivo);
+    }
+    EXPECT_EQ(lido[1][valor], "-5") << "a number stays a number";
+    EXPECT_EQ(lido[1][obs], "'=1+1") << "a memo is text like any other";
+
+    TDBGridEx* grade = lista->DBGridEx;
+    grade->setFocus();
+    Clica(grade->viewport(), grade->visualRect(grade->model()->index(0, 2)).center());
+    for (int i = 1; i < int(std::size(casos)); ++i)
+        grade->selectionModel()->select(grade->model()->index(i, 2), QItemSelectionModel::Select);
+    lista->actCopiar->trigger();
+    const QStringList copiadas = QGuiApplication::clipboard()->text().split('\n');
+    ASSERT_EQ(copiadas.size(), int(std::size(casos)));
+    for (int i = 0; i < int(std::size(casos)); ++i) {
+        SCOPED_TRACE(casos[i].nome);
+        EXPECT_EQ(copiadas[i].split('\t').value(nome), casos[i].copiado);
+    }
+    EXPECT_EQ(copiadas[0].split('\t').value(valor), "-5");
 }
 
 TEST_F(ExportacaoTest, PrintedListHasTheCaptionAndTheDateOnTop) {
