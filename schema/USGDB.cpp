@@ -121,6 +121,10 @@ TMysql::TMysql(const QString& Host, const QString& Usuario, const QString& Senha
         Conexao->SetDatabase(QStringLiteral("information_schema"));
         Conexao->SetCatalog(QStringLiteral("information_schema"));
         Conexao->SetAutoCommit(true);
+        // Provisioning waits up to ten minutes for another program's provisioning (the named lock
+        // of AguardaOutroPrograma) and says so itself; its reads must outlast that wait, or the
+        // connection's limit would cut it first with a lost connection.
+        Conexao->SetProperties({QStringLiteral("read_timeout=900")});
         Conexao->Connect();
         VerificaCaixaDosNomes();
         qryCampos = NovaConsulta(kCatalogoCampos);

@@ -6,14 +6,20 @@
 #include "util/UMensagens.h"
 
 #include <QDir>
+#include <QEventLoop>
 #include <QFileInfo>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QIntValidator>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
+#include <QTimer>
 #include <QVBoxLayout>
+#include <atomic>
+#include <memory>
+#include <thread>
 
 namespace {
 
@@ -49,6 +55,55 @@ QString CaixaDosNomes(const QString& valor) {
         .arg(valor);
 }
 
+const QString TextoTestar = QStringLiteral("&Testar conexão");
+const QString TextoInterromper = QStringLiteral("&Interromper teste");
+
+// What a test's thread hands back. The thread writes falha and then sets pronto; the window reads
+// falha only after seeing pronto, and drops the whole thing when the test was interrupted. Shared,
+// so that an abandoned thread still has it after the window is gone.
+struct TResultadoTeste {
+    std::atomic<bool> pronto{false};
+    QString falha; // empty when the server took the connection and folds table names
+};
+
+// The test itself, on its own thread: nothing here touches a widget or shows a message. The
+// connection's limits (TZConnection::Connect) end it even when nobody waits for it any more.
+void TestaServidor(const TConfiguracaoConexao c, const std::shared_ptr<TResultadoTeste> resultado) {
+    QString falha;
+    try {
+        // The server only: the database is created by the start-up when it does not exist yet.
+        TZConnection conexao;
+        conexao.SetHostName(c.host);
+        conexao.SetPort(c.porta);
+        conexao.SetUser(c.usuario);
+        conexao.SetPassword(c.senha);
+        try {
+            conexao.Connect();
+        } catch (const std::exception& e) {
+            throw Exception(FalhaDaConexao(MensagemDe(e), c.host, c.porta));
+        }
+        QString valor;
+        try {
+            TZReadOnlyQuery q;
+            q.SetConnection(&conexao);
+            q.SQL() = QStringList{QStringLiteral("SELECT @@lower_case_table_names AS valor")};
+            q.Open();
+            valor = q.FieldByName(QStringLiteral("valor")).AsString();
+            q.Close();
+        } catch (const std::exception& e) {
+            throw Exception(QStringLiteral("Não foi possível consultar o servidor.") + CR + MensagemDe(e));
+        }
+        if (valor != QStringLiteral("1"))
+            falha = CaixaDosNomes(valor);
+    } catch (const std::exception& e) {
+        falha = MensagemDe(e);
+    } catch (...) {
+        falha = QStringLiteral("Não foi possível se conectar ao servidor.");
+    }
+    resultado->falha = falha;
+    resultado->pronto.store(true, std::memory_order_release);
+}
+
 } // namespace
 
 TfrmConexao::TfrmConexao(const QString& arquivo, QWidget* parent) : QDialog(parent), arquivo_(arquivo) {
@@ -78,7 +133,10 @@ TfrmConexao::TfrmConexao(const QString& arquivo, QWidget* parent) : QDialog(pare
     linha(QStringLiteral("&Usuário:"), edtUsuario);
     linha(QStringLiteral("S&enha:"), edtSenha);
 
-    btnTestar = new QPushButton(QStringLiteral("&Testar conexão"), this);
+    lblSituacao = new QLabel(this);
+    lblSituacao->setObjectName(QStringLiteral("lblSituacao"));
+
+    btnTestar = new QPushButton(TextoTestar, this);
     btnTestar->setObjectName(QStringLiteral("btnTestar"));
     btnTestar->setAutoDefault(false);
     btnOk = new QPushButton(QStringLiteral("OK"), this);
@@ -97,15 +155,23 @@ TfrmConexao::TfrmConexao(const QString& arquivo, QWidget* parent) : QDialog(pare
     tudo->addWidget(
         new QLabel(QStringLiteral("Informe o servidor MySQL onde ficam os dados do programa."), this));
     tudo->addLayout(formulario);
+    tudo->addWidget(lblSituacao);
     tudo->addLayout(botoes);
 
-    connect(btnTestar, &QPushButton::clicked, this, [this] { Testa(true); });
+    connect(btnTestar, &QPushButton::clicked, this, [this] {
+        if (Testando())
+            Interrompe();
+        else
+            Testa(true);
+    });
     connect(btnOk, &QPushButton::clicked, this, [this] { Ok(); });
     connect(btnCancelar, &QPushButton::clicked, this, &QDialog::reject);
     edtHost->setFocus();
 }
 
 bool TfrmConexao::Testa(bool avisaSucesso) {
+    if (Testando())
+        return false;
     bool portaOk = false;
     const int porta = edtPorta->text().trimmed().toInt(&portaOk);
     if (!portaOk || porta < 1 || porta > 65535) {
@@ -113,39 +179,69 @@ bool TfrmConexao::Testa(bool avisaSucesso) {
         edtPorta->setFocus();
         return false;
     }
-    const QString host = edtHost->text().trimmed();
-    // The server only: the database is created by the start-up when it does not exist yet.
-    TZConnection conexao;
-    conexao.SetHostName(host);
-    conexao.SetPort(porta);
-    conexao.SetUser(edtUsuario->text());
-    conexao.SetPassword(edtSenha->text());
-    QString valor;
-    try {
-        conexao.Connect();
-    } catch (const std::exception& e) {
-        Mensagem(FalhaDaConexao(MensagemDe(e), host, porta), Titulo, mb::MB_ICONERROR);
+    TConfiguracaoConexao c;
+    c.host = edtHost->text().trimmed();
+    c.porta = porta;
+    c.usuario = edtUsuario->text();
+    c.senha = edtSenha->text();
+
+    // The connection waits on the network, for as long as the connection's limits allow: on the
+    // window's thread that froze the window. The thread is left to end by itself, so an
+    // interrupted test returns at once whatever the server does.
+    const auto resultado = std::make_shared<TResultadoTeste>();
+    std::thread(TestaServidor, c, resultado).detach();
+
+    QEventLoop espera;
+    QTimer vigia;
+    vigia.setInterval(20);
+    connect(&vigia, &QTimer::timeout, &espera, [&] {
+        if (resultado->pronto.load(std::memory_order_acquire))
+            espera.quit();
+    });
+    vigia.start();
+    lblSituacao->setText(QStringLiteral("Testando a conexão com %1:%2…").arg(c.host).arg(porta));
+    const QPointer<QWidget> foco = focusWidget();
+    espera_ = &espera;
+    MostraTeste(true);
+    espera.exec();
+    espera_ = nullptr;
+    MostraTeste(false);
+    if (foco)
+        foco->setFocus();
+
+    if (!resultado->pronto.load(std::memory_order_acquire)) {
+        lblSituacao->setText(QStringLiteral("Teste interrompido."));
         return false;
     }
-    try {
-        TZReadOnlyQuery q;
-        q.SetConnection(&conexao);
-        q.SQL() = QStringList{QStringLiteral("SELECT @@lower_case_table_names AS valor")};
-        q.Open();
-        valor = q.FieldByName(QStringLiteral("valor")).AsString();
-        q.Close();
-    } catch (const std::exception& e) {
-        Mensagem(QStringLiteral("Não foi possível consultar o servidor.") + CR + MensagemDe(e), Titulo,
-                 mb::MB_ICONERROR);
-        return false;
-    }
-    if (valor != QStringLiteral("1")) {
-        Mensagem(CaixaDosNomes(valor), Titulo, mb::MB_ICONERROR);
+    lblSituacao->clear();
+    if (!resultado->falha.isEmpty()) {
+        Mensagem(resultado->falha, Titulo, mb::MB_ICONERROR);
         return false;
     }
     if (avisaSucesso)
         Mensagem(QStringLiteral("Conexão bem-sucedida."), Titulo, mb::MB_ICONINFORMATION);
     return true;
+}
+
+void TfrmConexao::MostraTeste(bool testando) {
+    // What was typed stays as it was tested: OK writes those values.
+    for (QWidget* w :
+         {static_cast<QWidget*>(edtHost), static_cast<QWidget*>(edtPorta), static_cast<QWidget*>(edtBanco),
+          static_cast<QWidget*>(edtUsuario), static_cast<QWidget*>(edtSenha), static_cast<QWidget*>(btnOk)})
+        w->setEnabled(!testando);
+    btnTestar->setText(testando ? TextoInterromper : TextoTestar);
+    if (testando)
+        btnTestar->setFocus();
+}
+
+void TfrmConexao::Interrompe() {
+    if (espera_)
+        espera_->quit();
+}
+
+void TfrmConexao::reject() {
+    Interrompe();
+    QDialog::reject();
 }
 
 void TfrmConexao::Ok() {

@@ -4,6 +4,8 @@
 
 #include <QDialog>
 
+class QEventLoop;
+class QLabel;
 class QLineEdit;
 class QPushButton;
 
@@ -13,6 +15,12 @@ class QPushButton;
 // refused, lower_case_table_names other than 1). OK tests the same way and only after a
 // successful test writes the settings file (mode 0600) and closes the window accepted; Cancel
 // closes it rejected, writing nothing.
+//
+// The test runs on a thread of its own, so the window keeps repainting and answering while a
+// server takes its time (one that accepts and never answers is given up by the connection's own
+// limits). Meanwhile the boxes and OK are disabled, lblSituacao says what is being tried, and
+// btnTestar reads "Interromper teste": a click on it, Cancelar or Esc abandon the test at once.
+// An abandoned test's thread ends by itself and its answer is dropped.
 class TfrmConexao : public QDialog {
     Q_OBJECT
 public:
@@ -23,17 +31,27 @@ public:
     QLineEdit* edtBanco = nullptr;
     QLineEdit* edtUsuario = nullptr;
     QLineEdit* edtSenha = nullptr;
+    QLabel* lblSituacao = nullptr;
     QPushButton* btnTestar = nullptr;
     QPushButton* btnOk = nullptr;
     QPushButton* btnCancelar = nullptr;
 
-    // Connects with the typed settings; shows a message whether it worked or not (the success
-    // message only when avisaSucesso). True when the server took the connection.
+    // Connects with the typed settings and waits for the answer, the window working meanwhile;
+    // shows a message whether it worked or not (the success message only when avisaSucesso).
+    // True when the server took the connection; false, with no message, when the test was
+    // interrupted.
     bool Testa(bool avisaSucesso);
+    // Whether a test is running.
+    bool Testando() const { return espera_ != nullptr; }
+
+    void reject() override;
 
 private:
     QString arquivo_;
+    QEventLoop* espera_ = nullptr; // the wait of the running test
     void Ok();
+    void Interrompe();
+    void MostraTeste(bool testando);
 };
 
 // Shows the connection window for the settings file arquivo and waits for it. True once the

@@ -45,6 +45,20 @@ bool propertyOn(const QStringList& properties, const QString& key) {
     return false;
 }
 
+// A whole number of seconds from the properties ("read_timeout=5"), or the default when the key
+// is missing or holds no positive number.
+unsigned propertySeconds(const QStringList& properties, const QString& key, unsigned fallback) {
+    for (const QString& p : properties) {
+        const qsizetype eq = p.indexOf(QLatin1Char('='));
+        if (eq < 0 || p.left(eq).trimmed().compare(key, Qt::CaseInsensitive) != 0)
+            continue;
+        bool ok = false;
+        const uint v = p.mid(eq + 1).trimmed().toUInt(&ok);
+        return ok && v > 0 ? v : fallback;
+    }
+    return fallback;
+}
+
 } // namespace
 
 TZConnection::TZConnection(QObject* parent) : QObject(parent) {}
@@ -74,6 +88,21 @@ void TZConnection::Connect() {
     mysql_options(m, MYSQL_OPT_RECONNECT, &off);
     if (propertyOn(properties_, QStringLiteral("compress")))
         mysql_options(m, MYSQL_OPT_COMPRESS, nullptr);
+    // Without timeouts a server that accepts and never answers, or stalls in the middle of a
+    // statement, holds the caller, and the window waiting on it, until the operating system gives
+    // up on the socket, which is hours. Connecting, the server's greeting included, takes a
+    // reachable server well under a second even over a VPN: 10 s. Reading must outlast the
+    // longest work the program legitimately waits for: sorting and sending the first row of a
+    // million-row list takes seconds, and a row lock is waited for up to the server's
+    // innodb_lock_wait_timeout (50 s by default) before the server answers itself; 600 s leaves
+    // a slow, loaded server ten times that and still ends a stall. A write only blocks while the
+    // server reads nothing at all: 60 s.
+    const unsigned connectTimeout = propertySeconds(properties_, QStringLiteral("connect_timeout"), 10);
+    const unsigned readTimeout = propertySeconds(properties_, QStringLiteral("read_timeout"), 600);
+    const unsigned writeTimeout = propertySeconds(properties_, QStringLiteral("write_timeout"), 60);
+    mysql_options(m, MYSQL_OPT_CONNECT_TIMEOUT, &connectTimeout);
+    mysql_options(m, MYSQL_OPT_READ_TIMEOUT, &readTimeout);
+    mysql_options(m, MYSQL_OPT_WRITE_TIMEOUT, &writeTimeout);
     const QByteArray host = host_.toUtf8(), user = user_.toUtf8(), pass = password_.toUtf8(),
                      db = database_.toUtf8();
     // CLIENT_FOUND_ROWS: an UPDATE reports the rows it matched, so that a modify that found no

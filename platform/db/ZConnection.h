@@ -27,7 +27,9 @@ enum TZTransactIsolationLevel {
 // needs it (a query's Open, ExecSQL, Commit, QuotedString ...) or explicitly by Connect().
 // The character set is always utf8mb4; the isolation level and the auto-commit flag are set
 // right after connecting. Properties are "key=value" texts; "compress=yes" turns on protocol
-// compression.
+// compression; "connect_timeout", "read_timeout" and "write_timeout" give those limits in seconds
+// (10, 600 and 60 when absent; see Connect), after which the operation fails as a lost or
+// unreachable server does.
 //
 // Errors: every failure throws Exception (util/UErro.h) whose message is the client library's
 // own text, e.g. "Duplicate entry ...", except: a server that cannot be reached gives

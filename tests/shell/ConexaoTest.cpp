@@ -4,6 +4,7 @@
 #include "shell/UfrmConexao.h"
 #include "support/Pessoa.h"
 #include "support/ScriptedMessageBox.h"
+#include "support/ServidorMudo.h"
 #include "support/TestServer.h"
 
 #include <QApplication>
@@ -15,9 +16,12 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <arpa/inet.h>
+#include <chrono>
+#include <future>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <thread>
 #include <unistd.h>
 
 using namespace testsupport;
@@ -153,6 +157,87 @@ TEST(ConexaoTest, TestAndOkGiveOneMessageAndWriteOnlyOnSuccess) {
         EXPECT_EQ(lida.banco, "banco_conexao");
         EXPECT_EQ(lida.usuario, s.user);
         EXPECT_EQ(lida.senha, c.senha);
+    }
+}
+
+// "Testar conexão" against a server that accepts and never answers: the window goes on working
+// while it waits (its events run, "Interromper teste" is offered, OK waits), and the test is
+// abandoned at once by a click on that button, with the window ready for another try, or by
+// Cancelar, which closes the window. Nothing waits for the connection's own limit.
+TEST(ConexaoTest, TestOfASilentServerCanBeInterrupted) {
+    struct Caso {
+        const char* nome;
+        bool cancela; // Cancelar instead of "Interromper teste"
+    };
+    const Caso casos[] = {{"interrupted", false}, {"window cancelled", true}};
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        ServidorMudo mudo;
+        QTemporaryDir pasta;
+        ScriptedMessageBox caixas;
+        TfrmConexao janela(pasta.filePath("vantoro.ini"));
+        ASSERT_TRUE(AtivaJanela(&janela));
+        Preenche(janela.edtHost, "127.0.0.1");
+        Preenche(janela.edtPorta, QString::number(mudo.Porta()));
+        Preenche(janela.edtUsuario, "ninguem");
+
+        int batidas = 0;
+        QString botaoDurante, situacaoDurante;
+        bool okDurante = true, hostDurante = true;
+        QTimer relogio;
+        relogio.setInterval(50);
+        QObject::connect(&relogio, &QTimer::timeout, [&] {
+            if (++batidas != 6)
+                return;
+            botaoDurante = janela.btnTestar->text();
+            situacaoDurante = janela.lblSituacao->text();
+            okDurante = janela.btnOk->isEnabled();
+            hostDurante = janela.edtHost->isEnabled();
+            Clica(c.cancela ? janela.btnCancelar : janela.btnTestar);
+        });
+        relogio.start();
+        // A window that waited on its own thread would never see the timer: the server is then
+        // closed after a while, which ends the wait, so such a regression fails instead of hanging.
+        std::promise<void> terminou;
+        std::thread guarda([&mudo, fim = terminou.get_future()] {
+            if (fim.wait_for(std::chrono::seconds(20)) != std::future_status::ready)
+                mudo.Fecha();
+        });
+        const auto inicio = std::chrono::steady_clock::now();
+        Clica(janela.btnTestar);
+        const double segundos =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - inicio).count();
+        terminou.set_value();
+        guarda.join();
+        relogio.stop();
+
+        EXPECT_GE(batidas, 6) << "the window's events ran while the test waited";
+        EXPECT_LT(segundos, 5.0) << "back at the click, not at the connection's limit";
+        EXPECT_EQ(botaoDurante, "&Interromper teste");
+        EXPECT_EQ(situacaoDurante, QStringLiteral("Testando a conexão com 127.0.0.1:%1…").arg(mudo.Porta()));
+        EXPECT_FALSE(okDurante);
+        EXPECT_FALSE(hostDurante);
+        EXPECT_TRUE(caixas.boxes.isEmpty()) << Mostradas(caixas).toStdString();
+        EXPECT_FALSE(janela.Testando());
+        if (c.cancela) {
+            EXPECT_FALSE(janela.isVisible());
+            EXPECT_EQ(janela.result(), QDialog::Rejected);
+            continue;
+        }
+        EXPECT_TRUE(janela.isVisible());
+        EXPECT_EQ(janela.btnTestar->text(), "&Testar conexão");
+        EXPECT_EQ(janela.lblSituacao->text(), "Teste interrompido.");
+        EXPECT_TRUE(janela.btnOk->isEnabled());
+        EXPECT_TRUE(janela.edtHost->isEnabled());
+        // Ready for another try: the right port is typed and tested.
+        const ServerSettings s = serverSettings();
+        Preenche(janela.edtHost, s.host);
+        Preenche(janela.edtPorta, QString::number(s.port));
+        Preenche(janela.edtUsuario, s.user);
+        Preenche(janela.edtSenha, s.password);
+        Clica(janela.btnTestar);
+        ASSERT_EQ(caixas.boxes.size(), 1) << Mostradas(caixas).toStdString();
+        EXPECT_EQ(caixas.boxes[0].text, "Conexão bem-sucedida.");
     }
 }
 
