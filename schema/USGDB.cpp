@@ -69,6 +69,7 @@ const QStringList kCatalogoChaves = {
 };
 
 QString g_executavel;
+int g_esperaPorTabela = 0;
 
 QString Executavel() {
     return g_executavel.isEmpty() ? QStringLiteral("/proc/self/exe") : g_executavel;
@@ -126,6 +127,12 @@ TMysql::TMysql(const QString& Host, const QString& Usuario, const QString& Senha
         // connection's limit would cut it first with a lost connection.
         Conexao->SetProperties({QStringLiteral("read_timeout=900")});
         Conexao->Connect();
+        // A table's structure changes only when no open transaction of another program holds
+        // the table, and the server's default wait for that is a day, with every other program's
+        // reads of the table queued behind the waiting change: a program left open on another
+        // machine froze the office. The change waits a bounded time and then stops the start-up,
+        // saying which table is held (ExecutaNaTabela).
+        Conexao->ExecuteDirect(QStringLiteral("SET SESSION lock_wait_timeout = %1").arg(EsperaPorTabela()));
         VerificaCaixaDosNomes();
         qryCampos = NovaConsulta(kCatalogoCampos);
         Reabre(*qryCampos);
@@ -141,6 +148,22 @@ TMysql::~TMysql() = default;
 
 void TMysql::SetExecutavelParaTestes(const QString& arquivo) {
     g_executavel = arquivo;
+}
+
+void TMysql::SetEsperaPorTabelaParaTestes(int segundos) {
+    g_esperaPorTabela = segundos;
+}
+
+int TMysql::EsperaPorTabela() {
+    return g_esperaPorTabela > 0 ? g_esperaPorTabela : 30;
+}
+
+QString TMysql::TabelaEmUsoMensagem(const QString& tabela) {
+    return QStringLiteral("Outro programa está usando a tabela %1, e a estrutura do banco de dados não pôde "
+                          "ser atualizada depois de %2 segundos de espera. Feche o programa nos outros "
+                          "computadores e inicie-o de novo.")
+        .arg(tabela)
+        .arg(EsperaPorTabela());
 }
 
 void TMysql::VerificaCaixaDosNomes() {
@@ -174,6 +197,18 @@ void TMysql::Executa(const QStringList& linhas) {
     if (observador_)
         observador_(texto);
     Conexao->ExecuteDirect(texto);
+}
+
+void TMysql::ExecutaNaTabela(const QStringList& linhas, const QString& tabela) {
+    try {
+        Executa(linhas);
+    } catch (const std::exception&) {
+        // The wait for the table's metadata lock ran out (the connection's own words for that
+        // code speak of an undone transaction, which is not what happened here).
+        if (Conexao->LastError() == ER_LOCK_WAIT_TIMEOUT)
+            throw Exception(TabelaEmUsoMensagem(tabela));
+        throw;
+    }
 }
 
 void TMysql::CriarDB(const QString& Banco) {
@@ -309,7 +344,7 @@ void TMysql::CriarTabela(TTabela& Tabela) {
             QString& ultima = linhas.last();
             ultima.chop(1);
             ultima += u';';
-            Executa(linhas);
+            ExecutaNaTabela(linhas, Tabela.Nome);
         }
 
         // Text columns the server holds narrower than the catalog are widened with the catalog's
@@ -332,7 +367,7 @@ void TMysql::CriarTabela(TTabela& Tabela) {
         ultima.chop(1);
         ultima += u';';
         CriaBackup();
-        Executa(linhas);
+        ExecutaNaTabela(linhas, Tabela.Nome);
     } catch (const std::exception& e) {
         SalvaLog(QStringLiteral("SQL_CriarTabela.txt"), linhas);
         Encadeia(QStringLiteral("TMysql.CriarTabela"), e);
@@ -359,7 +394,7 @@ void TMysql::CriarChaveEstrangeira(TChaveEstrangeira& Chave) {
                << QStringLiteral("    ON DELETE ") + kRegras.value(Chave.OnDelete)
                << QStringLiteral("    ON UPDATE ") + kRegras.value(Chave.OnUpdate);
         MostraStatus(QStringLiteral("Criando chave extrangeira: ") + Chave.Nome);
-        Executa(linhas);
+        ExecutaNaTabela(linhas, Chave.Tabela);
     } catch (const std::exception& e) {
         SalvaLog(QStringLiteral("SQL_CriarChaveEstrangeira.txt"), linhas);
         Encadeia(QStringLiteral("TMySQL.CriarChaveEstrangeira"), e);

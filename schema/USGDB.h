@@ -84,8 +84,19 @@ public:
     // executable unless a test names another file (an empty text restores it).
     static void SetExecutavelParaTestes(const QString& arquivo);
 
+    // How long a change of a table's structure waits for programs that are using the table
+    // (lock_wait_timeout of this connection): 30 s, or the seconds a test gives (0 restores 30).
+    // After it the start-up stops with TabelaEmUsoMensagem.
+    static void SetEsperaPorTabelaParaTestes(int segundos);
+    static int EsperaPorTabela();
+    // "Outro programa está usando a tabela <tabela> ...": what a change that waited in vain says.
+    static QString TabelaEmUsoMensagem(const QString& tabela);
+
 private:
     void Executa(const QStringList& linhas);
+    // Executa for a change of the table's structure, a wait for other programs ending in
+    // TabelaEmUsoMensagem.
+    void ExecutaNaTabela(const QStringList& linhas, const QString& tabela);
     std::unique_ptr<TZReadOnlyQuery> NovaConsulta(const QStringList& linhas);
     void Reabre(TZReadOnlyQuery& consulta);
     void VerificaCaixaDosNomes();

@@ -2,11 +2,13 @@
 // after the automatic dump; wider columns and columns of another type are left alone.
 #include "Provisionamento.h"
 #include "schema/UDefVantoro.h"
+#include "schema/USGDB.h"
 #include "support/ScriptedMessageBox.h"
 #include "util/UErro.h"
 
 #include <QDir>
 #include <QFile>
+#include <chrono>
 #include <gtest/gtest.h>
 
 using namespace provtest;
@@ -122,9 +124,9 @@ TEST(Alargamento, ColunaEstreitaAlargadaLargaOuOutroTipoNao) {
         EXPECT_EQ(escritas, esperadas);
         EXPECT_EQ(p.status.textos, c.status);
         EXPECT_EQ(p.colunas(), c.colunas);
-        EXPECT_EQ(p.linhas("SELECT idPessoa, razaoSocial, codCidade, tel, cel FROM `%1`.pessoas ORDER BY 1"),
-                  QStringList(
-                      {"1|Acme|3550308|(11)3804-9979|(11)8765-4321", "2|Beta|NULL|NULL|(21)2222-3333"}));
+        EXPECT_EQ(
+            p.linhas("SELECT idPessoa, razaoSocial, codCidade, tel, cel FROM `%1`.pessoas ORDER BY 1"),
+            QStringList({"1|Acme|3550308|(11)3804-9979|(11)8765-4321", "2|Beta|NULL|NULL|(21)2222-3333"}));
         EXPECT_EQ(dumpAntes, c.dump);
         if (c.dump) {
             // The dump holds the rows and the column as they were before the widening.
@@ -169,6 +171,72 @@ TEST(Alargamento, AlargamentoRecusadoVaiParaOLog) {
               QStringList{"varchar(30)"});
     EXPECT_EQ(p.linhas("SELECT idPessoa, razaoSocial, tel FROM `%1`.pessoas"),
               QStringList{"1|NULL|(11)3804-9979"});
+}
+
+// Another program keeps a transaction open after reading the table a start-up must change (a
+// list window left open): the change waits the bounded time, then the start-up stops naming the
+// table, leaves the table as it was, and lets that program's reads go on. Once the other program
+// ends its transaction, the next start-up makes the change.
+TEST(Alargamento, TabelaEmUsoPorOutroProgramaParaAPartidaDizendoQual) {
+    struct Caso {
+        const char* nome;
+        const char* antes; // "%1" for the database
+        const char* tabela;
+        const char* rotulo;   // of the step that waited
+        const char* consulta; // the state the change would alter
+        QString antesDaMudanca;
+        QString depois;
+    };
+    const Caso casos[] = {
+        {"narrower column", "ALTER TABLE `%1`.pessoas MODIFY cel VARCHAR(13)", "pessoas",
+         "TMysql.CriarTabela",
+         "SELECT COLUMN_TYPE FROM information_schema.COLUMNS WHERE TABLE_SCHEMA = '%1' AND TABLE_NAME = "
+         "'pessoas' AND COLUMN_NAME = 'cel'",
+         "varchar(13)", "varchar(14)"},
+        {"missing column", "ALTER TABLE `%1`.pessoas DROP COLUMN email", "pessoas", "TMysql.CriarTabela",
+         "SELECT COUNT(*) FROM information_schema.COLUMNS WHERE TABLE_SCHEMA = '%1' AND TABLE_NAME = "
+         "'pessoas' AND COLUMN_NAME = 'email'",
+         "0", "1"},
+        {"missing foreign key", "ALTER TABLE `%1`.maquinas DROP FOREIGN KEY fk_maquinas_pessoas", "maquinas",
+         "TMySQL.CriarChaveEstrangeira",
+         "SELECT COUNT(*) FROM information_schema.TABLE_CONSTRAINTS WHERE CONSTRAINT_SCHEMA = '%1' AND "
+         "CONSTRAINT_NAME = 'fk_maquinas_pessoas'",
+         "0", "1"},
+    };
+    TMysql::SetEsperaPorTabelaParaTestes(1);
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        BancoAntigo p;
+        p.sql(QString::fromUtf8(c.antes));
+        MysqlPtr outro = connectRaw(p.b());
+        exec(outro.get(), "START TRANSACTION");
+        rows(outro.get(), QStringLiteral("SELECT * FROM %1 LIMIT 1").arg(c.tabela));
+
+        const auto inicio = std::chrono::steady_clock::now();
+        QString erro;
+        try {
+            p.roda();
+        } catch (const Exception& ex) {
+            erro = ex.Message();
+        }
+        const double segundos =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - inicio).count();
+        EXPECT_EQ(erro,
+                  QStringLiteral("TDB.CriarDB:\r%1\rOutro programa está usando a tabela %2, e a estrutura do "
+                                 "banco de dados não pôde ser atualizada depois de 1 segundos de espera. "
+                                 "Feche o programa nos outros computadores e inicie-o de novo.")
+                      .arg(c.rotulo, c.tabela));
+        EXPECT_LT(segundos, 20.0);
+        EXPECT_EQ(p.linhas(c.consulta), QStringList{c.antesDaMudanca});
+        // The other program's reads of the table are not queued behind a change still waiting.
+        EXPECT_EQ(rows(outro.get(), QStringLiteral("SELECT COUNT(*) >= 0 FROM %1").arg(c.tabela)),
+                  QStringList{"1"});
+
+        exec(outro.get(), "COMMIT");
+        p.roda();
+        EXPECT_EQ(p.linhas(c.consulta), QStringList{c.depois});
+    }
+    TMysql::SetEsperaPorTabelaParaTestes(0);
 }
 
 } // namespace
