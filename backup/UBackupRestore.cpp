@@ -11,7 +11,6 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
 
@@ -105,17 +104,16 @@ void GravaPrivado(const QString& caminho, const QString& texto) {
 
 // Without a log folder the redirection would stop the shell from running the tool at all.
 QString ArquivoLog() {
-    const QString pasta = PastaExecutavel() + "Log";
-    if (!QFileInfo(pasta).isDir() && !QDir().mkdir(pasta))
+    const QString pasta = PastaDados() + "Log";
+    if (!CriaPastaPrivada(pasta))
         return QStringLiteral("/dev/null");
     return pasta + "/mysqldump.txt";
 }
 
-// The dumps hold every row, password hashes included: their folder is the owner's alone.
+// The dumps hold every row, password hashes included: their folder is the owner's alone. A
+// folder that cannot be made shows as a failed dump, as the tool's own failures do.
 void CriaPastaDoArquivo(const QString& arquivo) {
-    const QByteArray pasta = QFile::encodeName(QFileInfo(arquivo).absolutePath());
-    if (!QFileInfo(QFile::decodeName(pasta)).isDir())
-        ::mkdir(pasta.constData(), 0700); // a failure shows as a missing dump, as the tool's own failures do
+    CriaPastaPrivada(QFileInfo(arquivo).absolutePath());
 }
 
 } // namespace

@@ -39,9 +39,10 @@ public:
     // Locates the tool, fills the empty fields from Conexao and runs the dump, waiting for its
     // end. Returns whether the script started. Tool not found: a message box and false, nothing
     // written. The tool's exit status is kept in CodigoSaida (0 for a good dump) and its error
-    // output in Log/mysqldump.txt beside the executable; the caller decides what a failed dump
-    // means. The dump's folder, when created here, is 0700 and the dump file 0600. Throws
-    // Exception when the private folder, the option file or the script cannot be written.
+    // output in Log/mysqldump.txt of PastaDados() (util/UArquivo.h); the caller decides what a
+    // failed dump means. The dump's folder (created with its parents when missing) is 0700 and the
+    // dump file 0600. Throws Exception when the private folder, the option file or the script
+    // cannot be written.
     bool Executar();
     // The tool's exit status after Executar: 0 for a good dump, -1 when it did not run or was
     // killed.

@@ -69,15 +69,17 @@ QString ArquivoConfiguracao() {
     const QString doAmbiente = qEnvironmentVariable("VANTORO_INI");
     if (!doAmbiente.isEmpty())
         return doAmbiente;
-    const QString juntoAoExecutavel = PastaExecutavel() + QStringLiteral("vantoro.ini");
-    // An installed program lives in a folder the user cannot write (/usr/bin): its settings go
-    // to the user's configuration folder, unless a file already lies beside the executable.
-    if (QFile::exists(juntoAoExecutavel) || QFileInfo(PastaExecutavel()).isWritable())
-        return juntoAoExecutavel;
+    // A build tree keeps its settings beside the executable. An installed program never does,
+    // whoever runs it: its folder belongs to the package, whose removal would leave the file, and
+    // the password in it, behind, and every user would share it. Its settings are the user's own,
+    // in the configuration folder; a vantoro.ini beside such an executable is not read.
+    if (!ProgramaInstalado())
+        return PastaExecutavel() + QStringLiteral("vantoro.ini");
+    // The base directory specification ignores a relative path.
     QString config = qEnvironmentVariable("XDG_CONFIG_HOME");
-    if (config.isEmpty())
+    if (!QDir::isAbsolutePath(config))
         config = QDir::homePath() + QStringLiteral("/.config");
-    return config + QStringLiteral("/vantoro/vantoro.ini");
+    return QDir::cleanPath(config) + QStringLiteral("/vantoro/vantoro.ini");
 }
 
 TConfiguracaoConexao LeConfiguracaoConexao(const QString& arquivo) {

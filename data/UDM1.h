@@ -17,8 +17,10 @@ struct TConfiguracaoConexao {
     QString senha;
 };
 
-// The settings file: the file named by the environment variable VANTORO_INI, or vantoro.ini in
-// the executable's folder.
+// The settings file: the file named by the environment variable VANTORO_INI; else vantoro.ini in
+// the executable's folder for a program run from its build tree, or in the user's configuration
+// folder ($XDG_CONFIG_HOME/vantoro/, by default ~/.config/vantoro/) for an installed one
+// (ProgramaInstalado, util/UArquivo.h).
 QString ArquivoConfiguracao();
 
 // Reads the settings. A missing or unreadable file or a missing (or empty) key gives the default

@@ -459,14 +459,27 @@ void TMysql::CriaBackup() {
         QString build = VersaoArquivo(Executavel());
         for (int i = 0; i < 3; ++i)
             build = build.mid(build.indexOf(u'.') + 1);
-        const QString pasta = PastaExecutavel() + QStringLiteral("Backup");
+        // Beside the executable of a build tree, in the user's data folder for an installed
+        // program (whose folder belongs to the package).
+        const QString pasta = PastaDados() + QStringLiteral("Backup");
         const QString arquivo = pasta + u'/' + schema_ + QStringLiteral("_v") + build + ".sql";
         if (QFile::exists(arquivo))
             return;
-        // Older builds made the folder readable by everyone; the dumps in it hold every row.
-        if (QFileInfo(pasta).isDir())
-            QFile::setPermissions(pasta,
-                                  QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        // The structure is changed all the same (a dump was never a condition of the change), but
+        // never in silence: the status line holds the reason for a while and the log keeps it.
+        const auto semBackup = [&](const QString& motivo, QStringList log) {
+            MostraAviso(QStringLiteral("O backup de %1 não foi gravado em %2: %3. A estrutura do banco de "
+                                       "dados será alterada sem backup.")
+                            .arg(schema_, arquivo, motivo));
+            SalvaLog(QStringLiteral("CriaBackup.txt"), log);
+        };
+        // Made here with its parents, and the owner's alone: the dumps hold every row. Older
+        // builds made the folder readable by everyone.
+        QString motivo;
+        if (!CriaPastaPrivada(pasta, &motivo)) {
+            semBackup(motivo, {QStringLiteral("O backup de %1 não foi feito: %2.").arg(schema_, motivo)});
+            return;
+        }
 
         TConexaoInfo info;
         info.HostName = Conexao->HostName();
@@ -478,19 +491,29 @@ void TMysql::CriaBackup() {
         backup.Conexao = &info;
         backup.Banco = schema_;
         backup.Arquivo = arquivo;
+        if (!backup.Executar()) {
+            // The tool was not found (a box has said so) or its script did not start.
+            semBackup(QStringLiteral("a ferramenta de backup não foi executada"),
+                      {QStringLiteral("O backup de %1 em %2 não foi feito: a ferramenta de backup não foi "
+                                      "executada.")
+                           .arg(schema_, arquivo)});
+            return;
+        }
         // A database that does not exist yet cannot be dumped: the tool fails and its empty file
         // marks this build's dump. A failed dump of a database that exists is no dump: it is
         // logged and removed, so that the next start-up tries again.
-        if (backup.Executar() && !backup.Sucesso() && bancoExiste_) {
+        if (!backup.Sucesso() && bancoExiste_) {
             QFile::remove(arquivo);
             QStringList log = {QStringLiteral("O backup de %1 em %2 falhou (código de saída %3) e o arquivo "
                                               "foi apagado. Saída de erro da ferramenta:")
                                    .arg(schema_, arquivo)
                                    .arg(backup.CodigoSaida)};
-            QFile erro(PastaExecutavel() + QStringLiteral("Log/mysqldump.txt"));
+            QFile erro(PastaDados() + QStringLiteral("Log/mysqldump.txt"));
             if (erro.open(QIODevice::ReadOnly))
                 log << QString::fromUtf8(erro.readAll()).split(u'\n');
-            SalvaLog(QStringLiteral("CriaBackup.txt"), log);
+            semBackup(
+                QStringLiteral("a ferramenta de backup terminou com o código %1").arg(backup.CodigoSaida),
+                log);
         }
     } catch (const std::exception& e) {
         Encadeia(QStringLiteral("TMysql.CriaBackup:"), e);

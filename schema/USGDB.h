@@ -42,9 +42,14 @@ public:
 // server's column and constraint catalogues of the database once per phase and answers every
 // existence question from memory, so a database that is already up to date costs only reads.
 //
-// A statement's lines are sent joined by CR LF. A failing statement is written to Log/ beside the
-// executable (SQL_CriarTabela.txt, SQL_CriarChaveEstrangeira.txt, SQL_ExecutaExtras.txt) before
+// A statement's lines are sent joined by CR LF. A failing statement is written to Log/ of
+// PastaDados() (SQL_CriarTabela.txt, SQL_CriarChaveEstrangeira.txt, SQL_ExecutaExtras.txt) before
 // the error goes up. Nothing is rolled back: statements already run stay in effect.
+//
+// The automatic dump (CriaBackup) goes to Backup/<database>_v<build>.sql of PastaDados(), the
+// folder 0700 and the file 0600. A dump that cannot be written (folder, tool, or a failed dump of a
+// database that exists) stops nothing, but is shown on the status line (MostraAviso) and logged in
+// CriaBackup.txt.
 class TMysql : public ISGDB {
 public:
     // Receives the text of every statement this dialect sends, in order (catalogue queries with

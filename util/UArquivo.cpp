@@ -7,10 +7,12 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QThread>
+#include <cstdio>
 
 namespace {
 IStatusControl* g_status = nullptr;
@@ -42,6 +44,25 @@ void MostraStatus(const QString& texto) {
     }
 }
 
+void MostraAviso(const QString& texto) {
+    try {
+        fprintf(stderr, "vantoro: %s\n", texto.toLocal8Bit().constData());
+        if (g_status)
+            g_status->SetCaption(texto);
+        // Held long enough to be read: the next status would replace it at once.
+        QElapsedTimer relogio;
+        relogio.start();
+        const qint64 espera = qint64(g_pauseMs) * 30;
+        do {
+            QCoreApplication::processEvents();
+            if (relogio.elapsed() < espera)
+                QThread::msleep(20);
+        } while (relogio.elapsed() < espera);
+    } catch (const std::exception& e) {
+        ShowMessage(texto + CR + MensagemDe(e));
+    }
+}
+
 namespace {
 QString g_pastaExecutavel;
 QString g_programFiles;
@@ -59,6 +80,59 @@ QString PastaExecutavel() {
     if (executavel.isEmpty())
         return ComBarra(QCoreApplication::applicationDirPath());
     return ComBarra(QFileInfo(executavel).absolutePath());
+}
+
+bool ProgramaInstalado() {
+    const QString pasta = PastaExecutavel();
+    for (const QString& prefixo : {QStringLiteral("/usr/"), QStringLiteral("/opt/")})
+        if (pasta.startsWith(prefixo))
+            return true;
+    return !QFileInfo(pasta).isWritable();
+}
+
+QString PastaDadosUsuario() {
+    // The base directory specification ignores a relative path.
+    QString base = qEnvironmentVariable("XDG_DATA_HOME");
+    if (!QDir::isAbsolutePath(base))
+        base = QDir::homePath() + QStringLiteral("/.local/share");
+    return ComBarra(QDir::cleanPath(base)) + QStringLiteral("vantoro/");
+}
+
+QString PastaDados() {
+    return ProgramaInstalado() ? PastaDadosUsuario() : PastaExecutavel();
+}
+
+bool CriaPastaPrivada(const QString& pasta, QString* erro) {
+    const QFileInfo info(pasta);
+    if (info.exists() && !info.isDir()) {
+        if (erro)
+            *erro = QStringLiteral("%1 existe e não é uma pasta").arg(pasta);
+        return false;
+    }
+    if (!info.exists()) {
+        // Every folder made here is private, as the base directory specification asks of the
+        // folders it makes (~/.local/share on a first run).
+        QStringList faltam;
+        for (QString p = QDir::cleanPath(info.absoluteFilePath()); !QFileInfo::exists(p);
+             p = QFileInfo(p).path())
+            faltam.prepend(p);
+        for (const QString& p : faltam) {
+            if (!QDir().mkdir(p) ||
+                !QFile::setPermissions(p, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                              QFileDevice::ExeOwner)) {
+                if (erro)
+                    *erro = QStringLiteral("não foi possível criar a pasta %1").arg(p);
+                return false;
+            }
+        }
+    }
+    if (!QFile::setPermissions(pasta,
+                               QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner)) {
+        if (erro)
+            *erro = QStringLiteral("não foi possível restringir a pasta %1 ao seu dono").arg(pasta);
+        return false;
+    }
+    return true;
 }
 
 QString PastaProgramFiles() {
@@ -99,22 +173,51 @@ QString VersaoArquivo(const QString& arquivo) {
     return InfoVersao(QStringLiteral("FileVersion"), arquivo);
 }
 
-QString SalvaLog(const QString& nomeArquivo, const QStringList& linhas) {
-    const QString pasta = PastaExecutavel() + QStringLiteral("Log/");
-    const QString caminho = pasta + QFileInfo(nomeArquivo).fileName();
+namespace {
+
+// One attempt at a log in the folder base + "Log/"; the reason in erro when it fails.
+bool GravaLog(const QString& caminho, const QStringList& linhas, QString& erro) {
     try {
-        QDir().mkdir(pasta);
+        if (!CriaPastaPrivada(QFileInfo(caminho).absolutePath(), &erro))
+            return false;
         QSaveFile arquivo(caminho);
-        if (!arquivo.open(QIODevice::WriteOnly))
-            return caminho;
+        if (!arquivo.open(QIODevice::WriteOnly) ||
+            !arquivo.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
+            erro = arquivo.errorString();
+            return false;
+        }
         for (const QString& linha : linhas) {
             arquivo.write(linha.toUtf8());
             arquivo.write("\n", 1);
         }
-        arquivo.commit();
+        if (!arquivo.commit()) {
+            erro = arquivo.errorString();
+            return false;
+        }
+        return true;
+    } catch (const std::exception& e) {
+        erro = MensagemDe(e);
     } catch (...) {
-        // A log that cannot be written must not turn the failure being logged into another one.
+        erro = QStringLiteral("erro desconhecido");
     }
+    return false;
+}
+
+} // namespace
+
+QString SalvaLog(const QString& nomeArquivo, const QStringList& linhas) {
+    const QString nome = QStringLiteral("Log/") + QFileInfo(nomeArquivo).fileName();
+    const QString caminho = PastaDados() + nome;
+    QString erro;
+    if (GravaLog(caminho, linhas, erro))
+        return caminho;
+    // A log that cannot be written must not turn the failure being logged into another one, and
+    // must not vanish either: the user's own folder takes it, or the person is told.
+    const QString reserva = PastaDadosUsuario() + nome;
+    QString erroReserva;
+    if (reserva != caminho && GravaLog(reserva, linhas, erroReserva))
+        return reserva;
+    MostraAviso(QStringLiteral("Não foi possível gravar o log %1: %2.").arg(caminho, erro));
     return caminho;
 }
 

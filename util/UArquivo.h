@@ -24,11 +24,35 @@ int StatusPause();
 // plain message dialog.
 void MostraStatus(const QString& texto);
 
+// A problem the person should see though it stops nothing (a dump or a log that could not be
+// written): shown in the status control and held there for 30 pauses (3 s by default, nothing
+// when the pause is 0), and written to the program's standard error. Never fails.
+void MostraAviso(const QString& texto);
+
 // ---- Folders -------------------------------------------------------------------------------
 
-// The folder of the running executable (from /proc/self/exe), ending with "/". Log/, Backup/
-// and Imagens/ live here.
+// The folder of the running executable (from /proc/self/exe), ending with "/". Imagens/ lives
+// here, and Log/ and Backup/ too unless the program is installed (PastaDados).
 QString PastaExecutavel();
+
+// Whether the program is installed rather than run from its build tree: its executable lies
+// under /usr (/usr/local included) or /opt, or its folder cannot be written. An installed program
+// never writes beside its executable, whoever runs it: the package owns that folder, and its
+// removal would leave behind (or another user would read) what the program put there.
+bool ProgramaInstalado();
+
+// The user's data folder of the program, ending with "/": $XDG_DATA_HOME/vantoro/, or
+// ~/.local/share/vantoro/ when that variable is unset or not an absolute path.
+QString PastaDadosUsuario();
+
+// Where Log/ and Backup/ live: the user's data folder for an installed program, the executable's
+// folder otherwise. Ends with "/".
+QString PastaDados();
+
+// Creates the folder (and its parents) when missing and makes it the owner's alone (0700): logs
+// and dumps hold statements, rows and password hashes. False, with the reason in erro, when it
+// cannot.
+bool CriaPastaPrivada(const QString& pasta, QString* erro = nullptr);
 
 // The two places where a MySQL or MariaDB client may be installed by hand, searched for the
 // dump tool as <folder>/mysql before PATH: /usr/local for PastaProgramFiles and /opt for
@@ -54,10 +78,12 @@ QString VersaoArquivo(const QString& arquivo);
 
 // ---- Files ---------------------------------------------------------------------------------
 
-// Writes the lines (UTF-8, one per line, replacing any earlier file) to PastaExecutavel() +
-// "Log/" + the file name, creating the Log folder when missing, and returns that full path.
-// Any folder part in the name is dropped, so the log always stays in Log/. Never fails: a log
-// that cannot be written is silently not written.
+// Writes the lines (UTF-8, one per line, replacing any earlier file) to PastaDados() + "Log/" +
+// the file name, the folder 0700 and the file 0600, and returns that full path. Any folder part in
+// the name is dropped, so the log always stays in Log/. A log that cannot be written there goes
+// to the user's data folder's Log/ instead (when that is another folder), and the path written is
+// returned; when it cannot be written anywhere, MostraAviso says so and the first path is
+// returned. Never fails.
 QString SalvaLog(const QString& nomeArquivo, const QStringList& linhas);
 
 // Searches the folder (and its subfolders, when recursive) for a file of exactly this name,

@@ -285,6 +285,12 @@ TEST(Falhas, DumpFalhoDeBancoExistenteApagadoProximaPartidaRefaz) {
     EXPECT_TRUE(log.contains("falhou (código de saída 2)")) << log.toStdString();
     EXPECT_TRUE(log.contains("Access denied")) << log.toStdString();
     EXPECT_EQ(rows(db.raw(), "SHOW TABLES LIKE 'nova'"), QStringList{"nova"}) << "start-up goes on";
+    EXPECT_TRUE(
+        status.textos.contains(QStringLiteral("O backup de %1 não foi gravado em %2: a ferramenta de backup "
+                                              "terminou com o código 2. A estrutura do banco de dados "
+                                              "será alterada sem backup.")
+                                   .arg(db.name(), amb.Backup(db.name()))))
+        << status.textos.join("\n").toStdString();
 
     comFerramentaQueFalha(false);
     exec(db.raw(), "DROP TABLE nova");

@@ -60,8 +60,9 @@ TEST(InstalacaoTest, CitiesFromWorkingFolderThenInstalledData) {
     }
 }
 
-// The settings file: VANTORO_INI, else vantoro.ini beside the executable when it exists or the
-// folder can be written, else the user's configuration folder.
+// The settings file: VANTORO_INI, else vantoro.ini beside the executable of a build tree, else
+// (an installed program: under /usr or /opt, or in a folder that cannot be written) the user's
+// configuration folder, even when a file lies beside the executable.
 TEST(InstalacaoTest, SettingsFileBesideExeOrInUserConfig) {
     QTemporaryDir raiz;
     const QString gravavel = raiz.filePath("gravavel/"), fechada = raiz.filePath("fechada/");
@@ -80,9 +81,23 @@ TEST(InstalacaoTest, SettingsFileBesideExeOrInUserConfig) {
     const Caso casos[] = {
         {"VANTORO_INI first", semEscrita, raiz.filePath("outro.ini"), config, raiz.filePath("outro.ini")},
         {"writable folder", gravavel, {}, config, gravavel + "vantoro.ini"},
-        {"a file beside the executable", comIni, {}, config, comIni + "vantoro.ini"},
+        // root can write that folder: to root it is a build tree.
+        {"a file beside an executable whose folder cannot be written",
+         comIni,
+         {},
+         config,
+         ::geteuid() == 0 ? comIni + "vantoro.ini" : config + "/vantoro/vantoro.ini"},
         {"folder not writable", semEscrita, {}, config, config + "/vantoro/vantoro.ini"},
         {"no XDG_CONFIG_HOME", semEscrita, {}, {}, QDir::homePath() + "/.config/vantoro/vantoro.ini"},
+        {"relative XDG_CONFIG_HOME",
+         semEscrita,
+         {},
+         "relativa",
+         QDir::homePath() + "/.config/vantoro/vantoro.ini"},
+        // Whoever runs it, root included, an installed program never writes beside itself.
+        {"/usr/bin", "/usr/bin/", {}, config, config + "/vantoro/vantoro.ini"},
+        {"/usr/local/bin", "/usr/local/bin/", {}, config, config + "/vantoro/vantoro.ini"},
+        {"/opt", "/opt/vantoro/bin/", {}, config, config + "/vantoro/vantoro.ini"},
     };
     const QByteArray xdgAnterior = qgetenv("XDG_CONFIG_HOME");
     for (const Caso& c : casos) {

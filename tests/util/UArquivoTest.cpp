@@ -17,13 +17,36 @@ namespace {
 
 const QString kSelf = QStringLiteral("/proc/self/exe");
 
-// Puts the folder overrides back whatever a test did with them.
+// Puts the folder overrides back whatever a test did with them. The user's data folder is a
+// temporary one, so that nothing a test writes there reaches the real one.
 class UArquivo : public ::testing::Test {
 protected:
+    void SetUp() override {
+        xdgAnterior_ = qgetenv("XDG_DATA_HOME");
+        qputenv("XDG_DATA_HOME", tmp.filePath("dados").toUtf8());
+    }
     void TearDown() override {
         SetPastaExecutavel({});
         SetPastaProgramFiles({});
         SetPastaProgramFilesX86({});
+        if (xdgAnterior_.isNull())
+            qunsetenv("XDG_DATA_HOME");
+        else
+            qputenv("XDG_DATA_HOME", xdgAnterior_);
+    }
+
+    // A folder the running user cannot write: root writes any folder, so for root a folder that
+    // does not exist stands for one.
+    QString PastaSemEscrita() {
+        if (::geteuid() == 0)
+            return tmp.filePath("inexistente/bin");
+        const QString pasta = tmp.filePath("fechada");
+        QDir().mkpath(pasta);
+        QFile::setPermissions(pasta, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+        return pasta;
+    }
+    static QFileDevice::Permissions Modo(const QString& caminho) {
+        return QFileInfo(caminho).permissions() & QFileDevice::Permissions(0x0777);
     }
 
     QString Escreve(const QString& nome, const QByteArray& conteudo) {
@@ -40,6 +63,7 @@ protected:
     }
 
     QTemporaryDir tmp;
+    QByteArray xdgAnterior_;
 };
 
 TEST_F(UArquivo, PastaExecutavelIsTheFolderOfTheRunningProgram) {
@@ -205,15 +229,84 @@ TEST_F(UArquivo, SalvaLogWritesBesideTheExecutableAndOverwrites) {
     EXPECT_FALSE(QFileInfo::exists(tmp.path() + "/fora.txt"));
 }
 
-TEST_F(UArquivo, SalvaLogSwallowsFailures) {
+// A log the executable's folder cannot take goes to the user's data folder; one that cannot be
+// written anywhere is said on the status line. Never an exception.
+TEST_F(UArquivo, SalvaLogFallsBackToTheUsersFolderAndSaysWhenItCannot) {
+    struct Status : IStatusControl {
+        void SetCaption(const QString& t) override { textos << t; }
+        QStringList textos;
+    } status;
+    SetStatusControl(&status);
+    const int pausa = StatusPause();
+    SetStatusPause(0);
+    const QString reserva = tmp.filePath("dados/vantoro/Log/erro.txt");
+
     Escreve("Log", "a regular file where the folder should be");
     SetPastaExecutavel(tmp.path());
-    EXPECT_NO_THROW(EXPECT_EQ(SalvaLog("erro.txt", {"x"}), tmp.path() + "/Log/erro.txt"));
+    EXPECT_NO_THROW(EXPECT_EQ(SalvaLog("erro.txt", {"x"}), reserva));
     EXPECT_EQ(Le(tmp.filePath("Log")), "a regular file where the folder should be");
+    EXPECT_EQ(Le(reserva), "x\n");
+    EXPECT_TRUE(status.textos.isEmpty());
 
+    // Nowhere to write: the user's data folder lies under a regular file too.
+    qputenv("XDG_DATA_HOME", tmp.filePath("Log").toUtf8());
     SetPastaExecutavel(tmp.filePath("Log") + "/sub");
     EXPECT_NO_THROW(SalvaLog("erro.txt", {"x"}));
     EXPECT_FALSE(QFileInfo::exists(tmp.filePath("Log") + "/sub/Log/erro.txt"));
+    ASSERT_EQ(status.textos.size(), 1);
+    EXPECT_TRUE(status.textos[0].startsWith(
+        QStringLiteral("Não foi possível gravar o log %1/vantoro/Log/erro.txt: ").arg(tmp.filePath("Log"))))
+        << status.textos[0].toStdString();
+
+    SetStatusControl(nullptr);
+    SetStatusPause(pausa);
+}
+
+// An installed program (under /usr or /opt, or in a folder its user cannot write) keeps its logs
+// and dumps in the user's data folder, never beside the executable; a build tree beside it.
+TEST_F(UArquivo, InstalledProgramKeepsItsFilesInTheUsersDataFolder) {
+    const QString arvore = tmp.filePath("build/app/");
+    ASSERT_TRUE(QDir().mkpath(arvore));
+    const QString dados = tmp.filePath("dados") + "/vantoro/";
+    struct Caso {
+        const char* nome;
+        QString pastaExe;
+        QByteArray xdg; // empty: unset
+        bool instalado;
+        QString pastaDados;
+    };
+    const Caso casos[] = {
+        {"build tree", arvore, tmp.filePath("dados").toUtf8(), false, arvore},
+        {"/usr/bin", "/usr/bin", tmp.filePath("dados").toUtf8(), true, dados},
+        {"/usr/local/bin", "/usr/local/bin/", tmp.filePath("dados").toUtf8(), true, dados},
+        {"/opt", "/opt/vantoro/bin", tmp.filePath("dados").toUtf8(), true, dados},
+        {"folder not writable", PastaSemEscrita(), tmp.filePath("dados").toUtf8(), true, dados},
+        {"no XDG_DATA_HOME", "/usr/bin", {}, true, QDir::homePath() + "/.local/share/vantoro/"},
+        {"relative XDG_DATA_HOME", "/usr/bin", "relativa/dados", true,
+         QDir::homePath() + "/.local/share/vantoro/"},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        SetPastaExecutavel(c.pastaExe);
+        if (c.xdg.isEmpty())
+            qunsetenv("XDG_DATA_HOME");
+        else
+            qputenv("XDG_DATA_HOME", c.xdg);
+        EXPECT_EQ(ProgramaInstalado(), c.instalado);
+        EXPECT_EQ(PastaDadosUsuario(), c.instalado ? c.pastaDados : dados);
+        EXPECT_EQ(PastaDados(), c.pastaDados);
+    }
+
+    // Its logs: the folders made private from the data folder down, the file the owner's alone.
+    qputenv("XDG_DATA_HOME", tmp.filePath("dados").toUtf8());
+    SetPastaExecutavel(PastaSemEscrita());
+    EXPECT_EQ(SalvaLog("SQL_CriarTabela.txt", {"ALTER TABLE"}), dados + "Log/SQL_CriarTabela.txt");
+    EXPECT_EQ(Le(dados + "Log/SQL_CriarTabela.txt"), "ALTER TABLE\n");
+    EXPECT_EQ(Modo(tmp.filePath("dados")), QFileDevice::Permissions(0x0700));
+    EXPECT_EQ(Modo(dados), QFileDevice::Permissions(0x0700));
+    EXPECT_EQ(Modo(dados + "Log"), QFileDevice::Permissions(0x0700));
+    EXPECT_EQ(Modo(dados + "Log/SQL_CriarTabela.txt"), QFileDevice::Permissions(0x0600));
+    EXPECT_FALSE(QFileInfo::exists(PastaExecutavel() + "Log"));
 }
 
 // ---- File search ----------------------------------------------------------------------------
