@@ -135,20 +135,32 @@ void PreencheAutoInc(TDataSet& dataSet) {
 
 // ---- Record operations -------------------------------------------------------------------------
 
-bool sttApagar(TDataSet& query) {
+bool sttApagar(TDataSet& query, const std::function<bool()>& confirma) {
+    const QString titulo = QStringLiteral("Apagar registro");
     try {
         if (!query.Active() || query.IsEmpty()) {
             Mensagem(QStringLiteral("A tabela não possui registros."), QStringLiteral("Aviso"),
                      mb::MB_ICONINFORMATION | mb::MB_OK, true);
             return false;
         }
-        if (Mensagem(QStringLiteral("Deseja apagar o registro atual?"), QStringLiteral("Apagar registro"),
-                     mb::MB_YESNO | mb::MB_ICONQUESTION, true) == mb::IDYES) {
+        if (Mensagem(QStringLiteral("Deseja apagar o registro atual?"), titulo,
+                     mb::MB_YESNO | mb::MB_ICONQUESTION, true) == mb::IDYES &&
+            (!confirma || confirma())) {
             query.Delete();
             query.Refresh();
         }
         return true;
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+        // Left unsaid, a row another program deleted first stayed in the list as if it were
+        // still there.
+        Mensagem(QStringLiteral("Não foi possível apagar o registro.") + CR + MensagemDe(e), titulo,
+                 mb::MB_ICONERROR | mb::MB_OK, true);
+        try {
+            if (query.Active())
+                query.Refresh();
+        } catch (const std::exception&) {
+            // The list shows what it read; the message above is the report.
+        }
         return false;
     }
 }

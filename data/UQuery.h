@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+#include <functional>
 
 // Helpers on the data module's queries and its connection.
 //
@@ -58,10 +59,13 @@ void PreencheAutoInc(TDataSet& dataSet);
 // ---- Record operations -------------------------------------------------------------------------
 
 // Asks "Deseja apagar o registro atual?" and on Yes deletes the current record through the
-// query's delete statement and reads the query again. Returns false when the query holds no
-// record (after telling the user) or when the delete failed (silently); true otherwise, also
-// when the user answered No. Does not commit.
-bool sttApagar(TDataSet& query);
+// query's delete statement and reads the query again. `confirma`, when given, runs after that Yes
+// and before the delete (a second question about what goes with the record, a refusal): false
+// deletes nothing. Returns false when the query holds no record (after telling the user) or when
+// the delete failed; true otherwise, also when the user answered No. A failed delete is shown
+// ("Não foi possível apagar o registro." + CR + reason) and the query read again, so a row that
+// another program deleted first leaves the list. Does not commit.
+bool sttApagar(TDataSet& query, const std::function<bool()>& confirma = {});
 
 // Posts the record being edited or inserted after checking the required fields in field order
 // (with the texts the controls hold, written to their fields first):

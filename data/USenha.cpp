@@ -153,6 +153,32 @@ void MigraSenhaOperador(TZConnection& conexao, qint64 idOperador, const QString&
     conexao.Commit();
 }
 
+bool SenhaDoOperadorLogadoConfere(TZConnection& conexao, const QString& senha) {
+    if (IdOperadorLogado.isEmpty() || IdOperadorLogado == QLatin1String("0"))
+        return false;
+    TZReadOnlyQuery q;
+    q.SetConnection(&conexao);
+    q.SQL() = QStringList{QStringLiteral("SELECT pas, senhaHash FROM operadores WHERE idOperador = :id")};
+    q.ParamByName(QStringLiteral("id")).SetAsLargeInt(IdOperadorLogado.toLongLong());
+    q.Open();
+    return !q.IsEmpty() && SenhaOperadorConfere(q, senha);
+}
+
+bool LoginEmUso(TZConnection& conexao, const QString& login, const QVariant& idOperador) {
+    TZReadOnlyQuery q;
+    q.SetConnection(&conexao);
+    q.SQL() = QStringList{QStringLiteral("SELECT log FROM operadores WHERE log = :log"),
+                          QStringLiteral("  AND idOperador <> COALESCE(:id, 0)")};
+    q.ParamByName(QStringLiteral("log")).SetAsString(login);
+    q.ParamByName(QStringLiteral("id")).SetValue(idOperador);
+    q.Open();
+    // The server's comparison ignores letter case and trailing blanks; the login's does not.
+    for (q.First(); !q.Eof(); q.Next())
+        if (q.Fields(0)->AsString() == login)
+            return true;
+    return false;
+}
+
 bool ExisteOperador(TZConnection& conexao) {
     return Escalar(conexao, QStringLiteral("SELECT EXISTS (SELECT 1 FROM operadores)")) == QLatin1String("1");
 }

@@ -60,6 +60,14 @@ void MigraSenhaOperador(TZConnection& conexao, qint64 idOperador, const QString&
 
 // ---- The first operator ---------------------------------------------------------------------
 
+// Whether `senha` is the password of the operator now logged in (IdOperadorLogado), read from
+// the server: an operator who may edit the operators sets another's new password with his own.
+bool SenhaDoOperadorLogadoConfere(TZConnection& conexao, const QString& senha);
+
+// Whether another operator than `idOperador` (null for a new one) already logs in as `login`,
+// compared as the login compares it: exactly, letter case included.
+bool LoginEmUso(TZConnection& conexao, const QString& login, const QVariant& idOperador);
+
 // True when the table operadores holds any row.
 bool ExisteOperador(TZConnection& conexao);
 

@@ -176,6 +176,21 @@ void TfchBase::FormKeyDown(int& Key, Qt::KeyboardModifiers Shift) {
         ClickComponent(QStringLiteral("BtnCancel"));
 }
 
+void TfchBase::FormCloseQuery(bool& CanClose) {
+    // Closed from outside (a logout, the program ending) with changes typed and not saved: the
+    // user decides, as with "Cancelar". The text still being typed in a control counts.
+    if (ZQMestre && (ZQMestre->State() == dsEdit || ZQMestre->State() == dsInsert)) {
+        try {
+            ZQMestre->UpdateRecord();
+        } catch (const std::exception&) {
+            // A text its field refuses is a change too; the question below still comes.
+        }
+    }
+    if (HouveAlteracao())
+        CanClose = Mensagem(QStringLiteral("Deseja sair sem salvar as alterações?"), windowTitle(),
+                            mb::MB_YESNO | mb::MB_ICONQUESTION) == mb::IDYES;
+}
+
 void TfchBase::FormClose(TCloseAction& Action) {
     const auto libera = qScopeGuard([this] { LiberaForm(this); });
     Action = TCloseAction::caFree;

@@ -56,6 +56,7 @@ protected:
     void FormCreate() override;
     // The first control in tab order takes the focus, as a window that opens gives it.
     void FormShow() override;
+    void FormCloseQuery(bool& CanClose) override;
     void FormClose(TCloseAction& Action) override;
     void FormKeyDown(int& Key, Qt::KeyboardModifiers Shift) override;
 

@@ -179,7 +179,7 @@ void TlstBase::BtnDeleteClick() {
             Mensagem(QStringLiteral("Não é possivel Apagar registros"), Erro, mb::MB_ICONERROR);
             return;
         }
-        sttApagar(*ZQMestre);
+        sttApagar(*ZQMestre, [this] { return ConfirmaApagar(); });
         Conexao(ZQMestre)->Commit();
     });
 }

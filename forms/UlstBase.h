@@ -59,6 +59,10 @@ public:
     void ChamaFicha();
 
 protected:
+    // After the user said Yes to deleting the current record and before it is deleted: a
+    // register's second question about what goes with it, or its refusal. False deletes nothing.
+    virtual bool ConfirmaApagar() { return true; }
+
     void FormCreate() override;
     void FormActivate() override;
     void FormShow() override;

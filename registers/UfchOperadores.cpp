@@ -130,21 +130,51 @@ void TfchOperadores::BtnOkClick(QObject* Sender) {
     if (!ZQMestre)
         return;
     TDataSet& operador = *ZQMestre;
+    // Without a group an operator could not log in: the group is required.
+    if (operador.FieldByName(QStringLiteral("idGrupo")).IsNull()) {
+        Mensagem(QStringLiteral("O campo Grupo de Acesso está vazio!"), QStringLiteral("Ação cancelada"),
+                 mb::MB_ICONERROR | mb::MB_OK, true);
+        btnGrupos->setFocus();
+        return;
+    }
     // The stored values, not the edit buffer: a save that failed has already written into it.
     const QString loginGravado = operador.FieldByName(QStringLiteral("log")).OldValue().toString();
     const QString login = Edit4->text();
     const QString atual = AparaEspacos(Edit1->text());
     const QString nova = AparaEspacos(Edit2->text());
     const QString confirmacao = AparaEspacos(Edit3->text());
+    const bool novo = operador.State() == dsInsert;
+    const QVariant id = novo ? QVariant() : operador.FieldByName(QStringLiteral("idOperador")).OldValue();
+    // Another operator's password is changed with his current one or with the password of the
+    // operator who is logged in (whose group lets him in here): a forgotten password is then
+    // replaced instead of the operator being deleted.
+    const bool outro = !novo && id.toString() != IdOperadorLogado;
+    const auto atualConfere = [&] {
+        return SenhaGravadaConfere(operador, atual) ||
+               (outro && SenhaDoOperadorLogadoConfere(*DM1->ZConnection, atual));
+    };
 
-    if (!loginGravado.isEmpty() && login != loginGravado && !SenhaGravadaConfere(operador, atual)) {
+    if (!loginGravado.isEmpty() && login != loginGravado && !atualConfere()) {
         Avisa(SenhaNaoConfere, QStringLiteral("A identificação do usuario não pode ser alterada."));
         return;
     }
+    // The login finds the first operator of a name: a second one could never log in.
+    if (LoginEmUso(*DM1->ZConnection, login, id)) {
+        Avisa(QStringLiteral("Já existe um operador com o usuário \"%1\".").arg(login),
+              QStringLiteral("Escolha outro nome de usuário."));
+        Edit4->setFocus();
+        return;
+    }
     if (nova.isEmpty()) {
+        if (novo) {
+            Avisa(QStringLiteral("Informe a nova senha do operador."),
+                  QStringLiteral("Um operador não pode ser cadastrado sem senha."));
+            Edit2->setFocus();
+            return;
+        }
         MantemSenhaGravada(operador);
     } else {
-        if (!SenhaGravadaConfere(operador, atual)) {
+        if (!atualConfere()) {
             Avisa(SenhaNaoConfere, SenhaNaoAlterada);
             return;
         }

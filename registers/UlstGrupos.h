@@ -11,4 +11,5 @@ public:
 
 protected:
     void FormCreate() override;
+    bool ConfirmaApagar() override;
 };

@@ -10,4 +10,5 @@ public:
 
 protected:
     void FormCreate() override;
+    bool ConfirmaApagar() override;
 };

@@ -1,6 +1,8 @@
 #include "registers/UlstOperadores.h"
 
 #include "data/UDM1.h"
+#include "data/USenha.h"
+#include "registers/UApagarJunto.h"
 #include "registers/UfchOperadores.h"
 
 TlstOperadores::TlstOperadores(QWidget* owner) : TlstBase(owner) {
@@ -13,4 +15,10 @@ TlstOperadores::TlstOperadores(QWidget* owner) : TlstBase(owner) {
 void TlstOperadores::FormCreate() {
     TlstBase::FormCreate();
     ClasseFicha = ClasseDe<TfchOperadores>();
+}
+
+bool TlstOperadores::ConfirmaApagar() {
+    if (DM1->zqOperadores->FieldByName(QStringLiteral("idOperador")).AsString() != IdOperadorLogado)
+        return true;
+    return RecusaApagar(QStringLiteral("O operador conectado não pode ser apagado."));
 }

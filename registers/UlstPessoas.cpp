@@ -4,6 +4,7 @@
 #include "data/UQuery.h"
 #include "platform/ui/UAplicacao.h"
 #include "platform/ui/UMDI.h"
+#include "registers/UApagarJunto.h"
 #include "registers/UfchPessoas.h"
 #include "registers/UfrmRenovacoes.h"
 #include "registers/UlstLicencas.h"
@@ -134,4 +135,14 @@ void TlstPessoas::Maquinas1Click() {
 void TlstPessoas::Renovacoes1Click() {
     if (MDI)
         MDI->CriarLst<TfrmRenovacoes>();
+}
+
+bool TlstPessoas::ConfirmaApagar() {
+    // The database deletes a person's licences and machines with her.
+    const QVariant id = DM1->zqPessoas->FieldByName(QStringLiteral("idPessoa")).Value();
+    return ConfirmaApagarJunto(
+        {{QStringLiteral("licença"), QStringLiteral("licenças"),
+          ContaDependentes(QStringLiteral("SELECT COUNT(*) FROM licencas WHERE idPessoa = :id"), id)},
+         {QStringLiteral("máquina"), QStringLiteral("máquinas"),
+          ContaDependentes(QStringLiteral("SELECT COUNT(*) FROM maquinas WHERE idPessoa = :id"), id)}});
 }

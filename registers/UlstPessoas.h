@@ -40,6 +40,7 @@ public:
 
 protected:
     void FormCreate() override;
+    bool ConfirmaApagar() override;
     void FormShow() override;
 
 private:

@@ -1,5 +1,6 @@
 #include "shell/UPrincipal.h"
 
+#include "forms/UfchBase.h"
 #include "platform/ui/UAction.h"
 #include "platform/ui/UAplicacao.h"
 #include "platform/ui/UMDI.h"
@@ -245,7 +246,30 @@ void TfrmPrincipal::FormShow() {
 void TfrmPrincipal::FormCloseQuery(bool& CanClose) {
     CanClose =
         Mensagem(QStringLiteral("Deseja encerrar a aplicação?"), QApplication::applicationDisplayName(),
-                 mb::MB_YESNO | mb::MB_ICONQUESTION) == mb::IDYES;
+                 mb::MB_YESNO | mb::MB_ICONQUESTION) == mb::IDYES &&
+        FechaJanelas();
+}
+
+bool TfrmPrincipal::FechaJanelas() {
+    // Record windows first: a list closed before its record window would close the query the
+    // record is being typed in.
+    QList<QPointer<QMdiSubWindow>> fichas, outras;
+    for (QMdiSubWindow* sub : area_->subWindowList(QMdiArea::ActivationHistoryOrder)) {
+        if (!sub->isVisible() || !sub->widget() || sub->widget()->objectName() == ClasseLogin().ClassName)
+            continue;
+        (qobject_cast<TfchBase*>(sub->widget()) ? fichas : outras).prepend(sub);
+    }
+    for (const QPointer<QMdiSubWindow>& sub : fichas + outras) {
+        if (!sub || !sub->isVisible() || sub->close())
+            continue;
+        auto* form = qobject_cast<TForm*>(sub->widget());
+        if (!form || form->FechamentoRecusado())
+            return false;
+        // A window whose close only minimizes or hides it goes all the same.
+        sub->hide();
+        form->Release();
+    }
+    return true;
 }
 
 // The register lists arrive with their own work; until a list class exists its action opens
@@ -271,8 +295,14 @@ void TfrmPrincipal::actCADAModulosExecute() {
 }
 
 void TfrmPrincipal::actCADALoginLogoutExecute() {
-    if (MDI && !ClasseLogin().IsEmpty())
-        MDI->CriarLst(ClasseLogin());
+    if (!MDI || ClasseLogin().IsEmpty())
+        return;
+    // The operator leaves with his windows: nothing he opened stays reachable, by Ctrl+Tab or
+    // otherwise, for whoever logs in next or for nobody. A record window with unsaved changes
+    // asks first, and its No keeps everything as it was.
+    if (!FechaJanelas())
+        return;
+    MDI->CriarLst(ClasseLogin());
 }
 
 void TfrmPrincipal::actCADASairExecute() {

@@ -61,6 +61,9 @@ private:
     TAction* NovaAcao(const char* nome, const QString& categoria, const QString& caption, int imagem,
                       void (TfrmPrincipal::*handler)());
     void MesclaMenu(QMdiSubWindow* ativa);
+    // Closes every child but the login, record windows first, each through its own close
+    // (which may ask about unsaved changes). False when one refused, the others left open.
+    bool FechaJanelas();
 
     TMainMenuEx* MainMenu_ = nullptr;
     TAreaPrincipal* area_ = nullptr;

@@ -2,8 +2,8 @@
 
 #include "data/UDM1.h"
 #include "platform/ui/UAplicacao.h"
-#include "shell/MainMenuEx.h"
 #include "platform/ui/UMDI.h"
+#include "shell/MainMenuEx.h"
 #include "shell/UPrincipal.h"
 #include "util/UErro.h"
 #include "util/UMensagens.h"
@@ -15,7 +15,6 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
-#include <QScopeGuard>
 #include <QVBoxLayout>
 
 namespace {
@@ -161,21 +160,29 @@ void TfrmLogin::FormClose(TCloseAction& Action) {
 }
 
 void TfrmLogin::BtnOkClick() {
-    TZQuery& operadores = *DM1->zqOperadores;
-    // Closed whatever happens, even when the operators list had it open: the list shows no rows
-    // until it reopens it.
-    const auto fecha = qScopeGuard([&operadores] {
-        try {
-            operadores.Close();
-        } catch (const std::exception&) {
-            // Closing only drops what was read; nothing is lost when it fails.
-        }
-    });
-    if (!operadores.Active())
-        operadores.Open();
+    // The login reads the operators by itself: the data module's shared query may be open in a
+    // window, even in edit, and moving it (or closing it) would post or lose that window's work.
+    TZReadOnlyQuery operadores;
+    operadores.SetConnection(DM1->ZConnection);
+    operadores.SQL() =
+        QStringList{QStringLiteral("SELECT o.idOperador, o.log, o.pas, o.senhaHash,"),
+                    QStringLiteral("  g.idGrupo AS grupo, g.dados"), QStringLiteral("FROM operadores o"),
+                    QStringLiteral("  LEFT JOIN grupos g ON (g.idGrupo = o.idGrupo)"),
+                    QStringLiteral("ORDER BY o.idOperador")};
+    operadores.Open();
     const QString usuario = edtUsuario->text();
     const QString senha = edtSenha->text();
     if (operadores.Locate(QStringLiteral("log"), usuario) && SenhaOperadorConfere(operadores, senha)) {
+        // Without a group there is no list of what the operator may use; read as an empty
+        // list it would let him use everything.
+        if (operadores.FieldByName(QStringLiteral("grupo")).IsNull()) {
+            Mensagem(QStringLiteral("O operador \"%1\" não pertence a um grupo de acesso e não pode entrar.")
+                             .arg(usuario) +
+                         CR + QStringLiteral("Peça a quem cadastra os operadores que escolha o grupo dele."),
+                     Titulo, mb::MB_ICONERROR);
+            BtnCancelClick();
+            return;
+        }
         const TField& id = operadores.FieldByName(QStringLiteral("idOperador"));
         if (SenhaOperadorLegada(operadores))
             MigraSenhaOperador(*DM1->ZConnection, id.AsLargeInt(), senha);
@@ -193,6 +200,14 @@ bool TfrmLogin::OferecePrimeiroOperador(const QString& usuario, const QString& s
     const int tamanho = DM1->zqOperadores->FieldByName(QStringLiteral("log")).Size();
     if (usuario.trimmed().isEmpty() || usuario.size() > tamanho || ExisteOperador(*DM1->ZConnection))
         return false;
+    // The first operator may do everything: he is never made without a password.
+    if (senha.isEmpty()) {
+        Mensagem(QStringLiteral("Não há operadores cadastrados.") + CR +
+                     QStringLiteral("Digite um usuário e uma senha para cadastrar o primeiro operador."),
+                 Titulo, mb::MB_ICONINFORMATION);
+        edtSenha->setFocus();
+        return true;
+    }
     if (Mensagem(QStringLiteral("Não há operadores cadastrados.") + CR +
                      QStringLiteral("Deseja cadastrar \"%1\" como primeiro operador, no grupo ADMINISTRADOR, "
                                     "com acesso a todos os itens do menu?")

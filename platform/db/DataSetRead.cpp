@@ -29,7 +29,8 @@ QByteArray TDataSet::Impl::statement() const {
 
 Result TDataSet::Impl::execute() {
     TZConnection* c = connection();
-    c->RealQuery(statement());
+    const QByteArray texto = statement();
+    c->RealQuery(texto);
     MYSQL* h = c->Handle();
     Result r;
     r.res.reset(mysql_store_result(h));
@@ -38,6 +39,10 @@ Result TDataSet::Impl::execute() {
             c->RaiseError();
         fail(QStringLiteral("The statement returned no result set"));
     }
+    // Every row is here now: the read needs its transaction no longer (a locking read keeps it,
+    // its lock is what it was asked for).
+    if (TZConnection::PlainRead(texto))
+        c->EndReadTransaction();
     const unsigned n = mysql_num_fields(r.res.get());
     MYSQL_FIELD* mf = mysql_fetch_fields(r.res.get());
     r.columns.resize(n);

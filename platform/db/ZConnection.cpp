@@ -220,6 +220,17 @@ void TZConnection::Rollback() {
     endTransaction(false);
 }
 
+void TZConnection::EndReadTransaction() {
+    if (!mysql_ || autoCommit_ || uncommittedWrites_ || lostChanges_)
+        return;
+    for (const TDataSet* ds : std::as_const(dataSets_))
+        if (ds->State() == dsEdit || ds->State() == dsInsert)
+            return;
+    if (mysql_commit(mysql_) != 0)
+        return;
+    endTransaction(true);
+}
+
 qint64 TZConnection::ExecuteDirect(const QString& sql) {
     RealQuery(sql.toUtf8());
     if (MYSQL_RES* r = mysql_store_result(mysql_))
@@ -310,7 +321,7 @@ void TZConnection::RealQuery(const QByteArray& sql) {
         // A cluster node undoes an idle transaction whose reads conflict with a write replicated
         // from another node, and tells the next statement. When that transaction wrote nothing,
         // a plain read loses nothing by running again in a new one.
-        if (mysql_errno(m) == ER_LOCK_DEADLOCK && !uncommittedWrites_ && plainRead(sql)) {
+        if (mysql_errno(m) == ER_LOCK_DEADLOCK && !uncommittedWrites_ && PlainRead(sql)) {
             transactionRolledBack(RolledBackChangesMessage(), true);
             if (mysql_real_query(m, sql.constData(), static_cast<unsigned long>(sql.size())) == 0)
                 return;
@@ -353,6 +364,8 @@ void TZConnection::RaiseError() {
         // user wait as long once more.
         transactionRolledBack(RolledBackChangesMessage(), err == ER_LOCK_DEADLOCK);
         throw Exception(RolledBackChangesMessage());
+    } else if (err == ER_ROW_IS_REFERENCED || err == ER_ROW_IS_REFERENCED_2) {
+        throw Exception(QStringLiteral("O registro é usado por outros registros e não pode ser apagado."));
     } else if (err == ER_UNKNOWN_COM_ERROR && msg.contains(QLatin1String("WSREP"))) {
         throw Exception(NodeNotReadyMessage() + QChar(13) + msg);
     }
@@ -365,7 +378,7 @@ QString TZConnection::NodeNotReadyMessage() {
         "demais nós); tente de novo em instantes ou use outro servidor.");
 }
 
-bool TZConnection::plainRead(const QByteArray& sql) {
+bool TZConnection::PlainRead(const QByteArray& sql) {
     const QByteArray s = sql.trimmed().toUpper();
     return s.startsWith("SELECT") && !s.contains("FOR UPDATE") && !s.contains("LOCK IN SHARE MODE");
 }

@@ -100,6 +100,16 @@ public:
     void Commit();
     void Rollback();
 
+    // After a plain read: ends the open transaction when it has written nothing and no dataset
+    // of this connection is editing or inserting a record. A read with auto-commit off would
+    // otherwise keep its transaction, and the metadata locks of every table it read, for as long
+    // as a window stays open, and another program's ALTER TABLE (and every read queued behind
+    // it) would wait for it. Never throws: a failure shows at the next statement.
+    void EndReadTransaction();
+
+    // Whether a statement is a SELECT that takes no row locks.
+    static bool PlainRead(const QByteArray& sql);
+
     // Runs one statement that returns no rows; returns the number of affected rows.
     qint64 ExecuteDirect(const QString& sql);
 
@@ -161,7 +171,6 @@ private:
     // The server dropped the open transaction: what it had written is gone, and the next Commit
     // says so with message.
     void transactionRolledBack(const QString& message, bool conflict = false);
-    static bool plainRead(const QByteArray& sql);
 
     QString protocol_ = QStringLiteral("mysql-5");
     QString host_;

@@ -230,7 +230,8 @@ void TForm::closeEvent(QCloseEvent* evento) {
             FormClose(acao);
         falhou = false;
     });
-    if (falhou || !podeFechar || acao == TCloseAction::caNone) {
+    fechamentoRecusado_ = falhou || !podeFechar || acao == TCloseAction::caNone;
+    if (fechamentoRecusado_) {
         evento->ignore();
         return;
     }

@@ -94,6 +94,9 @@ public:
     void Close();
     // Frees the form after the current event has been handled (with its MDI frame).
     void Release();
+    // Whether the last close asked of this form was refused by its close query (or failed), as
+    // opposed to being turned into a minimize or a hide by its close handler.
+    bool FechamentoRecusado() const { return fechamentoRecusado_; }
 
     // Runs the activation handler as when the form becomes the active window.
     void Activate();
@@ -122,4 +125,5 @@ private:
     TFormBorderStyle borderStyle_ = TFormBorderStyle::bsSizeable;
     bool borderIcons_ = true;
     bool keyPreview_ = false;
+    bool fechamentoRecusado_ = false;
 };

@@ -134,15 +134,62 @@ TEST_F(UQuery, SttApagarSemRegistrosAvisaEDevolveFalso) {
     }
 }
 
-TEST_F(UQuery, SttApagarRecusadoPeloServidorDevolveFalsoSemMensagem) {
+// A delete that fails says why, and the list reads the table again.
+TEST_F(UQuery, SttApagarQueFalhaAvisaELeDeNovo) {
     InserePessoa(1, "UM"); // its city cannot be deleted while it refers to it
-    dm->zqCidades->Open();
-    ASSERT_TRUE(dm->zqCidades->Locate("codCidade", "3550308"));
-    caixas.answer(mb::IDYES);
-    EXPECT_FALSE(sttApagar(*dm->zqCidades));
-    EXPECT_EQ(caixas.boxes.size(), 1) << "only the question";
-    dm->ZConnection->Commit();
+    InserePessoa(2, "DOIS");
+    struct Caso {
+        const char* nome;
+        TZQuery* q;
+        std::function<void()> prepara;
+        const char* motivo;
+        int registrosDepois;
+    } const casos[] = {
+        {"refused by a foreign key", dm->zqCidades,
+         [&] { ASSERT_TRUE(dm->zqCidades->Locate("codCidade", "3550308")); },
+         "O registro é usado por outros registros e não pode ser apagado.", 2},
+        {"already deleted by another program", dm->zqPessoas,
+         [&] {
+             ASSERT_TRUE(dm->zqPessoas->Locate("razaoSocial", "DOIS"));
+             exec(raw(), "DELETE FROM pessoas WHERE razaoSocial = 'DOIS'");
+         },
+         "foi alterado ou apagado por outro usuário", 1},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        caixas.boxes.clear();
+        c.q->Open();
+        c.prepara();
+        caixas.answer(mb::IDYES);
+        EXPECT_FALSE(sttApagar(*c.q));
+        ASSERT_EQ(caixas.boxes.size(), 2);
+        EXPECT_TRUE(caixas.boxes[1].text.startsWith(QStringLiteral("Não foi possível apagar o registro.\r")))
+            << caixas.boxes[1].text.toStdString();
+        EXPECT_TRUE(caixas.boxes[1].text.contains(QString::fromUtf8(c.motivo)))
+            << caixas.boxes[1].text.toStdString();
+        EXPECT_EQ(caixas.boxes[1].flags, 16);
+        EXPECT_EQ(c.q->RecordCount(), c.registrosDepois) << "read again";
+        dm->ZConnection->Commit();
+        c.q->Close();
+    }
     EXPECT_EQ(scalar(raw(), "SELECT COUNT(*) FROM cidades"), "2");
+}
+
+// The second question about what goes with the record: its No deletes nothing.
+TEST_F(UQuery, SttApagarComConfirmacaoAdicional) {
+    InserePessoa(1, "UM");
+    dm->zqPessoas->Open();
+    for (bool sim : {false, true}) {
+        SCOPED_TRACE(sim);
+        caixas.answer(mb::IDYES);
+        int perguntas = 0;
+        EXPECT_TRUE(sttApagar(*dm->zqPessoas, [&] {
+            ++perguntas;
+            return sim;
+        }));
+        EXPECT_EQ(perguntas, 1);
+        EXPECT_EQ(dm->zqPessoas->RecordCount(), sim ? 0 : 1);
+    }
 }
 
 TEST_F(UQuery, SttSalvarConfereObrigatoriosEGrava) {

@@ -134,6 +134,18 @@ TEST_F(TwoProgramsTest, TwoInsertsAtOnceKeepBothOrRefuseDuplicate) {
               "Outra");
 }
 
+// A window left open on a list holds no transaction: another program's start-up can change the
+// table (an ALTER waits for every open transaction that read it), and the reads queued behind
+// that ALTER are not held up either.
+TEST_F(TwoProgramsTest, AnOpenListLetsAnotherProgramAlterItsTable) {
+    auto mine = machinesOf(1);
+    ASSERT_TRUE(mine->Active());
+    testsupport::MysqlPtr raw = testsupport::connectRaw(db.name());
+    testsupport::exec(raw.get(), QStringLiteral("SET SESSION lock_wait_timeout = 2"));
+    EXPECT_NO_THROW(
+        testsupport::exec(raw.get(), QStringLiteral("ALTER TABLE maquinas ADD COLUMN nova INT NULL")));
+}
+
 // A deadlock makes the server undo the whole transaction of the program it picks, not only the
 // statement that met it: a save posted earlier in that transaction is gone, and the Commit that
 // follows must say so instead of reporting it saved.

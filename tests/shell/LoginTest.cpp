@@ -2,9 +2,11 @@
 #include "FormasTeste.h"
 #include "data/USenha.h"
 #include "platform/ui/UAplicacao.h"
-#include "platform/ui/UMessageBoxQt.h"
-#include "shell/MainMenuEx.h"
 #include "platform/ui/UMDI.h"
+#include "platform/ui/UMessageBoxQt.h"
+#include "registers/UfchGrupos.h"
+#include "registers/UlstGrupos.h"
+#include "shell/MainMenuEx.h"
 #include "shell/UPrincipal.h"
 #include "shell/UfrmLogin.h"
 #include "support/Pessoa.h"
@@ -12,6 +14,8 @@
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
@@ -289,15 +293,13 @@ TEST_F(LoginTest, ThePermissionListSetsTheMenu) {
          false},
         {"eight lines", Todas + "\r\n0", TudoLigado, false},
         {"too short", "0\r\n0", TudoLigado, true},
-        {"no group", {}, TudoLigado, true},
     };
     for (const auto& c : casos) {
         SCOPED_TRACE(c.nome);
         exec(raw(), "DELETE FROM operadores");
         exec(raw(), "DELETE FROM grupos");
-        if (!c.dados.isNull())
-            InsereGrupo(2, "GRUPO", c.dados);
-        InsereOperador(8, "davi", "1", {}, c.dados.isNull() ? 0 : 2);
+        InsereGrupo(2, "GRUPO", c.dados);
+        InsereOperador(8, "davi", "1", {}, 2);
         caixas.boxes.clear();
         Reabre();
         Entra("davi", "1");
@@ -313,44 +315,123 @@ TEST_F(LoginTest, ThePermissionListSetsTheMenu) {
     }
 }
 
-TEST_F(LoginTest, BecomingActiveLogsOutAndLeavesTheOtherWindowsOpen) {
-    InsereOperador(7, "ana", "x", {}, Todos);
-    AbrePrincipal();
-    Entra("ana", "x");
-    ConfereEntrada("7");
-    MDI->CriarLst<TlstTesteA>();
-    auto* lista = principal->findChild<TlstTesteA*>("TlstTesteA");
-    ASSERT_NE(lista, nullptr);
-
-    principal->actCADALoginLogoutExecute();
-    TfrmLogin* login = Login();
-    ASSERT_NE(login, nullptr);
-    EXPECT_EQ(IdOperadorLogado, "0");
-    EXPECT_EQ(Habilitados(), TudoDesligado);
-    EXPECT_EQ(principal->focusWidget(), login->edtUsuario);
-
-    // Back from another window: logged out again, nothing else changes.
-    principal->AreaMDI()->setActiveSubWindow(lista->SubJanela());
-    IdOperadorLogado = "7";
-    principal->MainMenu()->EnableAll();
-    principal->AreaMDI()->setActiveSubWindow(login->SubJanela());
-    EXPECT_EQ(IdOperadorLogado, "0");
-    EXPECT_EQ(Habilitados(), TudoDesligado);
-    EXPECT_EQ(principal->MDIChildren().size(), 2);
-    EXPECT_TRUE(caixas.boxes.isEmpty()) << Mostradas();
+// Without a group there is no list of what the operator may use: he is refused, not let in
+// with every item.
+TEST_F(LoginTest, AnOperatorWithoutAGroupIsRefused) {
+    const struct {
+        const char* nome;
+        int idGrupo;
+    } casos[] = {{"no group", 0}, {"a group that was deleted", 99}};
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        exec(raw(), "DELETE FROM operadores");
+        exec(raw(), "SET FOREIGN_KEY_CHECKS = 0");
+        InsereOperador(8, "davi", "1", {}, c.idGrupo);
+        exec(raw(), "SET FOREIGN_KEY_CHECKS = 1");
+        caixas.boxes.clear();
+        Reabre();
+        Entra("davi", "1");
+        ASSERT_EQ(caixas.boxes.size(), 1) << Mostradas();
+        EXPECT_TRUE(caixas.boxes[0].text.startsWith(
+            QStringLiteral("O operador \"davi\" não pertence a um grupo de acesso e não pode entrar.")))
+            << Mostradas();
+        EXPECT_EQ(caixas.boxes[0].flags, mb::MB_ICONERROR);
+        EXPECT_NE(Login(), nullptr);
+        EXPECT_EQ(IdOperadorLogado, "0");
+        EXPECT_EQ(Habilitados(), TudoDesligado);
+    }
 }
 
-TEST_F(LoginTest, TheOperatorsQueryIsAlwaysLeftClosed) {
-    InsereOperador(7, "ana", {}, GeraHashSenha("x"));
-    for (const bool abertaAntes : {false, true}) {
-        for (const QString& senha : {QStringLiteral("x"), QStringLiteral("y")}) {
-            SCOPED_TRACE(QStringLiteral("%1 %2").arg(abertaAntes).arg(senha).toStdString());
-            Reabre();
-            if (abertaAntes)
-                dm->zqOperadores->Open();
-            Entra("ana", senha);
-            EXPECT_FALSE(dm->zqOperadores->Active());
+// Chooses a main-menu item as a person does: a click on the menu's title, then on the item.
+void EscolheNoMenu(TfrmPrincipal* principal, const QString& menu, const QString& item) {
+    QMenuBar* barra = principal->MainMenu();
+    QAction* titulo = nullptr;
+    for (QAction* a : barra->actions())
+        if (a->text().remove(u'&') == menu)
+            titulo = a;
+    ASSERT_NE(titulo, nullptr) << menu.toStdString();
+    Clica(barra, barra->actionGeometry(titulo).center());
+    auto* lista = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    ASSERT_NE(lista, nullptr) << "the menu did not open";
+    for (QAction* a : lista->actions())
+        if (a->text().remove(u'&') == item) {
+            Clica(lista, lista->actionGeometry(a).center());
+            ProcessaLiberacoes();
+            return;
         }
+    FAIL() << item.toStdString() << " not in " << menu.toStdString();
+}
+
+// "Login / Logout" takes the operator's windows with him: nothing of them is reachable until the
+// next login. A record window with changes typed asks first; its No keeps everything.
+TEST_F(LoginTest, LogoutClosesTheOperatorsWindowsAskingAboutUnsavedRecords) {
+    InsereOperador(7, "ana", "x", {}, Todos);
+    AbrePrincipal();
+    ASSERT_TRUE(AtivaJanela(principal.get()));
+    Entra("ana", "x");
+    ConfereEntrada("7");
+    EscolheNoMenu(principal.get(), "Acesso", "Grupo de Acesso");
+    auto* lista = principal->findChild<TlstGrupos*>("TlstGrupos");
+    ASSERT_NE(lista, nullptr);
+    Clica(lista->BtnEdit);
+    auto* ficha = principal->findChild<TfchGrupos*>("TfchGrupos");
+    ASSERT_NE(ficha, nullptr);
+    Clica(ficha->DBEditEx1);
+    QApplication::processEvents();
+    ficha->DBEditEx1->selectAll();
+    Tecla(Qt::Key_Delete);
+    Digita("OUTRO NOME");
+
+    // No to leaving the typed change: nobody logs out, nothing closes, the change is still there.
+    caixas.answer(mb::IDNO);
+    EscolheNoMenu(principal.get(), "Acesso", "Login / Logout");
+    ASSERT_EQ(caixas.boxes.size(), 1) << Mostradas();
+    EXPECT_EQ(caixas.boxes[0].text, "Deseja sair sem salvar as alterações?");
+    EXPECT_EQ(Login(), nullptr);
+    EXPECT_EQ(IdOperadorLogado, "7");
+    ASSERT_NE(principal->findChild<TfchGrupos*>("TfchGrupos"), nullptr);
+    EXPECT_EQ(ficha->DBEditEx1->text(), "OUTRO NOME");
+
+    // Yes: every window goes, the login is the only one left and nothing was saved.
+    caixas.answer(mb::IDYES);
+    EscolheNoMenu(principal.get(), "Acesso", "Login / Logout");
+    ProcessaLiberacoes();
+    TfrmLogin* login = Login();
+    ASSERT_NE(login, nullptr);
+    EXPECT_EQ(principal->MDIChildren(), QList<TForm*>({login}));
+    EXPECT_EQ(IdOperadorLogado, "0");
+    EXPECT_EQ(Habilitados(), TudoDesligado);
+    EXPECT_EQ(Valor("SELECT descricao FROM grupos WHERE idGrupo = 1"), "TODOS");
+    Tecla(Qt::Key_Tab, Qt::ControlModifier);
+    EXPECT_EQ(principal->AreaMDI()->activeSubWindow(), login->SubJanela());
+}
+
+// The login reads the operators by itself: the data module's shared query, open in a window and
+// even in edit, is neither moved, posted, committed nor closed by it.
+TEST_F(LoginTest, TheLoginLeavesTheOperatorsQueryAsItWas) {
+    InsereOperador(7, "ana", "x", {}, Todos); // a plain password: the login upgrades it and commits
+    InsereOperador(8, "bia", {}, GeraHashSenha("y"), Todos);
+    InsereGrupo(2, "OUTRO", Todas);
+    for (const bool emEdicao : {true, false}) {
+        SCOPED_TRACE(emEdicao);
+        Reabre();
+        dm->zqOperadores->Open();
+        ASSERT_TRUE(dm->zqOperadores->Locate("log", "bia"));
+        if (emEdicao) {
+            dm->zqOperadores->Edit();
+            dm->zqOperadores->FieldByName("idGrupo").SetAsLargeInt(2);
+        }
+        Entra("ana", "x");
+        ConfereEntrada("7");
+        EXPECT_TRUE(dm->zqOperadores->Active());
+        EXPECT_EQ(dm->zqOperadores->RecordCount(), 2);
+        EXPECT_EQ(dm->zqOperadores->FieldByName("log").AsString(), "bia");
+        EXPECT_EQ(dm->zqOperadores->State(), emEdicao ? dsEdit : dsBrowse);
+        EXPECT_EQ(Valor("SELECT idGrupo FROM operadores WHERE log = 'bia'"), "1") << "nothing posted";
+        if (emEdicao)
+            dm->zqOperadores->Cancel();
+        dm->zqOperadores->Close();
+        IdOperadorLogado = "0";
     }
 }
 

@@ -52,8 +52,11 @@ protected:
         return ficha;
     }
     void FechaTudo() {
-        if (auto* ficha = Janela<TfchGrupos>())
+        if (auto* ficha = Janela<TfchGrupos>()) {
+            if (dm->zqGrupos->State() == dsEdit || dm->zqGrupos->State() == dsInsert)
+                dm->zqGrupos->Cancel();
             ficha->Close();
+        }
         if (auto* lista = Janela<TlstGrupos>())
             lista->Close();
         ProcessaLiberacoes();
@@ -282,6 +285,39 @@ TEST_F(GruposTest, NewPermissionsApplyAtTheNextLogin) {
 }
 
 // The documentation's picture: VANTORO_SCREENSHOTS names the folder it is written to.
+// A group its operators still use stays: deleted, they could not log in any more.
+TEST_F(GruposTest, AGroupInUseCannotBeDeleted) {
+    InsereGrupo(1, "USADO", Lista({1, 1, 1, 1, 1, 1, 1}));
+    InsereGrupo(2, "LIVRE", Lista({1, 1, 1, 1, 1, 1, 1}));
+    InsereOperador(5, "ana", {}, GeraHashSenha("x"), 1);
+    InsereOperador(6, "bia", {}, GeraHashSenha("y"), 1);
+    principal->actCADAGruposAcesso->trigger();
+    auto* lista = Janela<TlstGrupos>();
+    ASSERT_NE(lista, nullptr);
+    Ativa();
+    const struct {
+        int idGrupo;
+        const char* recusa; // nullptr: deleted
+        const char* restam;
+    } casos[] = {{1, "Este grupo de acesso é usado por 2 operadores e não pode ser apagado.", "1,2"},
+                 {2, nullptr, "1"}};
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.idGrupo);
+        caixas.boxes.clear();
+        ASSERT_TRUE(dm->zqGrupos->Locate("idGrupo", c.idGrupo));
+        caixas.answer(mb::IDYES);
+        Clica(lista->BtnDelete);
+        ASSERT_EQ(caixas.boxes.size(), c.recusa ? 2 : 1);
+        EXPECT_EQ(caixas.boxes[0].text, "Deseja apagar o registro atual?");
+        if (c.recusa) {
+            EXPECT_EQ(caixas.boxes[1].text, QString::fromUtf8(c.recusa));
+            EXPECT_EQ(caixas.boxes[1].flags, mb::MB_ICONERROR);
+        }
+        EXPECT_EQ(Valor("SELECT GROUP_CONCAT(idGrupo ORDER BY idGrupo) FROM grupos"), c.restam);
+    }
+    FechaTudo();
+}
+
 TEST_F(GruposTest, ScreenshotOfTheRecordWindow) {
     InsereGrupo(4, "CAIXA", Lista({0, 0, 0, 0, 1, 1, 0}));
     principal->resize(640, 720);

@@ -29,6 +29,8 @@ const char* const NaoConfere = "A senha atual não confere.";
 const char* const NaoAlterada = "A senha não pode ser alterada.";
 const char* const LoginFixo = "A identificação do usuario não pode ser alterada.";
 const char* const Diferentes = "A nova senha e a confirmação da senha não conferem.";
+const char* const SemSenhaNova = "Informe a nova senha do operador.";
+const char* const NuncaSemSenha = "Um operador não pode ser cadastrado sem senha.";
 const QString Todas = QStringLiteral("-1\r\n-1\r\n-1\r\n-1\r\n-1\r\n-1\r\n-1");
 
 class OperadoresTest : public BancoOperadores {
@@ -56,10 +58,27 @@ protected:
             Ativa();
         return ficha;
     }
-    // Closes whatever is still open of the two windows.
+    // Picks a group for the record in the group lookup by keys: `abaixo` rows below the first.
+    void EscolheGrupo(TfchOperadores* ficha, int abaixo) {
+        QTimer::singleShot(0, ficha, [abaixo] {
+            auto* aux = qobject_cast<TlstAuxiliar*>(QApplication::activeModalWidget());
+            ASSERT_NE(aux, nullptr);
+            EXPECT_TRUE(AtivaJanela(aux));
+            for (int i = 0; i < abaixo; ++i)
+                Tecla(Qt::Key_Down);
+            Tecla(Qt::Key_Return);
+        });
+        Clica(ficha->btnGrupos);
+        ProcessaLiberacoes();
+        Ativa();
+    }
+    // Closes whatever is still open of the two windows, dropping a record left typed.
     void FechaTudo() {
-        if (auto* ficha = Janela<TfchOperadores>())
+        if (auto* ficha = Janela<TfchOperadores>()) {
+            if (dm->zqOperadores->State() == dsEdit || dm->zqOperadores->State() == dsInsert)
+                dm->zqOperadores->Cancel();
             ficha->Close();
+        }
         if (auto* l = Janela<TlstOperadores>())
             l->Close();
         ProcessaLiberacoes();
@@ -142,8 +161,11 @@ TEST_F(OperadoresTest, PasswordRulesRefuseOrSaveAHashTheLoginTakes) {
          "segredo1"},
         {"new, current typed", Novo, "bia", "x", "Segredo1", "Segredo1", NaoConfere, NaoAlterada, nullptr,
          nullptr},
-        {"new, no password", Novo, "bia", "", "", "", nullptr, nullptr, "", " "},
-        {"new, only current typed", Novo, "bia", "x", "", "", nullptr, nullptr, "", "x"},
+        {"new, no password", Novo, "bia", "", "", "", SemSenhaNova, NuncaSemSenha, nullptr, nullptr},
+        {"new, only current typed", Novo, "bia", "x", "", "", SemSenhaNova, NuncaSemSenha, nullptr, nullptr},
+        {"new, a login already used", Novo, "ana", "", "Segredo1", "Segredo1",
+         "Já existe um operador com o usuário \"ana\".", "Escolha outro nome de usuário.", nullptr, nullptr},
+
         {"login changed, wrong current", ComHash, "beto", "errada", "", "", NaoConfere, LoginFixo, nullptr,
          nullptr},
         {"login changed, empty current", ComHash, "beto", "", "", "", NaoConfere, LoginFixo, nullptr,
@@ -184,6 +206,8 @@ TEST_F(OperadoresTest, PasswordRulesRefuseOrSaveAHashTheLoginTakes) {
 
         TfchOperadores* ficha = AbreFicha(c.inicio == Novo ? QString() : QStringLiteral("ana"));
         ASSERT_NE(ficha, nullptr);
+        if (c.inicio == Novo)
+            EscolheGrupo(ficha, 1);
         const TDataSetState estado = dm->zqOperadores->State();
         const struct {
             QLineEdit* caixa;
@@ -221,7 +245,7 @@ TEST_F(OperadoresTest, PasswordRulesRefuseOrSaveAHashTheLoginTakes) {
             QStringLiteral("SELECT idGrupo, pas, senhaHash FROM operadores WHERE log = '%1'").arg(login));
         ASSERT_EQ(linha.size(), 1) << Operadores().join(" / ").toStdString();
         const QStringList colunas = linha[0].split('|');
-        EXPECT_EQ(colunas[0], c.inicio == Novo ? "NULL" : "2");
+        EXPECT_EQ(colunas[0], "2");
         EXPECT_EQ(colunas[1], "NULL") << "no plain password is kept";
         const QString senha = QString::fromUtf8(c.senha);
         if (senha.isEmpty()) {
@@ -234,6 +258,50 @@ TEST_F(OperadoresTest, PasswordRulesRefuseOrSaveAHashTheLoginTakes) {
         }
         EXPECT_TRUE(Entra(login, senha));
     }
+}
+
+// An operator who may edit the operators replaces a forgotten password with his own password in
+// "Senha Atual"; he cannot delete himself, the one logged in.
+TEST_F(OperadoresTest, AnothersPasswordIsSetWithOnesOwnAndTheLoggedInCannotBeDeleted) {
+    InsereOperador(5, "ana", {}, GeraHashSenha("esquecida"), 2);
+    InsereOperador(9, "chefe", {}, GeraHashSenha("minha"), 1);
+    IdOperadorLogado = "9";
+    const struct {
+        const char* nome;
+        const char* atual;
+        bool salva;
+    } casos[] = {{"someone else's password", "outra", false},
+                 {"the logged-in operator's own", "minha", true}};
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        caixas.boxes.clear();
+        TfchOperadores* ficha = AbreFicha("ana");
+        ASSERT_NE(ficha, nullptr);
+        DigitaEm(ficha->Edit1, c.atual);
+        DigitaEm(ficha->Edit2, "nova1");
+        DigitaEm(ficha->Edit3, "nova1");
+        Tecla(Qt::Key_Return);
+        ProcessaLiberacoes();
+        EXPECT_EQ(Janela<TfchOperadores>() == nullptr, c.salva) << Caixas();
+        EXPECT_EQ(ConfereHashSenha(Linhas("SELECT senhaHash FROM operadores WHERE idOperador = 5").value(0),
+                                   "nova1"),
+                  c.salva);
+        FechaTudo();
+    }
+
+    principal->actCADAOperadores->trigger();
+    lista = Janela<TlstOperadores>();
+    ASSERT_NE(lista, nullptr);
+    Ativa();
+    ASSERT_TRUE(dm->zqOperadores->Locate("log", "chefe"));
+    caixas.boxes.clear();
+    caixas.answer(mb::IDYES);
+    Clica(lista->BtnDelete);
+    ASSERT_EQ(caixas.boxes.size(), 2) << Caixas();
+    EXPECT_EQ(caixas.boxes[1].text, "O operador conectado não pode ser apagado.");
+    EXPECT_EQ(Linhas("SELECT log FROM operadores ORDER BY idOperador"), QStringList({"ana", "chefe"}));
+    FechaTudo();
+    IdOperadorLogado = "0";
 }
 
 TEST_F(OperadoresTest, GroupLookupFillsGroupCancelChangesNothing) {
@@ -396,6 +464,7 @@ TEST_F(OperadoresTest, NoTypedPasswordReachesATableTheLogOrABox) {
     // A new operator with a password.
     TfchOperadores* ficha = AbreFicha();
     ASSERT_NE(ficha, nullptr);
+    EscolheGrupo(ficha, 0);
     DigitaEm(ficha->Edit4, "bia");
     DigitaEm(ficha->Edit2, senhas[0]);
     DigitaEm(ficha->Edit3, senhas[0]);

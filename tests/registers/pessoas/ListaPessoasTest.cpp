@@ -44,6 +44,53 @@ TEST_F(ListaPessoasTest, OpensUnfilteredWithBothListsOnTodos) {
     EXPECT_TRUE(caixas.boxes.isEmpty()) << Caixas();
 }
 
+// Deleting a person deletes her licences and machines (the database's cascades): when she has
+// any, a second question names them, No by default, and No keeps everything.
+TEST_F(ListaPessoasTest, DeletingAPersonNamesWhatGoesWithHer) {
+    exec(raw(), "INSERT INTO modulos (codModulo, descricao, valorAnual) VALUES ('NFE', 'Notas', 100)");
+    exec(raw(), "INSERT INTO licencas (idPessoa, codModulo, dtLancamento, dtInicio, validade) VALUES "
+                "(1, 'NFE', '2026-01-02', '2026-01-02', 12), (1, 'NFE', '2025-01-02', '2025-01-02', 12)");
+    exec(raw(), "INSERT INTO maquinas (idPessoa, serial) VALUES (1, 'S1')");
+    TlstPessoas* lista = AbreLista();
+    ASSERT_NE(lista, nullptr);
+    const QString junto = QStringLiteral("2 licenças e 1 máquina serão apagadas junto com este registro.\r"
+                                         "Deseja apagar assim mesmo?");
+    const struct {
+        const char* nome;
+        int idPessoa;
+        QList<int> respostas;
+        QStringList perguntas;
+        const char* restam; // people left with id 1 or 2
+    } casos[] = {
+        {"No to what goes with her",
+         ClienteJ,
+         {mb::IDYES, mb::IDNO},
+         {"Deseja apagar o registro atual?", junto},
+         "1,2"},
+        {"Yes to both", ClienteJ, {mb::IDYES, mb::IDYES}, {"Deseja apagar o registro atual?", junto}, "2"},
+        {"nothing goes with her", ClienteF, {mb::IDYES}, {"Deseja apagar o registro atual?"}, nullptr},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        caixas.boxes.clear();
+        Seleciona(c.idPessoa);
+        for (int r : c.respostas)
+            caixas.answer(r);
+        Clica(lista->BtnDelete);
+        QStringList perguntas;
+        for (const auto& caixa : caixas.boxes)
+            perguntas << caixa.text;
+        EXPECT_EQ(perguntas, c.perguntas);
+        if (caixas.boxes.size() == 2) {
+            EXPECT_EQ(caixas.boxes[1].flags, mb::MB_YESNO | mb::MB_ICONWARNING | mb::MB_DEFBUTTON2);
+        }
+        EXPECT_EQ(Valor("SELECT GROUP_CONCAT(idPessoa ORDER BY idPessoa) FROM pessoas WHERE idPessoa <= 2"),
+                  c.restam ? QString::fromUtf8(c.restam) : QString());
+    }
+    EXPECT_EQ(Valor("SELECT COUNT(*) FROM licencas"), "0");
+    EXPECT_EQ(Valor("SELECT COUNT(*) FROM maquinas"), "0");
+}
+
 TEST_F(ListaPessoasTest, FiltersByGroupByTypeByBothAndBackToAll) {
     TlstPessoas* lista = AbreLista();
     ASSERT_NE(lista, nullptr);
