@@ -13,6 +13,8 @@
 #include "util/UMensagens.h"
 
 #include <QFile>
+#include <QLabel>
+#include <optional>
 
 void PreparaInicio(const std::function<void()>& verificaEstrutura) {
     try {
@@ -33,6 +35,54 @@ void PreparaInicio(const std::function<void()>& verificaEstrutura) {
     }
 }
 
+namespace {
+
+// The splash window stays on top of every window, so a box opened while it is up (a refused
+// setting, a refused cidades.sql, a missing dump tool) opened behind it, and the program looked
+// frozen. While the splash is up, every box first hides it: the box is then the one window in
+// front, active and taking the keys. The splash comes back with the next progress line, so after
+// a box the start-up goes on shows it again, and after the start-up's error box it stays away.
+class TCaixasSobreAbertura : public IMessageBoxService {
+public:
+    explicit TCaixasSobreAbertura(QWidget* abertura)
+        : abertura_(abertura), anterior_(SetMessageBoxService(this)) {}
+    ~TCaixasSobreAbertura() override { SetMessageBoxService(anterior_); }
+    TCaixasSobreAbertura(const TCaixasSobreAbertura&) = delete;
+    TCaixasSobreAbertura& operator=(const TCaixasSobreAbertura&) = delete;
+
+    int MessageBox(const QString& text, const QString& caption, int flags) override {
+        abertura_->hide();
+        return anterior_->MessageBox(text, caption, flags);
+    }
+    void ShowMessage(const QString& text) override {
+        abertura_->hide();
+        anterior_->ShowMessage(text);
+    }
+
+private:
+    QWidget* abertura_;
+    IMessageBoxService* anterior_;
+};
+
+// The splash window's bottom label as the status line; a progress line shows the splash again
+// when a box has hidden it, unless the start-up has failed (the main window is still made,
+// reporting on this line, but the program is ending).
+class TStatusAbertura : public IStatusControl {
+public:
+    explicit TStatusAbertura(QWidget* abertura, QLabel* label) : abertura_(abertura), label_(label) {}
+    void SetCaption(const QString& texto) override {
+        label_.SetCaption(texto);
+        if (!abertura_->isVisible() && !Terminated())
+            abertura_->show();
+    }
+
+private:
+    QWidget* abertura_;
+    TLabelStatus label_;
+};
+
+} // namespace
+
 TProgramaIniciado::TProgramaIniciado() = default;
 TProgramaIniciado::TProgramaIniciado(TProgramaIniciado&&) noexcept = default;
 TProgramaIniciado::~TProgramaIniciado() = default;
@@ -47,9 +97,13 @@ TProgramaIniciado IniciaPrograma() {
         }
     }
     auto abertura = std::make_unique<TfrmAbertura>();
-    TLabelStatus status(abertura->lblStatus());
+    TStatusAbertura status(abertura.get(), abertura->lblStatus());
     IStatusControl* const statusAnterior = StatusControl();
     SetStatusControl(&status);
+    // Without a box service nothing opens a box (Mensagem answers by itself).
+    std::optional<TCaixasSobreAbertura> caixas;
+    if (MessageBoxService())
+        caixas.emplace(abertura.get());
     abertura->show();
     ProcessMessages();
 
@@ -65,6 +119,7 @@ TProgramaIniciado IniciaPrograma() {
     // Created even after a failed start: the loop then ends at once, as the program does.
     r.Principal.reset(TForm::Create<TfrmPrincipal>(nullptr));
 
+    caixas.reset();
     SetStatusControl(statusAnterior);
     abertura->hide();
     abertura.reset();

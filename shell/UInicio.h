@@ -27,9 +27,10 @@ struct TProgramaIniciado {
 
 // The program's start-up up to its message loop. Without a settings file (ArquivoConfiguracao)
 // the connection window asks for the server first and writes the file; cancelled, the program
-// terminates with nothing else created. Then the splash window is shown (its bottom label
-// is the status line), the application title becomes "Vantoro", the data module is created and
-// the database brought up to date (PreparaInicio), the main window is created, the splash window
-// is hidden and freed, and the main window is shown. After a failed start the main window is
-// still created and shown; the loop then ends as soon as it starts.
+// terminates with nothing else created. Then the splash window is shown (its bottom label is
+// the status line; any box opened while it is up hides it first, so the box is in front, and the
+// next status line shows it again), the application title becomes "Vantoro", the data module is
+// created and the database brought up to date (PreparaInicio), the main window is created, the
+// splash window is hidden and freed, and the main window is shown. After a failed start the main
+// window is still created and shown; the loop then ends as soon as it starts.
 TProgramaIniciado IniciaPrograma();
