@@ -7,6 +7,7 @@
 
 #include <QList>
 #include <QRegularExpression>
+#include <algorithm>
 
 namespace {
 
@@ -76,10 +77,17 @@ QList<Token> Tokens(const QString& s) {
                     ((s[fim] == u'+' || s[fim] == u'-') && (s[fim - 1] == u'e' || s[fim - 1] == u'E'))))
                 ++fim;
             const QString numero = s.mid(i, fim - i);
-            // Plain decimal notation only: 0x1F, 1e, 1.2.3 or 12abc are something else.
+            // Plain decimal notation only. A run of name characters that is no number (3cidade)
+            // is a name to the server, as 0x1F is a hex literal; anything else (1.2.3, +3abc) is
+            // something else.
             static const QRegularExpression decimal(
                 QStringLiteral("\\A[+-]?[0-9]+(\\.[0-9]+)?([eE][+-]?[0-9]+)?\\z"));
-            r.append({decimal.match(numero).hasMatch() ? Tipo::Numero : Tipo::Outro, numero});
+            Tipo tipo = Tipo::Outro;
+            if (decimal.match(numero).hasMatch())
+                tipo = Tipo::Numero;
+            else if (std::all_of(numero.cbegin(), numero.cend(), LetraDeNome))
+                tipo = Tipo::Palavra;
+            r.append({tipo, numero});
             i = fim;
             continue;
         }
@@ -142,11 +150,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                linha);
     i += 3;
 
-    // An optional list of plain column names.
+    // An optional list of plain column names. A run of name characters that is all digits (`4`)
+    // reads as a number to the server, which then refuses the statement: nothing runs.
+    const auto nomeDeColuna = [](const Token& token) {
+        if (token.tipo == Tipo::Numero)
+            return std::all_of(token.texto.cbegin(), token.texto.cend(), LetraDeNome);
+        return token.tipo == Tipo::Palavra || token.tipo == Tipo::Identificador;
+    };
     if (ha(1) && E(t[i], Tipo::Simbolo, QStringLiteral("("))) {
         ++i;
         for (;;) {
-            FUZZ_CHECK(ha(2) && (t[i].tipo == Tipo::Palavra || t[i].tipo == Tipo::Identificador), linha);
+            FUZZ_CHECK(ha(2) && nomeDeColuna(t[i]), linha);
             ++i;
             if (E(t[i], Tipo::Simbolo, QStringLiteral(","))) {
                 ++i;
