@@ -90,9 +90,11 @@ echo
 mkdir -p "$work/death"
 settings "$work/death/a.ini" "$(node_env 1)" bench_death
 (cd "$work/death" && VANTORO_INI=a.ini "$prog" inicia >/dev/null)
-(cd "$work/death" && VANTORO_INI=a.ini "$prog" grava "$n" A >a.out 2>a.err) &
+# Long enough to be saving well before the kill and well after it.
+death_n=$((4 * n))
+(cd "$work/death" && VANTORO_INI=a.ini "$prog" grava "$death_n" A >a.out 2>a.err) &
 pa=$!
-sleep 2
+sleep 1
 killed=$(date +%s%3N)
 "$top/scripts/galera.sh" kill "$work/cluster" 2 >/dev/null
 wait "$pa" || true
@@ -100,8 +102,8 @@ back0=$(date +%s%3N)
 "$top/scripts/galera.sh" restart "$work/cluster" 2 >/dev/null
 back1=$(date +%s%3N)
 read -r dn df dmed dp99 < <(stats "$work/death/a.out")
-slowest=$(awk '/^P / { if ($4 / 2 > m) m = $4 / 2 } END { printf "%.0f", m }' "$work/death/a.out")
-over1s=$(awk '/^P / { if ($4 / 2 > 1000) c++ } END { print c + 0 }' "$work/death/a.out")
-echo "Node 2 killed (kill -9) while the office on node 1 saved $n people: $dn saved, $df failed;"
-echo "median $dmed ms a save, slowest save $slowest ms, $over1s saves over 1 s. Node 2 restarted"
+slowest=$(awk '/^P / { if ($4 > m) m = $4 } END { printf "%.0f", m }' "$work/death/a.out")
+over1s=$(awk '/^P / { if ($4 > 1000) c++ } END { print c + 0 }' "$work/death/a.out")
+echo "Node 2 killed (kill -9) while the office on node 1 saved $death_n people: $dn saved, $df failed;"
+echo "median $dmed ms a save; the slowest person with her licence took $slowest ms, and $over1s took over 1 s. Node 2 restarted"
 echo "$((back0 - killed)) ms after the kill and was back in the cluster, synced, $((back1 - back0)) ms later."

@@ -1,10 +1,12 @@
 #include "registers/UlstLicencas.h"
 
 #include "data/UDM1.h"
+#include "registers/URotuloCliente.h"
 #include "registers/UfchLicencas.h"
 
 TlstLicencas::TlstLicencas(QWidget* owner) : TlstBase(owner) {
     setWindowTitle(QStringLiteral("Lista de Licenças"));
+    lblCliente = RotuloDoCliente(this);
     DBGridEx->SetDataSource(DM1->dsLicencas);
 }
 

@@ -2,6 +2,8 @@
 
 #include "forms/UlstBase.h"
 
+class QLabel;
+
 // The licences of the person current in the people list. The list is opened from that list's
 // "Opções" menu and takes nothing from it: DM1->zqLicencas follows dsPessoas through the data
 // module's master link, so the grid moves with the people list while both are open.
@@ -9,6 +11,9 @@ class TlstLicencas : public TlstBase {
     Q_OBJECT
 public:
     explicit TlstLicencas(QWidget* owner = nullptr);
+
+    // "Cliente: <name> (Registro Nº <id>)" above the grid.
+    QLabel* lblCliente = nullptr;
 
 protected:
     void FormCreate() override;

@@ -1,10 +1,12 @@
 #include "registers/UlstMaquinas.h"
 
 #include "data/UDM1.h"
+#include "registers/URotuloCliente.h"
 #include "registers/UfchMaquinas.h"
 
 TlstMaquinas::TlstMaquinas(QWidget* owner) : TlstBase(owner) {
     setWindowTitle(QStringLiteral("Lista de Máquinas"));
+    lblCliente = RotuloDoCliente(this);
     DBGridEx->SetDataSource(DM1->dsMaquinas);
 }
 

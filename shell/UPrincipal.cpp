@@ -19,6 +19,7 @@
 #include <QFile>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenu>
 #include <QPainter>
 #include <QPainterPath>
 #include <QScreen>
@@ -219,6 +220,12 @@ void TfrmPrincipal::FormCreate() {
     menu = MainMenu_->AddMenu(QStringLiteral("Manutenção"), true);
     menu->AddItem(menu, actCADAConfiguracoes, true);
     actCADAConfiguracoes->Update();
+    // The open windows, for anyone at any time: outside the menus whose items a group may use,
+    // so every stored permission list keeps its length.
+    janelas_ = new QMenu(QStringLiteral("&Janelas"), this);
+    janelas_->setObjectName(QStringLiteral("mnuJanelas"));
+    MainMenu_->addMenu(janelas_);
+    connect(janelas_, &QMenu::aboutToShow, this, &TfrmPrincipal::MontaJanelas);
 
     // The designed 757 x 524 is the client area's, below the menu bar, whose height is only
     // known once the menus are in it.
@@ -309,6 +316,30 @@ void TfrmPrincipal::actCADASairExecute() {
     Terminate();
 }
 
+void TfrmPrincipal::MontaJanelas() {
+    janelas_->clear();
+    int n = 0;
+    for (QMdiSubWindow* sub : area_->subWindowList()) {
+        if (!sub->isVisible() || !sub->widget())
+            continue;
+        QAction* acao =
+            janelas_->addAction(QStringLiteral("&%1 %2").arg(++n).arg(sub->widget()->windowTitle()));
+        acao->setCheckable(true);
+        acao->setChecked(sub == area_->activeSubWindow());
+        const QPointer<QMdiSubWindow> alvo(sub);
+        connect(acao, &QAction::triggered, this, [this, alvo] {
+            if (alvo)
+                area_->setActiveSubWindow(alvo);
+        });
+    }
+    janelas_->addSeparator();
+    // The area's own keys do this; the menu shows them.
+    connect(janelas_->addAction(QStringLiteral("Próxima janela\tCtrl+Tab")), &QAction::triggered, area_,
+            &QMdiArea::activateNextSubWindow);
+    connect(janelas_->addAction(QStringLiteral("Janela anterior\tCtrl+Shift+Tab")), &QAction::triggered,
+            area_, &QMdiArea::activatePreviousSubWindow);
+}
+
 void TfrmPrincipal::MesclaMenu(QMdiSubWindow* ativa) {
     for (const QPointer<QAction>& acao : std::as_const(mesclados_))
         if (acao)
@@ -318,7 +349,8 @@ void TfrmPrincipal::MesclaMenu(QMdiSubWindow* ativa) {
     if (!filho || !filho->Menu())
         return;
     for (QAction* acao : filho->Menu()->actions()) {
-        MainMenu_->addAction(acao);
+        // Before "Janelas", which stays the last menu.
+        MainMenu_->insertAction(janelas_ ? janelas_->menuAction() : nullptr, acao);
         mesclados_.append(acao);
     }
 }

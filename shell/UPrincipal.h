@@ -8,6 +8,7 @@
 
 class QMdiArea;
 class QMdiSubWindow;
+class QMenu;
 class TAction;
 class TAreaPrincipal;
 class TMainMenuEx;
@@ -61,12 +62,15 @@ private:
     TAction* NovaAcao(const char* nome, const QString& categoria, const QString& caption, int imagem,
                       void (TfrmPrincipal::*handler)());
     void MesclaMenu(QMdiSubWindow* ativa);
+    // "Janelas": the open windows (the active one checked), then next and previous.
+    void MontaJanelas();
     // Closes every child but the login, record windows first, each through its own close
     // (which may ask about unsaved changes). False when one refused, the others left open.
     bool FechaJanelas();
 
     TMainMenuEx* MainMenu_ = nullptr;
     TAreaPrincipal* area_ = nullptr;
+    QMenu* janelas_ = nullptr;
     QObject* ActionList_ = nullptr;
     QList<QIcon> ImageListCaregory_;
     QList<QPointer<QAction>> mesclados_;

@@ -202,6 +202,10 @@ struct TDataSet::Impl {
     QByteArray generated(TDataSetState mode) const;
     // Runs a write; returns the rows it touched, or -1 when nothing was sent.
     qint64 write(const QByteArray& stmt);
+    // A record's write that the server refused for an ordinary mistake (a required field left
+    // empty, a key that exists, a text or character its column cannot hold): the same refusal in
+    // the program's words, naming the field by its label. Any other error goes on as it came.
+    [[noreturn]] void rethrowWriteError(const std::exception& e) const;
     // Before a modify: reads the edited row again by its key, locked until the transaction
     // ends, and fails with changedByOthers() when another program deleted it or changed a value
     // of one of this dataset's fields since it was read, so that the later of two saves of one

@@ -2,8 +2,11 @@
 // values, the statements generated when there is none, Post, Delete and ExecSQL.
 #include "platform/db/DataSetImpl.h"
 #include "platform/db/ZUpdateSQL.h"
+#include "util/UErro.h"
 
+#include <QRegularExpression>
 #include <mysql.h>
+#include <mysqld_error.h>
 
 using namespace dataset;
 
@@ -97,6 +100,86 @@ qint64 TDataSet::Impl::write(const QByteArray& stmt) {
     if (MYSQL_RES* r = mysql_store_result(h))
         mysql_free_result(r);
     return static_cast<qint64>(mysql_affected_rows(h));
+}
+
+namespace {
+
+// The column a server message names: 'col', or `db`.`table`.`col`.
+QString ColunaDaMensagem(const QString& msg, const QString& padrao) {
+    const QRegularExpressionMatch m = QRegularExpression(padrao).match(msg);
+    if (!m.hasMatch())
+        return {};
+    QString coluna = m.captured(1);
+    const qsizetype ponto = coluna.lastIndexOf(QLatin1Char('.'));
+    if (ponto >= 0)
+        coluna = coluna.mid(ponto + 1);
+    coluna.remove(QLatin1Char('`'));
+    return coluna;
+}
+
+} // namespace
+
+void TDataSet::Impl::rethrowWriteError(const std::exception& e) const {
+    const QString msg = MensagemDe(e);
+    const auto campo = [this](const QString& coluna) -> const TField* {
+        for (const auto& f : fields)
+            if (f->FieldKind() == fkData &&
+                (f->ColumnBinding().originalName.compare(coluna, Qt::CaseInsensitive) == 0 ||
+                 f->FieldName().compare(coluna, Qt::CaseInsensitive) == 0))
+                return f.get();
+        return nullptr;
+    };
+    const auto rotulo = [&](const QString& coluna) {
+        const TField* f = campo(coluna);
+        return f ? f->DisplayLabel() : coluna;
+    };
+    const unsigned erro = conn ? conn->LastError() : 0;
+    switch (erro) {
+    case ER_BAD_NULL_ERROR: {
+        const QString coluna = ColunaDaMensagem(msg, QStringLiteral("Column '([^']+)' cannot be null"));
+        if (!coluna.isEmpty())
+            throw Exception(QStringLiteral("O campo ") + rotulo(coluna) + QStringLiteral(" está vazio!"));
+        break;
+    }
+    case ER_DUP_ENTRY: {
+        // The key's visible fields, with what the record holds in them: the user typed those.
+        QStringList nomes, valores;
+        for (const auto& f : fields)
+            if (f->FieldKind() == fkData && f->ColumnBinding().primaryKey && f->Visible()) {
+                nomes << f->DisplayLabel();
+                valores << f->Text();
+            }
+        if (!nomes.isEmpty() && msg.contains(QLatin1String("'PRIMARY'")))
+            throw Exception(QStringLiteral("%1 \"%2\" já existe.")
+                                .arg(nomes.join(QStringLiteral(" / ")), valores.join(QStringLiteral(" / "))));
+        const QRegularExpressionMatch m =
+            QRegularExpression(QStringLiteral("Duplicate entry '(.*)' for key")).match(msg);
+        throw Exception(
+            QStringLiteral("O valor \"%1\" já existe.").arg(m.hasMatch() ? m.captured(1) : QString()));
+    }
+    case ER_TRUNCATED_WRONG_VALUE_FOR_FIELD:
+    case ER_TRUNCATED_WRONG_VALUE: {
+        const QString coluna = ColunaDaMensagem(msg, QStringLiteral("for column ('[^']+'|`[^ ]+`)"));
+        if (coluna.isEmpty())
+            break;
+        if (msg.startsWith(QLatin1String("Incorrect string value")))
+            throw Exception(QStringLiteral("O campo %1 tem caracteres que o banco de dados não aceita (como "
+                                           "emojis); apague-os e salve de novo.")
+                                .arg(rotulo(coluna)));
+        throw Exception(
+            QStringLiteral("O campo %1 tem um valor que o banco de dados não aceita.").arg(rotulo(coluna)));
+    }
+    case ER_DATA_TOO_LONG: {
+        const QString coluna = ColunaDaMensagem(msg, QStringLiteral("for column '([^']+)'"));
+        if (!coluna.isEmpty())
+            throw Exception(QStringLiteral("O texto do campo %1 é maior do que o banco de dados aceita.")
+                                .arg(rotulo(coluna)));
+        break;
+    }
+    default:
+        break;
+    }
+    throw;
 }
 
 QByteArray TDataSet::Impl::fillStatement(const TSQLStrings& lines,
@@ -227,7 +310,12 @@ void TDataSet::Post() {
         }
         if (!inserting && !stmt.trimmed().isEmpty())
             d.checkUnchanged();
-        const qint64 n = d.write(stmt);
+        qint64 n = 0;
+        try {
+            n = d.write(stmt);
+        } catch (const std::exception& e) {
+            d.rethrowWriteError(e);
+        }
         if (n == 0 && !inserting)
             d.fail(Impl::changedByOthers());
         if (inserting && n > 0)

@@ -208,7 +208,11 @@ std::optional<QByteArray> TField::rawFromText(const QString& text) const {
 }
 
 void TField::invalid(const QString& text, const char* kind) const {
-    throw Exception(QStringLiteral("'%1' is not a valid %2").arg(text, QLatin1String(kind)));
+    const QLatin1String tipo(kind);
+    const QString oQue = tipo == QLatin1String("date")            ? QStringLiteral("uma data válida")
+                         : tipo == QLatin1String("integer value") ? QStringLiteral("um número inteiro válido")
+                                                                  : QStringLiteral("um número válido");
+    throw Exception(QStringLiteral("'%1' não é %2 para o campo %3.").arg(text, oQue, DisplayLabel()));
 }
 
 void TField::outOfRange(const QString& value, const QString& min, const QString& max) const {

@@ -12,6 +12,7 @@
 #include <QScopedValueRollback>
 #include <QVBoxLayout>
 #include <QValidator>
+#include <functional>
 
 // ---- TFieldLink -----------------------------------------------------------------------------------
 
@@ -93,7 +94,8 @@ namespace {
 // and an upper-case edit turns letters to upper case.
 class TValidadorLinha : public QValidator {
 public:
-    TValidadorLinha(const bool* upper, QObject* parent) : QValidator(parent), upper_(upper) {}
+    TValidadorLinha(const bool* upper, std::function<TFieldType()> tipo, QObject* parent)
+        : QValidator(parent), upper_(upper), tipo_(std::move(tipo)) {}
 
     State validate(QString& input, int& pos) const override {
         const qsizetype quebra =
@@ -107,11 +109,18 @@ public:
         }
         if (*upper_)
             input = input.toUpper();
+        // A whole-number field takes digits only: "850,50" in a yearly value is refused as it is
+        // typed, not by the server's English at the save.
+        const TFieldType tipo = tipo_();
+        if ((tipo == ftLargeint || tipo == ftInteger) &&
+            !QRegularExpression(QStringLiteral("^\\s*-?\\d*\\s*$")).match(input).hasMatch())
+            return Invalid;
         return Acceptable;
     }
 
 private:
     const bool* upper_;
+    std::function<TFieldType()> tipo_;
 };
 
 constexpr const char* kMascaraData = "!00/00/0000;1;_";
@@ -124,7 +133,13 @@ TDBEdit::TDBEdit(QWidget* parent)
                                    if (modified_)
                                        EscreveTexto();
                                }) {
-    setValidator(new TValidadorLinha(&upper_, this));
+    setValidator(new TValidadorLinha(
+        &upper_,
+        [this] {
+            const TField* f = link_.Field();
+            return f && MascaraAtual().isEmpty() ? f->DataType() : ftUnknown;
+        },
+        this));
     connect(this, &QLineEdit::textEdited, this, &TDBEdit::editado);
     Recarrega();
 }
@@ -387,7 +402,12 @@ void TDBMemo::keyPressEvent(QKeyEvent* event) {
 TDBRadioGroup::TDBRadioGroup(QWidget* parent)
     : QGroupBox(parent), link_([this] { carrega(); }, [this] { atualizaLeitura(); }, {}),
       group_(new QButtonGroup(this)), layout_(new QVBoxLayout(this)) {
-    connect(group_, &QButtonGroup::idClicked, this, &TDBRadioGroup::clicado);
+    // The checked state, not the click: a screen reader's "toggle", like the arrow keys, checks
+    // a button without clicking it, and the field must follow whatever the user checked.
+    connect(group_, &QButtonGroup::idToggled, this, [this](int index, bool marcado) {
+        if (marcado && !marcando_)
+            clicado(index);
+    });
 }
 
 TDBRadioGroup::~TDBRadioGroup() = default;
@@ -487,10 +507,13 @@ void TDBRadioGroup::marca(int index) {
     if (index < -1 || index >= items_.size())
         index = -1;
     // The buttons may show a user's click already: put them in line with the index in any case.
-    group_->setExclusive(false);
-    for (QAbstractButton* b : group_->buttons())
-        b->setChecked(group_->id(b) == index);
-    group_->setExclusive(true);
+    {
+        const QScopedValueRollback guarda(marcando_, true);
+        group_->setExclusive(false);
+        for (QAbstractButton* b : group_->buttons())
+            b->setChecked(group_->id(b) == index);
+        group_->setExclusive(true);
+    }
     if (index == index_)
         return;
     index_ = index;

@@ -169,9 +169,10 @@ private:
 };
 
 // A data-aware group of radio buttons, one per item. The value of item i is Values[i], or the
-// item's caption when no values are given; picking an item writes its value into the field at
-// once (putting a browsing dataset into edit state). A field value that matches no item shows
-// no item picked (ItemIndex -1).
+// item's caption when no values are given; picking an item (a click, the keyboard or an
+// accessibility action: any way that checks its button) writes its value into the field at once
+// (putting a browsing dataset into edit state). A field value that matches no item shows no item
+// picked (ItemIndex -1).
 class TDBRadioGroup : public QGroupBox {
     Q_OBJECT
 public:
@@ -220,4 +221,5 @@ private:
     QVBoxLayout* layout_;
     bool readOnly_ = false;
     int index_ = -1;
+    bool marcando_ = false; // the buttons are being put in line with the field, not picked
 };

@@ -4,6 +4,11 @@
 #include "util/UErro.h"
 #include "util/UMensagens.h"
 
+#include <QCoreApplication>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QTimer>
+
 std::unique_ptr<TMDI> MDI;
 
 namespace {
@@ -15,9 +20,22 @@ void TMDI::CriarLst(const TFormClass& FormClass) {
         if (!formPai_)
             throw Exception(QStringLiteral("O formulario PAI não foi informado"));
         SetScreenCursor(TCursor::crHourGlass);
-        if (!FormAberto(FormClass)) {
+        if (TForm* aberto = Aberto(FormClass)) {
+            // Asked for again, it comes to the front: left behind the others it looked as if the
+            // menu did nothing.
+            if (QMdiSubWindow* sub = aberto->SubJanela()) {
+                if (sub->isMinimized())
+                    sub->showNormal();
+                if (QMdiArea* area = sub->mdiArea())
+                    area->setActiveSubWindow(sub);
+            }
+        } else {
+            auto* area = formPai_->findChild<QMdiArea*>();
+            QMdiSubWindow* anterior = area ? area->activeSubWindow() : nullptr;
             TForm* form = TForm::Create(FormClass, formPai_);
             form->setObjectName(FormClass.ClassName);
+            if (anterior)
+                origens_.insert(form, anterior);
         }
     } catch (const std::exception& e) {
         SetScreenCursor(TCursor::crDefault);
@@ -27,11 +45,15 @@ void TMDI::CriarLst(const TFormClass& FormClass) {
 }
 
 bool TMDI::FormAberto(const TFormClass& FormClass) const {
-    bool aberto = false;
+    return Aberto(FormClass) != nullptr;
+}
+
+TForm* TMDI::Aberto(const TFormClass& FormClass) const {
     if (formPai_)
-        for (const TForm* filho : formPai_->MDIChildren())
-            aberto = aberto || filho->ClassName() == FormClass.ClassName;
-    return aberto;
+        for (TForm* filho : formPai_->MDIChildren())
+            if (filho->ClassName() == FormClass.ClassName)
+                return filho;
+    return nullptr;
 }
 
 void TMDI::SetFormPai(TForm* Form) {
@@ -46,6 +68,15 @@ void TMDI::SetFormPai(TForm* Form) {
 }
 
 void TMDI::LiberarForm(TForm* Form) {
+    // A window closed gives the front back to the one it was opened from (a licence's record
+    // window to the licence list, not to whichever window the area would pick). The area picks
+    // its own once the close is over, so the choice is made after it.
+    if (const QPointer<QMdiSubWindow> origem = origens_.take(Form);
+        origem && !QCoreApplication::closingDown())
+        QTimer::singleShot(0, origem, [origem] {
+            if (origem && origem->isVisible() && origem->mdiArea())
+                origem->mdiArea()->setActiveSubWindow(origem);
+        });
     if (Form)
         Form->Release();
     SetScreenCursor(TCursor::crDefault);

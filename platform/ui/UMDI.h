@@ -2,6 +2,8 @@
 
 #include "platform/ui/UForm.h"
 
+#include <QHash>
+#include <QMdiSubWindow>
 #include <QPointer>
 #include <memory>
 
@@ -12,9 +14,10 @@ class TMDI {
 public:
     TMDI() = default;
 
-    // Opens an MDI child of the class in FormPai unless one is already open (which is then left
-    // as it is, not even brought forward). The child's objectName is its class name. Never
-    // throws: a failure shows "Erro em CriarLst:" + CR + its message, caption "MDI".
+    // Opens an MDI child of the class in FormPai, or brings the one already open to the front.
+    // The child's objectName is its class name; when it closes, the window that was active when
+    // it opened becomes active again. Never throws: a failure shows "Erro em CriarLst:" + CR +
+    // its message, caption "MDI".
     void CriarLst(const TFormClass& FormClass);
     template <class T> void CriarLst() { CriarLst(ClasseDe<T>()); }
 
@@ -29,7 +32,10 @@ public:
     void LiberarForm(TForm* Form);
 
 private:
+    TForm* Aberto(const TFormClass& FormClass) const;
+
     QPointer<TForm> formPai_;
+    QHash<const QObject*, QPointer<QMdiSubWindow>> origens_;
 };
 
 // The process-wide MDI manager. Empty when start-up failed.

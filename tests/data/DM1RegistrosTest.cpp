@@ -374,7 +374,7 @@ TEST_F(DM1Registros, ValoresHostisIntactosOuRecusadosSemTocarOutras) {
                 dm->zqGrupos->Post();
                 ADD_FAILURE() << "accepted";
             } catch (const Exception& e) {
-                EXPECT_TRUE(e.Message().contains("Incorrect string value")) << e.what();
+                EXPECT_TRUE(e.Message().contains("tem caracteres que o banco de dados não aceita (como emojis)")) << e.what();
             }
             dm->zqGrupos->Cancel();
             continue;

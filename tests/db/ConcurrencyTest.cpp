@@ -102,7 +102,7 @@ TEST_F(TwoProgramsTest, TwoInsertsAtOnceKeepBothOrRefuseDuplicate) {
     mine->Post();
     EXPECT_TRUE(errorOf([&] { their->Post(); }).contains(TZConnection::RolledBackChangesMessage()));
     conn.Commit();
-    EXPECT_TRUE(errorOf([&] { their->Post(); }).contains(QStringLiteral("Duplicate entry")));
+    EXPECT_TRUE(errorOf([&] { their->Post(); }).contains(QStringLiteral("já existe.")));
     EXPECT_EQ(their->State(), dsInsert);
     EXPECT_EQ(their->FieldByName(QStringLiteral("serial")).AsString(), QStringLiteral("S9"));
     EXPECT_EQ(their->FieldByName(QStringLiteral("descricao")).AsString(), QStringLiteral("deles"));

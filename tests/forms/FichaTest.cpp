@@ -150,7 +150,7 @@ TEST_F(FichaTest, AServerRefusalKeepsTheWindowInInsertWithTheError) {
     Clica(ficha->BtnOk);
     ASSERT_EQ(caixas.boxes.size(), 1);
     EXPECT_TRUE(caixas.boxes[0].text.startsWith("Erro em sttSalvar.\r")) << Caixas();
-    EXPECT_TRUE(caixas.boxes[0].text.contains("Duplicate")) << Caixas();
+    EXPECT_TRUE(caixas.boxes[0].text.contains("O valor \"BETA\" já existe.")) << Caixas();
     EXPECT_EQ(caixas.boxes[0].flags, mb::MB_ICONERROR);
     ProcessaLiberacoes();
     EXPECT_EQ(Janela<TfchItens>(), ficha);

@@ -205,16 +205,17 @@ TEST_F(ControlesTest, MaskStoresValueWithoutLiteralsRefusesLetters) {
 
 TEST_F(ControlesTest, UnfitTextsRefusedWithoutHalfWritingTheRecord) {
     zq->Open();
+    const QString rotulo = zq->FieldByName(data->DataField()).DisplayLabel();
     struct Caso {
         TDBEdit* edit;
         QString digitado;
         QString erro;
     } const casos[] = {
-        {data, QStringLiteral("31022024"), QStringLiteral("'31/02/2024' is not a valid date")},
-        {data, QStringLiteral("1205"), QStringLiteral("'12/05/' is not a valid date")},
-        {valor, QStringLiteral("12a"), QStringLiteral("'12A' is not a valid integer value")},
+        {data, QStringLiteral("31022024"),
+         QStringLiteral("'31/02/2024' não é uma data válida para o campo %1.").arg(rotulo)},
+        {data, QStringLiteral("1205"),
+         QStringLiteral("'12/05/' não é uma data válida para o campo %1.").arg(rotulo)},
     };
-    valor->SetCharCaseUpper(true);
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.digitado.toStdString());
         caixas.boxes.clear();
@@ -242,6 +243,18 @@ TEST_F(ControlesTest, UnfitTextsRefusedWithoutHalfWritingTheRecord) {
         EXPECT_FALSE(c.edit->Modified()) << "a cancel shows the record again";
         EXPECT_EQ(zq->FieldByName(QStringLiteral("nome")).AsString(), QStringLiteral("ana"));
     }
+}
+
+// A whole-number box takes what its field can hold: other characters do not get in as typed.
+TEST_F(ControlesTest, AWholeNumberBoxTakesDigitsOnly) {
+    zq->Open();
+    entra(valor);
+    digitaSobre(QStringLiteral("-850,50a"));
+    EXPECT_EQ(valor->text(), QStringLiteral("-85050"));
+    sair->setFocus(Qt::TabFocusReason);
+    EXPECT_TRUE(caixas.boxes.isEmpty());
+    EXPECT_EQ(zq->FieldByName(valor->DataField()).AsLargeInt(), -85050);
+    zq->Cancel();
 }
 
 TEST_F(ControlesTest, LongAndMultiLineTextsAreCutNeverRefusedByTheServer) {

@@ -83,7 +83,7 @@ TEST_F(MaquinasTest, ASerialThePersonAlreadyHasIsRefused) {
             continue;
         }
         EXPECT_TRUE(caixas.boxes[0].text.startsWith("Erro em sttSalvar.\r")) << Caixas();
-        EXPECT_TRUE(caixas.boxes[0].text.contains("Duplicate")) << Caixas();
+        EXPECT_TRUE(caixas.boxes[0].text.contains("\" já existe.")) << Caixas();
         EXPECT_EQ(caixas.boxes[0].flags, mb::MB_ICONERROR);
         EXPECT_EQ(Janela<TfchMaquinas>(), ficha);
         EXPECT_EQ(DM1->zqMaquinas->State(), dsInsert);

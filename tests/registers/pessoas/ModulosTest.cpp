@@ -69,7 +69,8 @@ TEST_F(ModulosTest, MenuOpensTheListAndATypedModuleIsSaved) {
     EXPECT_EQ(DM1->zqModulos->FieldByName("codModulo").AsString(), "CTB");
 }
 
-// The annual price is a whole amount: what is not one is refused, with nothing saved.
+// The annual price is a whole amount: the box takes digits only as they are typed, and an amount
+// beyond what the column holds is refused, with nothing saved.
 TEST_F(ModulosTest, AnnualPriceTakesWholeAmountsOnly) {
     const struct {
         const char* digitado;
@@ -78,10 +79,9 @@ TEST_F(ModulosTest, AnnualPriceTakesWholeAmountsOnly) {
     } casos[] = {
         {"1500", "1500", nullptr},
         {"0", "0", nullptr},
+        {"12,50", "1250", nullptr},
+        {"1.2x5", "125", nullptr},
         {"9999999999", "9999999999", nullptr},
-        {"12,50", nullptr, "12,50"},
-        {"12.5", nullptr, "12.5"},
-        {"mil", nullptr, "MIL"},
         {"10000000000", nullptr, "valorAnual"},
         {"99999999999999999999", nullptr, "99999999999999999999"},
     };
@@ -127,7 +127,7 @@ TEST_F(ModulosTest, HostileTextIsStoredAsTypedOrRefused) {
         {"DBEditEx1", longo, true, "EST", nullptr, {}},
         {"DBENumReg", "abcdefghijklmnop", false, "ABCDEFGHIJ", "ESTOQUE", {}},
         // Another module's code: the key refuses it, and nothing is written.
-        {"DBENumReg", "fin", false, nullptr, "ESTOQUE", "Erro em sttSalvar.\rDuplicate entry"},
+        {"DBENumReg", "fin", false, nullptr, "ESTOQUE", "Erro em sttSalvar.\rCod. Módulo \"FIN\" já existe."},
         // No code at all is no module: refused before anything reaches the server.
         {"DBENumReg", "", false, nullptr, "ESTOQUE", vazio},
         {"DBENumReg", "   ", false, nullptr, "ESTOQUE", vazio},
