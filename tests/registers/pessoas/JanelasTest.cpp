@@ -9,6 +9,8 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QPainter>
+#include <QPixmap>
 
 using namespace testsupport;
 
@@ -68,6 +70,14 @@ TEST_F(JanelasTest, TheOpenerComesBackAndAWindowAskedForAgainComesToTheFront) {
     EXPECT_EQ(textos, QStringList({"&1 Lista de Licenças*", "&2 " + modulos->windowTitle(), "",
                                    "Próxima janela\tCtrl+Tab", "Janela anterior\tCtrl+Shift+Tab"}));
     ASSERT_NE(modulosNoMenu, nullptr);
+    // The menu open over the main window, for the README.
+    if (const QString pasta = qEnvironmentVariable("VANTORO_SCREENSHOTS"); !pasta.isEmpty()) {
+        QPixmap figura = principal->grab();
+        QPainter pintor(&figura);
+        pintor.drawPixmap(principal->mapFromGlobal(menu->mapToGlobal(QPoint(0, 0))), menu->grab());
+        pintor.end();
+        figura.save(pasta + "/screenshot-janelas.png");
+    }
     Clica(menu, menu->actionGeometry(modulosNoMenu).center());
     EXPECT_EQ(Ativa(), modulos->SubJanela());
     // The permission listing keeps its seven lines: stored groups stay as long as the menu.
