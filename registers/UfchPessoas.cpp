@@ -6,6 +6,7 @@
 #include "forms/UlstAuxiliar.h"
 #include "platform/ui/DBCtrls.h"
 #include "platform/ui/UAplicacao.h"
+#include "util/UErro.h"
 #include "util/UMensagens.h"
 #include "util/UString.h"
 #include "util/UValidadores.h"
@@ -192,6 +193,9 @@ void TfchPessoas::FormShow() {
     for (QLabel* rotulo : Ficha->findChildren<QLabel*>())
         rotulo->adjustSize();
     cbGrupoChange();
+    // As every record window: the first control that takes the focus by Tab, not the record
+    // number, which is only read.
+    TfchBase::FormShow();
 }
 
 void TfchPessoas::cbGrupoChange() {
@@ -246,11 +250,14 @@ void TfchPessoas::BitBtn1Click() {
     std::unique_ptr<TlstAuxiliar> cidades(TForm::Create<TlstAuxiliar>(this));
     cidades->setWindowTitle(QStringLiteral("Lista auxiliar de Cidades"));
     TZReadOnlyQuery& consulta = *cidades->zrqAuxiliar;
+    // What is typed searches the city's name ("%%" takes the pattern): without it a typed
+    // "campinas" left the list on its first row, and Enter stored that one.
     consulta.SQL() = QStringList{
         QStringLiteral("SELECT"),       QStringLiteral("  UF,"),
         QStringLiteral(" Cidade,"),     QStringLiteral("  codCidade AS \"Cod. Cidade\""),
-        QStringLiteral("FROM cidades"), QStringLiteral("ORDER BY"),
-        QStringLiteral("  UF,"),        QStringLiteral(" Cidade"),
+        QStringLiteral("FROM cidades"), QStringLiteral("WHERE Cidade LIKE '%%'"),
+        QStringLiteral("ORDER BY"),     QStringLiteral("  UF,"),
+        QStringLiteral(" Cidade"),
     };
     consulta.Open();
     if (cidades->ShowModal() != mrOk)
@@ -284,6 +291,28 @@ void TfchPessoas::BtnOkClick(QObject* Sender) {
             DBEditEx3->setFocus();
             return;
         }
+        // Two records of one person are usually a slip; a branch or a shared document is not,
+        // so it is the user's to decide.
+        const QString outra =
+            PessoaComODocumento(documento.AsString(), pessoa.FieldByName(QStringLiteral("idPessoa")).Value());
+        if (!outra.isEmpty() &&
+            Mensagem(QStringLiteral("Já existe uma pessoa com este CPF/CNPJ: %1.").arg(outra) + CR +
+                         QStringLiteral("Salvar assim mesmo?"),
+                     windowTitle(), mb::MB_YESNO | mb::MB_ICONWARNING, false) != mb::IDYES) {
+            DBEditEx3->setFocus();
+            return;
+        }
     }
     TfchBase::BtnOkClick(Sender);
+}
+
+QString TfchPessoas::PessoaComODocumento(const QString& documento, const QVariant& idPessoa) const {
+    TZReadOnlyQuery q;
+    q.SetConnection(DM1->ZConnection);
+    q.SQL() = QStringList{QStringLiteral("SELECT razaoSocial FROM pessoas WHERE cpfCnpj = :doc"),
+                          QStringLiteral("  AND idPessoa <> COALESCE(:id, 0) ORDER BY idPessoa LIMIT 1")};
+    q.ParamByName(QStringLiteral("doc")).SetAsString(documento);
+    q.ParamByName(QStringLiteral("id")).SetValue(idPessoa);
+    q.Open();
+    return q.IsEmpty() ? QString() : q.Fields(0)->AsString();
 }

@@ -68,7 +68,7 @@ TlstPessoas::TlstPessoas(QWidget* owner) : TlstBase(owner) {
 
     MainMenu1 = new QMenuBar(this);
     MainMenu1->setObjectName(QStringLiteral("MainMenu1"));
-    Opcoes1 = MainMenu1->addMenu(QStringLiteral("Opções"));
+    Opcoes1 = MainMenu1->addMenu(QStringLiteral("&Opções"));
     Opcoes1->setObjectName(QStringLiteral("Opcoes1"));
     Opcoes1->menuAction()->setObjectName(QStringLiteral("Opcoes1"));
     Maquinas1 = Opcoes1->addAction(QStringLiteral("Maquinas"));

@@ -251,6 +251,11 @@ void TfrmPrincipal::FormShow() {
 }
 
 void TfrmPrincipal::FormCloseQuery(bool& CanClose) {
+    // Ending already ("Sair", the login's "Fechar"): the windows were asked then.
+    if (Terminated()) {
+        CanClose = true;
+        return;
+    }
     CanClose =
         Mensagem(QStringLiteral("Deseja encerrar a aplicação?"), QApplication::applicationDisplayName(),
                  mb::MB_YESNO | mb::MB_ICONQUESTION) == mb::IDYES &&
@@ -313,7 +318,10 @@ void TfrmPrincipal::actCADALoginLogoutExecute() {
 }
 
 void TfrmPrincipal::actCADASairExecute() {
-    Terminate();
+    // Leaving by the menu asks nothing, except about a record window's unsaved changes, whose No
+    // keeps the program running.
+    if (FechaJanelas())
+        Terminate();
 }
 
 void TfrmPrincipal::MontaJanelas() {

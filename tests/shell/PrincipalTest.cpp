@@ -174,7 +174,11 @@ TEST_F(PrincipalTest, AChildsMenuShowsWhileActiveOutsideTheWalk) {
     ASSERT_NE(lista, nullptr);
     const auto mostrado = [&] { return form->MainMenu()->actions().contains(lista->Opcoes1->menuAction()); };
     EXPECT_TRUE(mostrado());
-    EXPECT_EQ(form->MainMenu()->actions().last(), lista->Opcoes1->menuAction());
+    // After the program's own menus, before "Janelas", which stays the last one.
+    const QList<QAction*> menus = form->MainMenu()->actions();
+    ASSERT_GE(menus.size(), 2);
+    EXPECT_EQ(menus[menus.size() - 2], lista->Opcoes1->menuAction());
+    EXPECT_EQ(menus.last()->text(), "&Janelas");
     EXPECT_FALSE(lista->Menu()->isVisible());
 
     EXPECT_EQ(form->MainMenu()->ToString().size(), 7);
@@ -192,7 +196,7 @@ TEST_F(PrincipalTest, AChildsMenuShowsWhileActiveOutsideTheWalk) {
 
     lista->Close();
     ProcessaLiberacoes();
-    EXPECT_EQ(form->MainMenu()->actions().size(), 3);
+    EXPECT_EQ(form->MainMenu()->actions().size(), 4);
 }
 
 } // namespace

@@ -143,7 +143,7 @@ TEST_F(ListaPessoasTest, ACodeWithQuotesCannotChangeTheStatement) {
 TEST_F(ListaPessoasTest, OpcoesIsInTheMenuBarOnlyWhileActive) {
     const auto Mesclada = [this]() -> QAction* {
         for (QAction* a : principal->MainMenu()->actions())
-            if (a->text() == "Opções")
+            if (a->text() == "&Opções")
                 return a;
         return nullptr;
     };
