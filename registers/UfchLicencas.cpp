@@ -56,6 +56,9 @@ void TfchLicencas::BitBtn1Click() {
         QStringLiteral("  valorAnual AS \"Valor\","),
         QStringLiteral("  descricao AS \"Descrição\""),
         QStringLiteral("FROM modulos"),
+        // What is typed searches the module's name, and its code, which is how the staff
+        // know most modules ("%%" takes the pattern).
+        QStringLiteral("WHERE descricao LIKE '%%' OR codModulo LIKE '%%'"),
         QStringLiteral("ORDER BY codModulo"),
     };
     lista->zrqAuxiliar->Open();

@@ -110,8 +110,9 @@ void TfchOperadores::btnGruposClick() {
     lista->setWindowTitle(QStringLiteral("Lista Auxiliar de Grupos de Acesso"));
     TZReadOnlyQuery& grupos = *lista->zrqAuxiliar;
     grupos.SQL().Clear();
+    // What is typed searches the group's name ("%%" takes the pattern).
     for (const char* linha : {"SELECT", "  idGrupo AS \"Id. Grupo\",", "  descricao AS \"Descrição\"",
-                              "FROM grupos", "ORDER BY", "  idGrupo"})
+                              "FROM grupos", "WHERE descricao LIKE '%%'", "ORDER BY", "  idGrupo"})
         grupos.SQL().Add(QString::fromUtf8(linha));
     grupos.Open();
     if (lista->ShowModal() != mrOk)

@@ -16,6 +16,7 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 
@@ -324,7 +325,7 @@ TEST_F(OperadoresTest, GroupLookupFillsGroupCancelChangesNothing) {
         EXPECT_EQ(aux->windowTitle(), "Lista Auxiliar de Grupos de Acesso");
         EXPECT_EQ(aux->SQLModelo,
                   QStringList({"SELECT", "  idGrupo AS \"Id. Grupo\",", "  descricao AS \"Descrição\"",
-                               "FROM grupos", "ORDER BY", "  idGrupo"}));
+                               "FROM grupos", "WHERE descricao LIKE '%%'", "ORDER BY", "  idGrupo"}));
         EXPECT_EQ(aux->zrqAuxiliar->RecordCount(), 3);
         EXPECT_EQ(QApplication::focusWidget(), aux->DBGrid1);
         Tecla(Qt::Key_Down);
@@ -352,6 +353,53 @@ TEST_F(OperadoresTest, GroupLookupFillsGroupCancelChangesNothing) {
     EXPECT_EQ(Linhas("SELECT idGrupo, log FROM operadores"), QStringList{"3|ana"});
     // The joined name is shown, never written: the group keeps its own.
     EXPECT_EQ(Linhas("SELECT descricao FROM grupos WHERE idGrupo = 3"), QStringList{"Gerência"});
+    EXPECT_TRUE(caixas.boxes.isEmpty()) << Caixas();
+}
+
+// What is typed searches the groups' names, accents and case aside, and Enter takes the row
+// the search shows.
+TEST_F(OperadoresTest, TheGroupLookupSearchesTheNameAsTyped) {
+    InsereOperador(5, "ana", {}, GeraHashSenha("x"), 1);
+    TfchOperadores* ficha = AbreFicha("ana");
+    ASSERT_NE(ficha, nullptr);
+    const struct {
+        const char* digitado;
+        QStringList mostrados;
+        int abaixo; // rows down before Enter
+        qint64 idGrupo;
+    } casos[] = {
+        {"GERENCIA", {"Gerência"}, 0, 3},
+        {"a", {"Caixa", "Gerência"}, 0, 2},
+        {"a", {"Caixa", "Gerência"}, 1, 3},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.digitado);
+        QTimer::singleShot(0, ficha, [&c] {
+            auto* aux = qobject_cast<TlstAuxiliar*>(QApplication::activeModalWidget());
+            ASSERT_NE(aux, nullptr);
+            EXPECT_TRUE(AtivaJanela(aux));
+            QSignalSpy disparo(aux->Timer1, &QTimer::timeout);
+            Digita(QString::fromUtf8(c.digitado));
+            EXPECT_TRUE(disparo.wait(5000));
+            QStringList mostrados;
+            TDataSet& q = *aux->zrqAuxiliar;
+            for (q.First(); !q.Eof(); q.Next())
+                mostrados << q.FieldByName("Descrição").AsString();
+            q.First();
+            EXPECT_EQ(mostrados, c.mostrados);
+            for (int i = 0; i < c.abaixo; ++i)
+                Tecla(Qt::Key_Down);
+            Tecla(Qt::Key_Return);
+        });
+        Clica(ficha->btnGrupos);
+        ProcessaLiberacoes();
+        Ativa();
+        EXPECT_EQ(dm->zqOperadores->FieldByName("idGrupo").AsLargeInt(), c.idGrupo);
+    }
+    Clica(ficha->BtnOk);
+    ProcessaLiberacoes();
+    EXPECT_EQ(Janela<TfchOperadores>(), nullptr);
+    EXPECT_EQ(Linhas("SELECT idGrupo, log FROM operadores"), QStringList{"3|ana"});
     EXPECT_TRUE(caixas.boxes.isEmpty()) << Caixas();
 }
 

@@ -314,7 +314,7 @@ TEST_F(FichaPessoasTest, CityLookupShowsCityAndStoresOnlyTheCode) {
     Clica(ficha->BitBtn1);
     EXPECT_EQ(titulo, "Lista auxiliar de Cidades");
     EXPECT_EQ(sql, QStringList({"SELECT", "  UF,", " Cidade,", "  codCidade AS \"Cod. Cidade\"",
-                                "FROM cidades", "ORDER BY", "  UF,", " Cidade"}));
+                                "FROM cidades", "WHERE Cidade LIKE '%%'", "ORDER BY", "  UF,", " Cidade"}));
     EXPECT_EQ(linhas,
               QStringList({"MG|BELO HORIZONTE|3106200", "PR|CURITIBA|4106902", "RJ|RIO DE JANEIRO|3304557",
                            "SP|CAMPINAS|3509502", "SP|SAO PAULO|3550308"}));

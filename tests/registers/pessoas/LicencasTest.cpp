@@ -13,6 +13,7 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 
@@ -89,7 +90,8 @@ TEST_F(LicencasTest, LookupFillsModuleAndValidityEveryTime) {
     ClicaBotao(ficha->BitBtn1);
     EXPECT_EQ(titulo, "Lista auxiliar de Módulos");
     EXPECT_EQ(sql, QStringList({"SELECT", "  codModulo AS \"Cod. Módulo\",", "  valorAnual AS \"Valor\",",
-                                "  descricao AS \"Descrição\"", "FROM modulos", "ORDER BY codModulo"}));
+                                "  descricao AS \"Descrição\"", "FROM modulos",
+                                "WHERE descricao LIKE '%%' OR codModulo LIKE '%%'", "ORDER BY codModulo"}));
     EXPECT_EQ(colunas, QStringList({"Cod. Módulo", "Valor", "Descrição"}));
     EXPECT_EQ(ficha->db->text(), "FIN");
     EXPECT_EQ(ficha->DBEditEx2->text(), "12");
@@ -265,6 +267,44 @@ TEST_F(LicencasTest, ALicenceWithoutModuleOrStartDateIsRefused) {
     EXPECT_EQ(Janela<TfchLicencas>(), nullptr);
     EXPECT_EQ(Licenca("codModulo = 'FIN' AND idLicenca > 12"),
               QStringList{"14|1|FIN|" + DiaFixoSql + "|2031-05-01|N|12|7"});
+}
+
+// What is typed searches the modules' names and codes (accents and case aside, words in order
+// with anything between them), and Enter takes the first row the search shows.
+TEST_F(LicencasTest, TheModuleLookupSearchesNamesAndCodesAsTyped) {
+    const struct {
+        const char* digitado;
+        QStringList mostrados;
+    } casos[] = {
+        {"nfe", {"NFE"}},                // the code
+        {"Fiscal  ELETRÔNICA", {"NFE"}}, // the name
+        {"n", {"FIN", "NFE"}},           // both
+        {"estoque financeiro", {}},      // nothing: Enter cannot take a row
+    };
+    TfchLicencas* ficha = AbreFicha(true);
+    ASSERT_NE(ficha, nullptr);
+    QString esperado;
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.digitado);
+        NoAuxiliar([&](TlstAuxiliar* aux) {
+            QSignalSpy disparo(aux->Timer1, &QTimer::timeout);
+            Digita(QString::fromUtf8(c.digitado));
+            EXPECT_TRUE(disparo.wait(5000));
+            EXPECT_EQ(Coluna(*aux->zrqAuxiliar, QStringLiteral("Cod. Módulo")), c.mostrados);
+            Tecla(Qt::Key_Return);
+            QApplication::processEvents();
+            if (aux->isVisible()) {
+                EXPECT_TRUE(c.mostrados.isEmpty()) << "Enter did not take the row";
+                Tecla(Qt::Key_Escape);
+            }
+        });
+        ClicaBotao(ficha->BitBtn1);
+        Ativa();
+        if (!c.mostrados.isEmpty())
+            esperado = c.mostrados.first();
+        EXPECT_EQ(ficha->db->text(), esperado);
+    }
+    EXPECT_TRUE(caixas.boxes.isEmpty()) << Caixas();
 }
 
 TEST_F(LicencasTest, ALicenceBelongsToThePersonThePeopleQueryIsOn) {

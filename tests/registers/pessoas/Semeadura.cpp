@@ -16,6 +16,10 @@ void CarregaCidades(MYSQL* m, const QString& banco) {
     if (!arquivo.open(QIODevice::ReadOnly))
         throw std::runtime_error("data/cidades.sql cannot be read");
     const QString sql = QString::fromUtf8(arquivo.readAll()).replace(QStringLiteral(":schema"), banco);
+    // The fixture's few cities go first; people that point at them keep their codes.
+    exec(m, "SET FOREIGN_KEY_CHECKS = 0");
+    exec(m, "TRUNCATE TABLE cidades");
+    exec(m, "SET FOREIGN_KEY_CHECKS = 1");
     for (const QString& linha : sql.split(QLatin1Char('\n')))
         if (!linha.trimmed().isEmpty())
             exec(m, linha);

@@ -5,7 +5,8 @@
 
 namespace pessoas {
 
-// Loads the program's city list (data/cidades.sql) into the database's cidades table.
+// Replaces the cities of the database's cidades table by the program's city list
+// (data/cidades.sql).
 void CarregaCidades(MYSQL* m, const QString& banco);
 
 // Adds `quantos` people as the program would have stored them: Brazilian names in upper case,

@@ -20,7 +20,6 @@ protected:
         BancoPessoas::SetUp();
         exec(raw(), "SET FOREIGN_KEY_CHECKS = 0");
         exec(raw(), "TRUNCATE TABLE pessoas");
-        exec(raw(), "TRUNCATE TABLE cidades");
         exec(raw(), "SET FOREIGN_KEY_CHECKS = 1");
         CarregaCidades(raw(), db_.name());
         SemeiaPessoas(raw(), 36);
