@@ -9,6 +9,7 @@
 
 #include <QLabel>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <memory>
 
 TfchLicencas::TfchLicencas(QWidget* owner) : TfchBase(owner) {
@@ -77,5 +78,11 @@ void TfchLicencas::BtnOkClick(QObject* Sender) {
     if (lancamento.IsNull())
         lancamento.SetAsDate(Hoje());
     CarimbaOperador(*ZQMestre);
+    // "Inserir outro" starts the next licence within the save, long after the window's creation
+    // dated the first one: it starts today too, or it could not be saved without a start date.
+    const QScopedValueRollback novaLicenca(
+        ZQMestre->OnNewRecord, TDataSetNotifyEvent([](TDataSet& licenca) {
+            licenca.FieldByName(QStringLiteral("dtInicio")).SetAsDate(Hoje());
+        }));
     TfchBase::BtnOkClick(Sender);
 }

@@ -6,7 +6,8 @@ class QPushButton;
 
 // A licence of the person current in the people list, on DM1->zqLicencas. The module is only
 // chosen through the lookup (". . ."), which also sets the validity to 12 months; the start date
-// is today's when the window opens, for a new licence and for one opened for editing alike.
+// is today's when the window opens, for a new licence and for one opened for editing alike, and
+// for every further licence started by "inserir outro".
 // Saving fills the person, the launch date (once) and the operator.
 class TfchLicencas : public TfchBase {
     Q_OBJECT

@@ -234,28 +234,30 @@ TEST_F(LicencasTest, ALicenceWithoutModuleOrStartDateIsRefused) {
     ClicaBotao(ficha->BtnOk);
     ASSERT_EQ(caixas.boxes.size(), 1) << Caixas();
     EXPECT_TRUE(caixas.boxes[0].text.startsWith("Erro em sttSalvar.\r")) << Caixas();
-    EXPECT_TRUE(caixas.boxes[0].text.contains("codModulo")) << Caixas();
+    EXPECT_TRUE(caixas.boxes[0].text.contains("O campo Cod. Módulo está vazio!")) << Caixas();
     EXPECT_EQ(caixas.boxes[0].flags, mb::MB_ICONERROR);
     ProcessaLiberacoes();
     EXPECT_EQ(Janela<TfchLicencas>(), ficha);
     EXPECT_EQ(DM1->zqLicencas->State(), dsInsert);
     EXPECT_EQ(Valor("SELECT COUNT(*) FROM licencas"), "3");
 
-    // With a module it goes; the next licence, asked for, starts with no date.
+    // With a module it goes; the next licence, asked for, starts today as the first one did,
+    // and without a start date it is refused.
     EscolheModulo(ficha, "NFE");
     caixas.boxes.clear();
     caixas.answer(mb::IDYES);
     ClicaBotao(ficha->BtnOk);
     EXPECT_EQ(Valor("SELECT COUNT(*) FROM licencas"), "4");
     EXPECT_EQ(DM1->zqLicencas->State(), dsInsert);
-    EXPECT_EQ(ficha->DBEditEx1->displayText(), "__/__/____");
+    EXPECT_EQ(ficha->DBEditEx1->text(), "14/03/2031");
     EXPECT_EQ(ficha->db->text(), "");
     EscolheModulo(ficha, "FIN");
-    Clica(ficha->DBEditEx1);
+    Escreve(ficha->DBEditEx1, "");
+    EXPECT_EQ(ficha->DBEditEx1->displayText(), "__/__/____");
     Tecla(Qt::Key_Return);
     ASSERT_EQ(caixas.boxes.size(), 2) << Caixas();
     EXPECT_TRUE(caixas.boxes[1].text.startsWith("Erro em sttSalvar.\r")) << Caixas();
-    EXPECT_TRUE(caixas.boxes[1].text.contains("dtInicio")) << Caixas();
+    EXPECT_TRUE(caixas.boxes[1].text.contains("O campo Dt. Inicio está vazio!")) << Caixas();
     ProcessaLiberacoes();
     EXPECT_EQ(Janela<TfchLicencas>(), ficha);
     EXPECT_EQ(DM1->zqLicencas->State(), dsInsert);
@@ -267,6 +269,31 @@ TEST_F(LicencasTest, ALicenceWithoutModuleOrStartDateIsRefused) {
     EXPECT_EQ(Janela<TfchLicencas>(), nullptr);
     EXPECT_EQ(Licenca("codModulo = 'FIN' AND idLicenca > 12"),
               QStringList{"14|1|FIN|" + DiaFixoSql + "|2031-05-01|N|12|7"});
+}
+
+// "Sim" to another licence, again and again: each one starts today and is saved by Enter.
+TEST_F(LicencasTest, EveryLicenceAfterInserirOutroStartsToday) {
+    TfchLicencas* ficha = AbreFicha(true);
+    ASSERT_NE(ficha, nullptr);
+    const QStringList modulos = {"EST", "FIN", "NFE"};
+    for (const QString& modulo : modulos) {
+        SCOPED_TRACE(modulo.toStdString());
+        ASSERT_EQ(Janela<TfchLicencas>(), ficha);
+        EXPECT_EQ(DM1->zqLicencas->State(), dsInsert);
+        EXPECT_EQ(ficha->DBEditEx1->text(), "14/03/2031");
+        EXPECT_EQ(ficha->db->text(), "");
+        EscolheModulo(ficha, modulo);
+        caixas.answer(modulo == modulos.last() ? mb::IDNO : mb::IDYES);
+        Clica(ficha->DBEditEx1);
+        Tecla(Qt::Key_Return);
+        ProcessaLiberacoes();
+    }
+    EXPECT_EQ(Janela<TfchLicencas>(), nullptr);
+    EXPECT_EQ(Vezes(OutroRegistro), 3) << Caixas();
+    EXPECT_EQ(caixas.boxes.size(), 3) << Caixas();
+    const QString hoje = "|" + DiaFixoSql + "|" + DiaFixoSql + "|N|12|7";
+    EXPECT_EQ(Licenca("idLicenca > 12 ORDER BY idLicenca"),
+              QStringList({"13|1|EST" + hoje, "14|1|FIN" + hoje, "15|1|NFE" + hoje}));
 }
 
 // What is typed searches the modules' names and codes (accents and case aside, words in order
