@@ -4,13 +4,38 @@
 #include "util/UMensagens.h"
 
 #include <QCursor>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
+#include <cstdio>
 
 namespace {
 bool g_terminated = false;
 TCursor g_cursor = TCursor::crDefault;
 } // namespace
 
-TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {}
+TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {
+    InstalaTraducoes();
+}
+
+bool InstalaTraducoes() {
+    // The program's masks and texts are Brazilian whatever the machine's own language is, so
+    // Qt's parts of it are too.
+    const QLocale brasil(QLocale::Portuguese, QLocale::Brazil);
+    QLocale::setDefault(brasil);
+    auto* qt = new QTranslator(QCoreApplication::instance());
+    const QString pasta = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
+    if (!qt->load(brasil, QStringLiteral("qtbase"), QStringLiteral("_"), pasta)) {
+        delete qt;
+        std::fprintf(stderr,
+                     "vantoro: traduções do Qt não encontradas em %s (pacote qt6-translations-l10n); "
+                     "os diálogos do Qt ficam em inglês.\n",
+                     qUtf8Printable(pasta));
+        return false;
+    }
+    QCoreApplication::installTranslator(qt);
+    return true;
+}
 
 bool TApplication::notify(QObject* receiver, QEvent* event) {
     try {

@@ -25,6 +25,13 @@ public:
     static void ShowException(const std::exception& e);
 };
 
+// Qt's own texts (the buttons of a message box, the print and file dialogs) in Brazilian
+// Portuguese, and Brazilian dates and numbers wherever Qt formats or reads them, as the rest of
+// the program speaks. The application object does this at its creation. Returns false when Qt's
+// translations are not installed (package qt6-translations-l10n): the dialogs then stay in
+// English, which is said on standard error, and nothing else changes.
+bool InstalaTraducoes();
+
 // The running TApplication, or nullptr when the process uses a plain QApplication (tests).
 TApplication* Application();
 
