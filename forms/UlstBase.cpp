@@ -219,10 +219,10 @@ void TlstBase::BtnLocalizarClick() {
             return;
         }
         const TField& campo = ZQMestre->FieldByName(CampoLocalizar);
-        if (campo.Index() == 0)
-            return;
         const QString valor = InputBox(QStringLiteral("Localizar"), campo.DisplayLabel(), QString());
-        if (!ZQMestre->Locate(CampoLocalizar, valor, loCaseInsensitive | loPartialKey))
+        // Found as people type it, without the accents the stored text may carry, in any column
+        // (the first one too: the code, which is what the staff are often told).
+        if (!ZQMestre->Locate(CampoLocalizar, valor, loCaseInsensitive | loAccentInsensitive | loPartialKey))
             Mensagem(QStringLiteral("Valor não encontrado."), Aviso, mb::MB_ICONERROR);
     });
 }

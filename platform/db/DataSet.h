@@ -17,7 +17,7 @@ class TZUpdateSQL;
 
 enum TDataSetState { dsInactive, dsBrowse, dsEdit, dsInsert };
 enum TSortType { stAscending, stDescending, stIgnored };
-enum TLocateOption { loCaseInsensitive = 1, loPartialKey = 2 };
+enum TLocateOption { loCaseInsensitive = 1, loPartialKey = 2, loAccentInsensitive = 4 };
 using TLocateOptions = int; // an OR of TLocateOption values
 
 // A position in a dataset that survives sorting, posting and re-reading the same statement:
@@ -111,8 +111,10 @@ public:
 
     // Moves to the first record, counted from the start, whose fields (names separated by ";")
     // equal the values (one value, or a QVariantList for several fields). loCaseInsensitive
-    // ignores letter case; loPartialKey accepts a value that begins with the given text
-    // (compared as text). Returns false and stays when there is none.
+    // ignores letter case; loAccentInsensitive ignores accents and the cedilla, and the case
+    // with them ("gestao" finds "GESTÃO"), as the server's collation does; loPartialKey accepts a
+    // value that begins with the given text (compared as text). Returns false and stays when
+    // there is none.
     bool Locate(const QString& keyFields, const QVariant& keyValues, TLocateOptions options = 0);
 
     // ---- Editing ------------------------------------------------------------------------------

@@ -12,18 +12,38 @@ inline int foldAscii(unsigned char b) {
     return (b >= 'A' && b <= 'Z') ? b + 32 : b;
 }
 
+// A text without its accents and cedillas, in lower case: "Gestão" and "GESTAO" meet.
+QString foldAccents(const QString& text) {
+    const QString decomposed = text.normalized(QString::NormalizationForm_D);
+    QString folded;
+    folded.reserve(decomposed.size());
+    for (QChar c : decomposed)
+        if (c.category() != QChar::Mark_NonSpacing)
+            folded.append(c);
+    return folded.toCaseFolded();
+}
+
 } // namespace
 
 TDataSet::Impl::RowTest TDataSet::Impl::matcher(const TField& f, const QVariant& value,
                                                 TLocateOptions options) const {
     const bool partial = options & loPartialKey;
-    const Qt::CaseSensitivity cs = (options & loCaseInsensitive) ? Qt::CaseInsensitive : Qt::CaseSensitive;
+    const bool accents = options & loAccentInsensitive;
+    const Qt::CaseSensitivity cs =
+        (options & (loCaseInsensitive | loAccentInsensitive)) ? Qt::CaseInsensitive : Qt::CaseSensitive;
     if (value.isNull())
         return [this, &f](int r) { return !rowRaw(data.rows[static_cast<size_t>(r)], f); };
     const int col = f.ColumnBinding().column;
-    const QString text = value.typeId() == QMetaType::QDate && f.DataType() == ftDate
-                             ? value.toDate().toString(QStringLiteral("dd/MM/yyyy"))
-                             : value.toString();
+    QString text = value.typeId() == QMetaType::QDate && f.DataType() == ftDate
+                       ? value.toDate().toString(QStringLiteral("dd/MM/yyyy"))
+                       : value.toString();
+    if (accents)
+        text = foldAccents(text);
+    // A cell compared with the text as the options ask.
+    const auto same = [text, partial, cs, accents](const QString& cell) {
+        const QString t = accents ? foldAccents(cell) : cell;
+        return partial ? t.startsWith(text, cs) : t.compare(text, cs) == 0;
+    };
     if (col >= 0 && isText(f) && !partial && cs == Qt::CaseSensitive) {
         const QByteArray key = text.toUtf8();
         return [this, col, key](int r) {
@@ -40,7 +60,7 @@ TDataSet::Impl::RowTest TDataSet::Impl::matcher(const TField& f, const QVariant&
             QByteArray key = text.toLatin1();
             for (char& c : key)
                 c = static_cast<char>(foldAscii(static_cast<unsigned char>(c)));
-            return [this, col, key, text](int r) {
+            return [this, col, key, same](int r) {
                 const char* d;
                 qsizetype len;
                 if (!cellAt(r, col, &d, &len))
@@ -50,7 +70,7 @@ TDataSet::Impl::RowTest TDataSet::Impl::matcher(const TField& f, const QVariant&
                 for (qsizetype i = 0; i < key.size(); ++i) {
                     const int b = foldAscii(static_cast<unsigned char>(d[i]));
                     if (b < 0) // a character beyond ASCII may still fold onto the key
-                        return QString::fromUtf8(d, len).startsWith(text, Qt::CaseInsensitive);
+                        return same(QString::fromUtf8(d, len));
                     if (b != key[i])
                         return false;
                 }
@@ -68,11 +88,10 @@ TDataSet::Impl::RowTest TDataSet::Impl::matcher(const TField& f, const QVariant&
                 return v && v->toDouble(&good) == want && good;
             };
     }
-    return [this, &f, text, partial, cs](int r) {
+    return [this, &f, same](int r) {
         const char* d;
         qsizetype len;
-        const QString t = fieldCell(f, r, &d, &len) ? f.RawToText(d, len) : QString();
-        return partial ? t.startsWith(text, cs) : t.compare(text, cs) == 0;
+        return same(fieldCell(f, r, &d, &len) ? f.RawToText(d, len) : QString());
     };
 }
 

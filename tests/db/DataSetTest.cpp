@@ -77,7 +77,7 @@ TEST_F(DbTest, PersistentFieldsAreTheOnlyFieldsAndMustExistInTheResult) {
 TEST_F(DbTest, LocateByWholeValueAndByCaseInsensitivePrefix) {
     exec(QStringLiteral("CREATE TABLE nomes (id INT PRIMARY KEY, nome VARCHAR(40), n INT)"));
     exec(QStringLiteral("INSERT INTO nomes VALUES (1, 'Ana Maria', 10), (2, 'ana', 20), (3, 'Álvaro', 30), "
-                        "(4, 'Bruno', NULL), (5, NULL, 50), (6, 'ÉRICA', 60)"));
+                        "(4, 'Bruno', NULL), (5, NULL, 50), (6, 'ÉRICA', 60), (7, 'CONCEICAO', 70)"));
     auto q = query({QStringLiteral("SELECT * FROM nomes ORDER BY id")});
     q->Open();
     struct Case {
@@ -96,6 +96,13 @@ TEST_F(DbTest, LocateByWholeValueAndByCaseInsensitivePrefix) {
         {"nome", QStringLiteral("álv"), loCaseInsensitive | loPartialKey, 3},
         {"nome", QStringLiteral("éri"), loCaseInsensitive | loPartialKey, 6},
         {"nome", QStringLiteral("BR"), loCaseInsensitive | loPartialKey, 4},
+        // Accents aside, both ways, as the server's collation compares.
+        {"nome", QStringLiteral("alv"), loCaseInsensitive | loPartialKey, 0},
+        {"nome", QStringLiteral("alv"), loAccentInsensitive | loPartialKey, 3},
+        {"nome", QStringLiteral("Erica"), loAccentInsensitive, 6},
+        {"nome", QStringLiteral("Eric"), loAccentInsensitive, 0},
+        {"nome", QStringLiteral("conceição"), loCaseInsensitive | loPartialKey, 0},
+        {"nome", QStringLiteral("Conceiçã"), loAccentInsensitive | loPartialKey, 7},
         {"nome", QVariant(), 0, 5},
         {"n", 30, 0, 3},
         {"n", QStringLiteral("6"), loPartialKey, 6},

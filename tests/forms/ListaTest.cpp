@@ -43,7 +43,8 @@ protected:
     }
 };
 
-TEST_F(ListaTest, BuscarNeedsTitleClickSkipsFirstFieldFindsPrefix) {
+TEST_F(ListaTest, BuscarNeedsTitleClickFindsPrefixInAnyColumnAsPeopleType) {
+    exec(raw(), "INSERT INTO itens (idItem, nome) VALUES (5, 'GESTÃO'), (6, 'Ação Fiscal'), (7, 'Pão')");
     TlstItens* lista = AbreLista<TlstItens>();
     ASSERT_NE(lista, nullptr);
     lista->BtnLocalizar->click();
@@ -52,26 +53,30 @@ TEST_F(ListaTest, BuscarNeedsTitleClickSkipsFirstFieldFindsPrefix) {
     EXPECT_EQ(caixas.boxes[0].caption, Aviso);
     EXPECT_EQ(caixas.boxes[0].flags, mb::MB_ICONINFORMATION);
 
-    // The first field: nothing at all, not even the question.
-    ClicaTitulo(lista->DBGridEx, "idItem");
-    EXPECT_EQ(lista->CampoLocalizar, "idItem");
-    lista->BtnLocalizar->click();
-    EXPECT_EQ(caixas.boxes.size(), 1);
-    EXPECT_TRUE(entradas.perguntas.isEmpty());
-
-    ClicaTitulo(lista->DBGridEx, "nome");
+    // Case and accents aside, as people type; the first column is searched like the others.
     const struct {
+        const char* campo;
+        const char* pergunta;
         const char* digitado;
         const char* esperado; // the current record's name afterwards
         bool achou;
     } casos[] = {
-        {"BE", "beta", true}, {"alfab", "Alfabeto", true}, {"eta", "Alfabeto", false}, {"gAm", "GAMA", true}};
+        {"idItem", "Código", "4", "Alfabeto", true}, {"idItem", "Código", "9", "Alfabeto", false},
+        {"nome", "Nome", "BE", "beta", true},        {"nome", "Nome", "alfab", "Alfabeto", true},
+        {"nome", "Nome", "eta", "Alfabeto", false},  {"nome", "Nome", "gAm", "GAMA", true},
+        {"nome", "Nome", "gestao", "GESTÃO", true},  {"nome", "Nome", "acao f", "Ação Fiscal", true},
+        {"nome", "Nome", "PÃO", "Pão", true},        {"nome", "Nome", "Gestãx", "Pão", false},
+    };
     for (const auto& c : casos) {
         SCOPED_TRACE(c.digitado);
+        if (lista->CampoLocalizar != QLatin1String(c.campo))
+            ClicaTitulo(lista->DBGridEx, c.campo);
         caixas.boxes.clear();
         entradas.respostas.push_back(QString::fromUtf8(c.digitado));
+        lista->DBGridEx->setFocus();
         Tecla(Qt::Key_F3);
-        EXPECT_EQ(entradas.perguntas.last(), "Localizar|Nome|");
+        EXPECT_EQ(entradas.perguntas.last(),
+                  QStringLiteral("Localizar|%1|").arg(QString::fromUtf8(c.pergunta)));
         EXPECT_EQ(zqItens->FieldByName("nome").AsString(), QString::fromUtf8(c.esperado));
         if (c.achou) {
             EXPECT_TRUE(caixas.boxes.isEmpty()) << Caixas();
@@ -263,13 +268,15 @@ TEST_F(ListaTest, ARealQueryOfTheDataModuleListsAndSearchesItsRows) {
     ASSERT_TRUE(DM1->zqModulos->Active());
     EXPECT_EQ(lista->DBGridEx->model()->rowCount(), 2);
     ClicaTitulo(lista->DBGridEx, "codModulo");
+    entradas.respostas.push_back("fi");
     lista->BtnLocalizar->click();
-    EXPECT_TRUE(entradas.perguntas.isEmpty()) << "the first field is not searched";
+    EXPECT_EQ(DM1->zqModulos->FieldByName("codModulo").AsString(), "FIN")
+        << "the first field is searched too";
     ClicaTitulo(lista->DBGridEx, "descricao");
-    entradas.respostas.push_back("fin");
+    entradas.respostas.push_back("est");
     lista->BtnLocalizar->click();
-    EXPECT_EQ(entradas.perguntas.value(0), "Localizar|Descrição|");
-    EXPECT_EQ(DM1->zqModulos->FieldByName("codModulo").AsString(), "FIN");
+    EXPECT_EQ(entradas.perguntas.value(1), "Localizar|Descrição|");
+    EXPECT_EQ(DM1->zqModulos->FieldByName("codModulo").AsString(), "EST");
 }
 
 // A real modal box, closed by the user a moment later: the delete is asked once and done once.
