@@ -7,6 +7,7 @@
 #include "support/Pessoa.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
@@ -266,6 +267,51 @@ TEST_F(FichaPessoasTest, TheDocumentIsCheckedOnSaveByTheTypeItHas) {
             EXPECT_EQ(Coluna(antes + 1, "cpfCnpj"), c.gravado);
         }
         EXPECT_EQ(Ficha(), nullptr);
+    }
+}
+
+// A screen reader picks the type through the radio button's accessibility action, which
+// checks the button without a click: the type is written all the same, and the document is
+// checked by it.
+TEST_F(FichaPessoasTest, ATypePickedByAScreenReaderCounts) {
+    const struct {
+        int idPessoa;
+        int item; // 0 Física, 1 Jurídica
+        QString documento;
+        const char* tipo;
+    } casos[] = {
+        // Documents no one else has: a repeated one would ask first.
+        {0, 0, ComDigitos("111444777"), "F"},
+        {ClienteF, 1, ComDigitos("123456780001"), "J"},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.tipo);
+        caixas.boxes.clear();
+        TfchPessoas* ficha = AbreFicha(c.idPessoa);
+        ASSERT_NE(ficha, nullptr);
+        if (!c.idPessoa)
+            Escreve(ficha->DBEditEx1, "PELO LEITOR DE TELA");
+        QAbstractButton* botao = ficha->dbrgTipo->Button(c.item);
+        QAccessibleInterface* acessivel = QAccessible::queryAccessibleInterface(botao);
+        ASSERT_NE(acessivel, nullptr);
+        ASSERT_NE(acessivel->actionInterface(), nullptr);
+        const QString alterna = QAccessibleActionInterface::toggleAction();
+        ASSERT_TRUE(acessivel->actionInterface()->actionNames().contains(alterna));
+        acessivel->actionInterface()->doAction(alterna);
+        EXPECT_TRUE(botao->isChecked());
+        EXPECT_EQ(DM1->zqPessoas->FieldByName("tipo").AsString(), c.tipo);
+        EXPECT_EQ(ficha->DBEditEx3->MascaraAtual(),
+                  c.item ? TfchPessoas::MascaraCNPJ : TfchPessoas::MascaraCPF);
+        Escreve(ficha->DBEditEx3, c.documento);
+        Salva(ficha);
+        EXPECT_EQ(Vezes(Invalido), 0) << Caixas();
+        EXPECT_EQ(Ficha(), nullptr) << Caixas();
+        const int id = c.idPessoa ? c.idPessoa : UltimoId();
+        EXPECT_EQ(Coluna(id, "tipo"), c.tipo);
+        EXPECT_EQ(Coluna(id, "cpfCnpj"), c.documento);
+        // The list comes back to the front before the next window is asked for, as it does
+        // between a person's clicks.
+        QApplication::processEvents();
     }
 }
 
