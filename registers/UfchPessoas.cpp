@@ -193,9 +193,6 @@ void TfchPessoas::FormShow() {
     for (QLabel* rotulo : Ficha->findChildren<QLabel*>())
         rotulo->adjustSize();
     cbGrupoChange();
-    // As every record window: the first control that takes the focus by Tab, not the record
-    // number, which is only read.
-    TfchBase::FormShow();
 }
 
 void TfchPessoas::cbGrupoChange() {

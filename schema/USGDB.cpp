@@ -481,6 +481,18 @@ void TMysql::CriaBackup() {
             return;
         }
 
+        // A database not created yet has nothing to dump: the tool would only fail and leave its
+        // "Unknown database" in the log of a first start that went well. The empty file marks
+        // this build's dump, as the tool's failed run used to.
+        if (!bancoExiste_) {
+            QFile marca(arquivo);
+            if (!marca.open(QIODevice::WriteOnly) ||
+                !marca.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner))
+                semBackup(marca.errorString(), {QStringLiteral("O backup de %1 não foi marcado em %2: %3.")
+                                                    .arg(schema_, arquivo, marca.errorString())});
+            return;
+        }
+
         TConexaoInfo info;
         info.HostName = Conexao->HostName();
         info.User = Conexao->User();

@@ -111,7 +111,8 @@ TfrmConexao::TfrmConexao(const QString& arquivo, QWidget* parent) : QDialog(pare
     setWindowTitle(QStringLiteral("Conexão com o banco de dados"));
 
     edtHost = Caixa("edtHost", this);
-    edtHost->setText(QStringLiteral("localhost"));
+    // TCP on this machine: "localhost" makes the client library try its default socket instead.
+    edtHost->setText(QStringLiteral("127.0.0.1"));
     edtPorta = Caixa("edtPorta", this);
     edtPorta->setValidator(new QIntValidator(1, 65535, edtPorta));
     edtPorta->setText(QStringLiteral("3306"));

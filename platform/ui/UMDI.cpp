@@ -34,6 +34,7 @@ void TMDI::CriarLst(const TFormClass& FormClass) {
             QMdiSubWindow* anterior = area ? area->activeSubWindow() : nullptr;
             TForm* form = TForm::Create(FormClass, formPai_);
             form->setObjectName(FormClass.ClassName);
+            ++aberturas_;
             if (anterior)
                 origens_.insert(form, anterior);
         }
@@ -71,10 +72,11 @@ void TMDI::LiberarForm(TForm* Form) {
     // A window closed gives the front back to the one it was opened from (a licence's record
     // window to the licence list, not to whichever window the area would pick). The area picks
     // its own once the close is over, so the choice is made after it.
+    // A window opened meanwhile (the next record at once) keeps the front.
     if (const QPointer<QMdiSubWindow> origem = origens_.take(Form);
         origem && !QCoreApplication::closingDown())
-        QTimer::singleShot(0, origem, [origem] {
-            if (origem && origem->isVisible() && origem->mdiArea())
+        QTimer::singleShot(0, origem, [this, origem, aberturas = aberturas_] {
+            if (origem && origem->isVisible() && origem->mdiArea() && aberturas == aberturas_)
                 origem->mdiArea()->setActiveSubWindow(origem);
         });
     if (Form)

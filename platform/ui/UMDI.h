@@ -36,6 +36,7 @@ private:
 
     QPointer<TForm> formPai_;
     QHash<const QObject*, QPointer<QMdiSubWindow>> origens_;
+    quint64 aberturas_ = 0; // windows opened so far
 };
 
 // The process-wide MDI manager. Empty when start-up failed.

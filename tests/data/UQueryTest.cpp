@@ -246,7 +246,7 @@ TEST_F(UQuery, SttSalvarRecusadoPeloServidorEncadeiaEMantemOBuffer) {
         ADD_FAILURE() << "saved";
     } catch (const Exception& e) {
         EXPECT_TRUE(e.Message().startsWith(QString("Erro em sttSalvar.") + QChar(13))) << e.what();
-        EXPECT_TRUE(e.Message().contains("razaoSocial")) << e.what();
+        EXPECT_TRUE(e.Message().contains("O campo Razão Social está vazio!")) << e.what();
     }
     EXPECT_EQ(dm->zqPessoas->State(), dsInsert);
     EXPECT_EQ(dm->zqPessoas->FieldByName("nomeFantasia").AsString(), "SEM RAZAO");

@@ -71,7 +71,9 @@ TEST_F(ValuesTest, HostileTextsKeptExactOrRefusedOtherRowsUntouched) {
         f("id").SetAsInteger(++id);
         f("texto").SetAsString(c.text);
         if (c.refused) {
-            EXPECT_TRUE(errorOf([&] { q->Post(); }).contains(QStringLiteral("too long")));
+            EXPECT_TRUE(errorOf([&] {
+                            q->Post();
+                        }).contains(QStringLiteral("é maior do que o banco de dados aceita")));
             q->Cancel();
             continue;
         }

@@ -5,6 +5,7 @@
 #include "support/ScriptedMessageBox.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <gtest/gtest.h>
 
 using namespace provtest;
@@ -95,6 +96,10 @@ TEST(BancoNovo, CriaTudoNaOrdemEDepoisSoLe) {
     EXPECT_EQ(sql[25].count(CRLF), 16) << "the stored function's 17 lines";
 
     EXPECT_TRUE(dumpAntesDoCreate);
+    // The new database's dump is the empty file that marks this build's: no tool ran, so no
+    // "Unknown database" is left in the log of a first start that went well.
+    EXPECT_EQ(QFileInfo(amb.Backup(b)).size(), 0);
+    EXPECT_FALSE(QFile::exists(amb.Log("mysqldump.txt")));
     EXPECT_EQ(status.textos.first(), QStringLiteral("Criando Banco de dados: ") + b);
     EXPECT_TRUE(status.textos.contains(QStringLiteral("Criando tabela: Licencas")));
     EXPECT_TRUE(status.textos.contains(QStringLiteral("Criando chave extrangeira: fk_Clientes_Cidades1")));

@@ -40,19 +40,19 @@ TEST_F(MDITest, OpensOneChildPerClassUnderTheWaitCursorAndSaysNothing) {
     MDI->SetFormPai(pai.get());
     MDI->CriarLst<TlstTesteA>();
     MDI->CriarLst<TlstTesteB>();
-    // Already open: nothing new, and the open one is not even brought forward.
+    // Already open: nothing new, and the open one comes to the front.
     MDI->CriarLst<TlstTesteA>();
 
     EXPECT_EQ(Filhos(), QStringList({"TlstTesteA", "TlstTesteB"}));
     EXPECT_TRUE(MDI->FormAberto(ClasseDe<TlstTesteA>()));
     EXPECT_FALSE(MDI->FormAberto(ClasseDe<TlstQueFalha>()));
-    EXPECT_EQ(pai->AreaMDI()->activeSubWindow(), Filho<TlstTesteB>()->SubJanela());
+    EXPECT_EQ(pai->AreaMDI()->activeSubWindow(), Filho<TlstTesteA>()->SubJanela());
     EXPECT_TRUE(caixas.boxes.isEmpty());
 
     TlstTesteA* a = Filho<TlstTesteA>();
     EXPECT_EQ(a->cursorAoCriar, TCursor::crHourGlass);
     // Qt keeps only the active child maximized; the list windows maximize again on activation.
-    EXPECT_TRUE(Filho<TlstTesteB>()->SubJanela()->isMaximized());
+    EXPECT_TRUE(Filho<TlstTesteA>()->SubJanela()->isMaximized());
     EXPECT_EQ(ScreenCursor(), TCursor::crDefault);
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }

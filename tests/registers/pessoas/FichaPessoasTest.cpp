@@ -222,8 +222,9 @@ TEST_F(FichaPessoasTest, TheDocumentIsCheckedOnSaveByTheTypeItHas) {
         QString gravado; // "" refused
     } casos[] = {
         {"eleven ones", 0, "11111111111", -1, ""},
-        {"valid CPF", 0, CpfValido, -1, CpfValido},
-        {"valid CNPJ", 1, CnpjValido, -1, CnpjValido},
+        // Documents no one in the fixture has: a repeated one asks first.
+        {"valid CPF", 0, ComDigitos("111444777"), -1, ComDigitos("111444777")},
+        {"valid CNPJ", 1, ComDigitos("123456780001"), -1, ComDigitos("123456780001")},
         {"empty document", 0, "", -1, "NULL"},
         {"CPF typed, then type J", 0, CpfValido, 1, ""},
         {"no type: checked as a CNPJ", -1, CpfValido, -1, ""},
