@@ -2,7 +2,7 @@
 // at once: it starts as the program does (settings from VANTORO_INI, the database brought up to
 // date) and then does one office's work through the data module, as the record windows do.
 //
-//   vantoro_escritorio inicia                      start-up only
+//   vantoro_escritorio inicia                      start-up, and the module the licences are of
 //   vantoro_escritorio grava N PREFIXO [INICIO_MS]  N people, each saved and then given a licence
 //   vantoro_escritorio primeiro LOGIN INICIO_MS      create the first operator
 //
@@ -59,18 +59,19 @@ void Salva(TDataSet& q) {
         throw Exception(QStringLiteral("campo obrigatório vazio"));
 }
 
+// The module every licence is of, made by the start-up run that comes before the offices' work:
+// two programs making it at once on two nodes would meet on its row, which is not what is
+// measured.
+void CriaModulo(TDM1& dm) {
+    dm.ZConnection->ExecuteDirect(
+        QStringLiteral("INSERT IGNORE INTO modulos (codModulo, descricao, valorAnual) "
+                       "VALUES ('BASE', 'Base', 1200)"));
+    dm.ZConnection->Commit();
+}
+
 int Grava(TDM1& dm, int quantos, const QString& prefixo, qint64 inicioMs) {
     TZQuery& pessoas = *dm.zqPessoas;
     TZQuery& licencas = *dm.zqLicencas;
-    // The module every licence is of; the first program to get here makes it.
-    try {
-        dm.ZConnection->ExecuteDirect(QStringLiteral("INSERT IGNORE INTO modulos (codModulo, descricao, "
-                                                     "valorAnual) VALUES ('BASE', 'Base', 1200)"));
-        dm.ZConnection->Commit();
-    } catch (const std::exception& e) {
-        Linha(QStringLiteral("FALHA modulo: ") + UmaLinha(MensagemDe(e)));
-        return 1;
-    }
     pessoas.Open();
     licencas.Open();
     EsperaAte(inicioMs);
@@ -130,8 +131,10 @@ int main(int argc, char** argv) {
         TDM1 dm;
         PreparaDM1(dm);
         const QString modo = args[0];
-        if (modo == QLatin1String("inicia"))
+        if (modo == QLatin1String("inicia")) {
+            CriaModulo(dm);
             return 0;
+        }
         if (modo == QLatin1String("grava") && args.size() >= 3)
             return Grava(dm, args[1].toInt(), args[2], args.value(3).toLongLong());
         if (modo == QLatin1String("primeiro") && args.size() >= 3) {
