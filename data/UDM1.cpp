@@ -75,11 +75,7 @@ QString ArquivoConfiguracao() {
     // in the configuration folder; a vantoro.ini beside such an executable is not read.
     if (!ProgramaInstalado())
         return PastaExecutavel() + QStringLiteral("vantoro.ini");
-    // The base directory specification ignores a relative path.
-    QString config = qEnvironmentVariable("XDG_CONFIG_HOME");
-    if (!QDir::isAbsolutePath(config))
-        config = QDir::homePath() + QStringLiteral("/.config");
-    return QDir::cleanPath(config) + QStringLiteral("/vantoro/vantoro.ini");
+    return PastaUsuario("XDG_CONFIG_HOME", QStringLiteral(".config")) + QStringLiteral("vantoro.ini");
 }
 
 TConfiguracaoConexao LeConfiguracaoConexao(const QString& arquivo) {

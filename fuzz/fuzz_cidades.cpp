@@ -150,17 +150,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                linha);
     i += 3;
 
-    // An optional list of plain column names. A run of name characters that is all digits (`4`)
-    // reads as a number to the server, which then refuses the statement: nothing runs.
-    const auto nomeDeColuna = [](const Token& token) {
-        if (token.tipo == Tipo::Numero)
-            return std::all_of(token.texto.cbegin(), token.texto.cend(), LetraDeNome);
-        return token.tipo == Tipo::Palavra || token.tipo == Tipo::Identificador;
-    };
-    if (ha(1) && E(t[i], Tipo::Simbolo, QStringLiteral("("))) {
+    // "(" item, item, ... ")", each item passing `cabe`.
+    const auto listaEntreParenteses = [&](const auto& cabe) {
+        FUZZ_CHECK(ha(1) && E(t[i], Tipo::Simbolo, QStringLiteral("(")), linha);
         ++i;
         for (;;) {
-            FUZZ_CHECK(ha(2) && nomeDeColuna(t[i]), linha);
+            FUZZ_CHECK(ha(2) && cabe(t[i]), linha);
             ++i;
             if (E(t[i], Tipo::Simbolo, QStringLiteral(","))) {
                 ++i;
@@ -168,9 +163,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             }
             FUZZ_CHECK(E(t[i], Tipo::Simbolo, QStringLiteral(")")), linha);
             ++i;
-            break;
+            return;
         }
-    }
+    };
+
+    // An optional list of plain column names. A run of name characters that is all digits (`4`)
+    // reads as a number to the server, which then refuses the statement: nothing runs.
+    const auto nomeDeColuna = [](const Token& token) {
+        if (token.tipo == Tipo::Numero)
+            return std::all_of(token.texto.cbegin(), token.texto.cend(), LetraDeNome);
+        return token.tipo == Tipo::Palavra || token.tipo == Tipo::Identificador;
+    };
+    if (ha(1) && E(t[i], Tipo::Simbolo, QStringLiteral("(")))
+        listaEntreParenteses(nomeDeColuna);
 
     // VALUES (literal, ...), (...) [;] and then nothing: one statement, literals only, so no
     // SELECT, no call and no expression can hide among the values.
@@ -179,19 +184,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                linha);
     ++i;
     for (;;) {
-        FUZZ_CHECK(ha(1) && E(t[i], Tipo::Simbolo, QStringLiteral("(")), linha);
-        ++i;
-        for (;;) {
-            FUZZ_CHECK(ha(2) && Literal(t[i]), linha);
-            ++i;
-            if (E(t[i], Tipo::Simbolo, QStringLiteral(","))) {
-                ++i;
-                continue;
-            }
-            FUZZ_CHECK(E(t[i], Tipo::Simbolo, QStringLiteral(")")), linha);
-            ++i;
-            break;
-        }
+        listaEntreParenteses(Literal);
         if (ha(1) && E(t[i], Tipo::Simbolo, QStringLiteral(","))) {
             ++i;
             continue;

@@ -29,19 +29,8 @@ pidfile="$dir/mysqld.pid"
 log="$dir/mysqld.err"
 envfile="$dir/connection.env"
 
-find_bin() {
-  for n in "$@"; do
-    for p in /usr/sbin /usr/bin /usr/local/bin /usr/local/mysql/bin; do
-      [ -x "$p/$n" ] && { echo "$p/$n"; return 0; }
-    done
-    command -v "$n" 2>/dev/null && return 0
-  done
-  return 1
-}
-
-port_in_use() {
-  (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null
-}
+# shellcheck source=scripts/servidor-comum.sh
+. "$(dirname "$0")/servidor-comum.sh"
 
 pick_port() {
   local p

@@ -52,15 +52,8 @@ node_arg() {
   esac
 }
 
-find_bin() {
-  for n in "$@"; do
-    for p in /usr/sbin /usr/bin /usr/local/bin /usr/local/mysql/bin; do
-      [ -x "$p/$n" ] && { echo "$p/$n"; return 0; }
-    done
-    command -v "$n" 2>/dev/null && return 0
-  done
-  return 1
-}
+# shellcheck source=scripts/servidor-comum.sh
+. "$(dirname "$0")/servidor-comum.sh"
 
 find_provider() {
   for p in /usr/lib/galera/libgalera_smm.so /usr/lib/galera-4/libgalera_smm.so \
@@ -70,10 +63,6 @@ find_provider() {
   done
   echo "libgalera_smm.so not found; install the galera-4 package" >&2
   return 1
-}
-
-port_in_use() {
-  (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null
 }
 
 # Below the kernel's range for outgoing connections when there is room: the nodes connect to one

@@ -90,12 +90,17 @@ bool ProgramaInstalado() {
     return !QFileInfo(pasta).isWritable();
 }
 
-QString PastaDadosUsuario() {
-    // The base directory specification ignores a relative path.
-    QString base = qEnvironmentVariable("XDG_DATA_HOME");
+QString PastaUsuario(const char* variavel, const QString& padraoNaCasa) {
+    // A relative path there is taken for unset, as desktops do: it would name a folder under
+    // whatever folder the program was started from.
+    QString base = qEnvironmentVariable(variavel);
     if (!QDir::isAbsolutePath(base))
-        base = QDir::homePath() + QStringLiteral("/.local/share");
+        base = QDir::homePath() + QLatin1Char('/') + padraoNaCasa;
     return ComBarra(QDir::cleanPath(base)) + QStringLiteral("vantoro/");
+}
+
+QString PastaDadosUsuario() {
+    return PastaUsuario("XDG_DATA_HOME", QStringLiteral(".local/share"));
 }
 
 QString PastaDados() {
@@ -110,8 +115,8 @@ bool CriaPastaPrivada(const QString& pasta, QString* erro) {
         return false;
     }
     if (!info.exists()) {
-        // Every folder made here is private, as the base directory specification asks of the
-        // folders it makes (~/.local/share on a first run).
+        // Every folder made here is private, the user's data folders (~/.local/share on a first
+        // run) included: what goes in them holds the database's rows and passwords.
         QStringList faltam;
         for (QString p = QDir::cleanPath(info.absoluteFilePath()); !QFileInfo::exists(p);
              p = QFileInfo(p).path())

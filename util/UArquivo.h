@@ -45,6 +45,11 @@ bool ProgramaInstalado();
 // ~/.local/share/vantoro/ when that variable is unset or not an absolute path.
 QString PastaDadosUsuario();
 
+// The program's folder inside one of the user's folders: `variavel` (XDG_DATA_HOME,
+// XDG_CONFIG_HOME) when it holds an absolute path, otherwise `padraoNaCasa` under the home
+// folder; "<that>/vantoro/", with the slash.
+QString PastaUsuario(const char* variavel, const QString& padraoNaCasa);
+
 // Where Log/ and Backup/ live: the user's data folder for an installed program, the executable's
 // folder otherwise. Ends with "/".
 QString PastaDados();
