@@ -13,8 +13,11 @@
 
 namespace {
 
+// Every call writes a file of its own: QSettings caches a file by its path, time and size, so two
+// same-sized contents written to one path within the same second would read as the first.
 QString Escreve(const QTemporaryDir& dir, const QByteArray& conteudo) {
-    const QString caminho = dir.filePath("vantoro.ini");
+    static int numero = 0;
+    const QString caminho = dir.filePath(QStringLiteral("vantoro-%1.ini").arg(++numero));
     QFile f(caminho);
     EXPECT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
     f.write(conteudo);
