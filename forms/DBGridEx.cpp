@@ -2,40 +2,56 @@
 
 #include <QMouseEvent>
 #include <QPainter>
+#include <QStyledItemDelegate>
 
-TDBGridEx::TDBGridEx(QWidget* parent)
-    : TDBGrid(parent), corZebrado_(palette().color(QPalette::ToolTipBase)) {}
+namespace {
+
+// Paints a data cell from its roles as an edit box shows its text: filled flat with its
+// background, its text on one line 2 pixels in from the top left corner, without the style's
+// margins, centring or focus frame. The indicator keeps the style's painting.
+class TCelulaComoEdicao : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        if (index.column() == 0) {
+            QStyledItemDelegate::paint(p, option, index);
+            return;
+        }
+        const QPalette& cores = option.palette;
+        const bool selecionada = option.state.testFlag(QStyle::State_Selected);
+        const QVariant fundo = index.data(Qt::BackgroundRole);
+        const QVariant texto = index.data(Qt::ForegroundRole);
+        p->save();
+        p->setClipRect(option.rect);
+        p->fillRect(option.rect, selecionada       ? cores.brush(QPalette::Highlight)
+                                 : fundo.isValid() ? fundo.value<QBrush>()
+                                                   : cores.brush(QPalette::Base));
+        p->setPen(selecionada       ? cores.color(QPalette::ButtonText)
+                  : texto.isValid() ? texto.value<QBrush>().color()
+                                    : cores.color(QPalette::Text));
+        p->drawText(option.rect.adjusted(2, 2, 0, 0), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,
+                    index.data(Qt::DisplayRole).toString());
+        p->restore();
+    }
+};
+
+} // namespace
+
+TDBGridEx::TDBGridEx(QWidget* parent) : TDBGrid(parent), corZebrado_(palette().color(QPalette::ToolTipBase)) {
+    setItemDelegate(new TCelulaComoEdicao(this));
+    Model()->SetWholeMemos(true);
+}
 
 void TDBGridEx::SetCorZebrado(const QColor& cor) {
     corZebrado_ = cor;
-    viewport()->update();
+    RowLookChanged();
 }
 
-void TDBGridEx::DrawDataCell(QPainter* p, const QRect& rect, TField& field, int viewRow, bool selected) {
-    PaintDefault(p);
-    try {
-        TDataSet* dados = field.DataSet();
-        if (!dados)
-            return;
-        const int registro = viewRow + 1;
-        const QColor fundo = selected            ? palette().color(QPalette::Highlight)
-                             : registro % 2 == 1 ? corZebrado_
-                                                 : palette().color(QPalette::Base);
-        // A memo is written whole on the cell's one line, not as its placeholder.
-        QString texto = field.DataType() == ftMemo ? dados->ValueAt(viewRow, field).toString()
-                                                   : dados->TextAt(viewRow, field);
-        if (field.DataType() == ftMemo)
-            texto.replace(QLatin1String("\r\n"), QLatin1String(" "))
-                .replace(QLatin1Char('\n'), QLatin1Char(' '));
-        p->save();
-        p->setClipRect(rect);
-        p->fillRect(rect, fundo);
-        p->setPen(palette().color(QPalette::ButtonText));
-        p->drawText(rect.adjusted(2, 2, 0, 0), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, texto);
-        p->restore();
-    } catch (const std::exception&) {
-        // A cell that cannot be read keeps the standard painting.
-    }
+TRowLook TDBGridEx::BaseRowLook(int row) const {
+    const int registro = row + 1;
+    return {registro % 2 == 1 ? corZebrado_ : palette().color(QPalette::Base),
+            palette().color(QPalette::ButtonText)};
 }
 
 void TDBGridEx::mouseDoubleClickEvent(QMouseEvent* evento) {

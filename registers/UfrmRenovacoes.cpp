@@ -11,34 +11,21 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLocale>
-#include <QPainter>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QVBoxLayout>
 
-TGradeRenovacoes::TGradeRenovacoes(QWidget* parent) : TDBGridEx(parent) {}
+TGradeRenovacoes::TGradeRenovacoes(QWidget* parent) : TDBGridEx(parent) {
+    SetRowColours(&TGradeRenovacoes::CoresDaLinha);
+}
 
-void TGradeRenovacoes::DrawDataCell(QPainter* p, const QRect& rect, TField& field, int viewRow,
-                                    bool selected) {
-    TDataSet* dados = field.DataSet();
-    TField* dias = dados ? dados->FindField(QStringLiteral("diasRestantes")) : nullptr;
-    if (selected || !dias) {
-        TDBGridEx::DrawDataCell(p, rect, field, viewRow, selected);
-        return;
-    }
-    try {
-        // Every row listed ends within the window; those already past it are the expired ones.
-        const bool vencida = dados->ValueAt(viewRow, *dias).toLongLong() < 0;
-        p->save();
-        p->setClipRect(rect);
-        p->fillRect(rect, vencida ? CorVencida() : CorAVencer());
-        p->setPen(vencida ? QColor(Qt::white) : QColor(Qt::black));
-        p->drawText(rect.adjusted(2, 2, 0, 0), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,
-                    dados->TextAt(viewRow, field));
-        p->restore();
-    } catch (const std::exception&) {
-        TDBGridEx::DrawDataCell(p, rect, field, viewRow, selected);
-    }
+TRowLook TGradeRenovacoes::CoresDaLinha(const TDataSet& dados, int linha) {
+    const TField* dias = dados.FindField(QStringLiteral("diasRestantes"));
+    if (!dias)
+        return {};
+    // Every row listed ends within the window; those already past it are the expired ones.
+    const bool vencida = dados.ValueAt(linha, *dias).toLongLong() < 0;
+    return {vencida ? CorVencida() : CorAVencer(), vencida ? QColor(Qt::white) : QColor(Qt::black)};
 }
 
 TfrmRenovacoes::TfrmRenovacoes(QWidget* owner) : TForm(owner) {

@@ -12,7 +12,8 @@ class TDataSource;
 class TZReadOnlyQuery;
 
 // The renewals grid: a licence already expired on a dark red with white text, one that ends
-// within the days asked for on a light amber with black text; both read apart in grey too.
+// within the days asked for on a light amber with black text; both read apart in grey too. A
+// selected row shows the selection as in every list.
 class TGradeRenovacoes : public TDBGridEx {
     Q_OBJECT
 public:
@@ -20,9 +21,8 @@ public:
 
     static QColor CorVencida() { return {150, 20, 20}; }
     static QColor CorAVencer() { return {255, 224, 140}; }
-
-protected:
-    void DrawDataCell(QPainter* p, const QRect& rect, TField& field, int viewRow, bool selected) override;
+    // The colours of a row of the renewals' query, by its days left.
+    static TRowLook CoresDaLinha(const TDataSet& dados, int linha);
 };
 
 // "Licenças a vencer": every licence whose end (start plus validity in months, the day clamped to

@@ -4,53 +4,22 @@
 
 #include <QHeaderView>
 #include <QKeyEvent>
-#include <QPainter>
 #include <QScopedValueRollback>
 #include <QScrollBar>
-#include <QStyledItemDelegate>
-
-// Hands every data cell to the grid's DrawDataCell; the indicator is painted as usual.
-class TDBGridDelegate : public QStyledItemDelegate {
-public:
-    explicit TDBGridDelegate(TDBGrid* grid) : QStyledItemDelegate(grid), grid_(grid) {}
-
-    struct Pintura {
-        const TDBGridDelegate* delegate;
-        const QStyleOptionViewItem* option;
-        const QModelIndex* index;
-    };
-
-    void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
-        TField* f = grid_->model_->ColumnField(index.column());
-        if (!f) {
-            QStyledItemDelegate::paint(p, option, index);
-            return;
-        }
-        const Pintura pintura{this, &option, &index};
-        const void* antes = grid_->pintando_;
-        grid_->pintando_ = &pintura;
-        p->save();
-        try {
-            grid_->DrawDataCell(p, option.rect, *f, index.row(),
-                                option.state.testFlag(QStyle::State_Selected));
-        } catch (const std::exception&) {
-            // A cell that cannot be painted stays as far as it got; painting goes on.
-        }
-        p->restore();
-        grid_->pintando_ = antes;
-    }
-
-    void paintBase(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const {
-        QStyledItemDelegate::paint(p, option, index);
-    }
-
-private:
-    TDBGrid* grid_;
-};
 
 TDBGrid::TDBGrid(QWidget* parent) : QTableView(parent), model_(new TDataSetModel(this)) {
     setModel(model_);
-    setItemDelegate(new TDBGridDelegate(this));
+    model_->SetRowLook([this](const TDataSet& dados, int linha) {
+        TRowLook look = cores_ ? cores_(dados, linha) : TRowLook{};
+        if (look.background.style() != Qt::NoBrush && look.foreground.style() != Qt::NoBrush)
+            return look;
+        const TRowLook base = BaseRowLook(linha);
+        if (look.background.style() == Qt::NoBrush)
+            look.background = base.background;
+        if (look.foreground.style() == Qt::NoBrush)
+            look.foreground = base.foreground;
+        return look;
+    });
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setSelectionMode(QAbstractItemView::SingleSelection);
     setSelectionBehavior(QAbstractItemView::SelectItems);
@@ -79,30 +48,8 @@ TDBGrid::TDBGrid(QWidget* parent) : QTableView(parent), model_(new TDataSetModel
             emit dblClick();
     });
     connect(model_, &TDataSetModel::currentRowChanged, this, &TDBGrid::acompanhaDataSet);
-    connect(model_, &QAbstractItemModel::modelReset, this, [this] {
-        // Widths from the fields' display widths, only when the columns are other ones: a
-        // re-read keeps what the user dragged.
-        QList<TField*> agora;
-        for (int c = 1; c < model_->columnCount(); ++c)
-            agora.append(model_->ColumnField(c));
-        const QVariant chave = property("_colunas");
-        QStringList assinatura;
-        for (TField* f : agora)
-            assinatura << QString::number(reinterpret_cast<quintptr>(f));
-        if (chave.toStringList() == assinatura)
-            return;
-        setProperty("_colunas", assinatura);
-        const QFontMetrics fm = fontMetrics();
-        setColumnWidth(0, fm.height() + 6);
-        for (int c = 1; c < model_->columnCount(); ++c) {
-            TField* f = model_->ColumnField(c);
-            // Digits are wider than the average character: a date or a number must fit whole.
-            const int largura = std::max(fm.averageCharWidth(), fm.horizontalAdvance(QLatin1Char('0')));
-            const int dados = largura * std::min(f->DisplayWidth(), 40) + 8;
-            const int titulo = fm.horizontalAdvance(model_->headerData(c, Qt::Horizontal).toString()) + 14;
-            setColumnWidth(c, std::max(dados, titulo));
-        }
-    });
+    connect(model_, &QAbstractItemModel::modelAboutToBeReset, this, &TDBGrid::guardaLarguras);
+    connect(model_, &QAbstractItemModel::modelReset, this, &TDBGrid::aplicaLarguras);
 }
 
 TDBGrid::~TDBGrid() = default;
@@ -165,23 +112,56 @@ void TDBGrid::ScrollColumns(int delta) {
     barra->setValue(posicao);
 }
 
+void TDBGrid::SetRowColours(TRowLookFunction colours) {
+    cores_ = std::move(colours);
+    RowLookChanged();
+}
+
+TRowLook TDBGrid::BaseRowLook(int row) const {
+    Q_UNUSED(row);
+    return {};
+}
+
+void TDBGrid::RowLookChanged() {
+    model_->RowLookChanged();
+}
+
 void TDBGrid::keyboardSearch(const QString& search) {
     Q_UNUSED(search);
 }
 
-void TDBGrid::DrawDataCell(QPainter* p, const QRect& rect, TField& field, int viewRow, bool selected) {
-    Q_UNUSED(rect);
-    Q_UNUSED(field);
-    Q_UNUSED(viewRow);
-    Q_UNUSED(selected);
-    PaintDefault(p);
+// The widths of the columns that go, as they are now (dragged or not), for when they come back.
+void TDBGrid::guardaLarguras() {
+    for (int c = 0; c < colunas_.size() && c < horizontalHeader()->count(); ++c)
+        larguras_.insert(colunas_.at(c), columnWidth(c));
 }
 
-void TDBGrid::PaintDefault(QPainter* p) {
-    if (!pintando_)
-        return;
-    const auto* pintura = static_cast<const TDBGridDelegate::Pintura*>(pintando_);
-    pintura->delegate->paintBase(p, *pintura->option, *pintura->index);
+void TDBGrid::aplicaLarguras() {
+    TDataSet* dados = DataSet();
+    if (dados && dados != dataSetDasLarguras_) {
+        // Another dataset's fields may share a name and not a width.
+        larguras_.clear();
+        dataSetDasLarguras_ = dados;
+    }
+    colunas_.clear();
+    for (int c = 0; c < model_->columnCount(); ++c) {
+        const TField* f = model_->ColumnField(c);
+        colunas_.append(f ? f->FieldName() : QString());
+        setColumnWidth(c, larguras_.contains(colunas_.last()) ? larguras_.value(colunas_.last())
+                                                              : larguraInicial(c));
+    }
+}
+
+int TDBGrid::larguraInicial(int column) const {
+    const QFontMetrics fm = fontMetrics();
+    const TField* f = model_->ColumnField(column);
+    if (!f)
+        return fm.height() + 6;
+    // Digits are wider than the average character: a date or a number must fit whole.
+    const int largura = std::max(fm.averageCharWidth(), fm.horizontalAdvance(QLatin1Char('0')));
+    const int dados = largura * std::min(f->DisplayWidth(), 40) + 8;
+    const int titulo = fm.horizontalAdvance(model_->headerData(column, Qt::Horizontal).toString()) + 14;
+    return std::max(dados, titulo);
 }
 
 // The view's current row is put where the dataset is, without moving the dataset back.

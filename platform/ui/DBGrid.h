@@ -3,10 +3,9 @@
 #include "platform/db/DataSource.h"
 #include "platform/ui/DataSetModel.h"
 
+#include <QHash>
 #include <QTableView>
 #include <functional>
-
-class QPainter;
 
 // A data-aware grid: the rows of a data source's dataset over TDataSetModel, with a record
 // indicator column first. The grid's current row is the dataset's current record both ways: a
@@ -18,8 +17,14 @@ class QPainter;
 // between columns. A subclass can take keys first by overriding keyPressEvent and passing the
 // rest on.
 //
-// Painting: every data cell is painted by DrawDataCell, which a subclass overrides to paint
-// differently (alternate row colours, memo texts); the default is the style's own painting.
+// Look: the cells are painted by the item delegate from the model's roles. A row's colours are the
+// window's (SetRowColours: a function of the row's data), and where the window leaves them empty,
+// the grid's own (BaseRowLook: none here, the zebra in TDBGridEx).
+//
+// Column widths belong to the grid, by field name: a column first shown gets a width from its
+// field's display width and its title; from then on it keeps what it has (the user's drag
+// included) through re-reads, a close and open, a sort, and other columns being hidden or shown,
+// for as long as the grid shows the same dataset.
 //
 // Rows have one fixed height, so a million rows cost the view no measuring.
 class TDBGrid : public QTableView {
@@ -49,6 +54,9 @@ public:
     // with them.
     void ScrollColumns(int delta);
 
+    // The window's colours of the rows; an empty function takes them away.
+    void SetRowColours(TRowLookFunction colours);
+
     // Typed characters do not jump to a matching row as in a plain view: that would read every
     // row's text, and grids that search (the lookup list) build their own search from the keys.
     void keyboardSearch(const QString& search) override;
@@ -60,22 +68,28 @@ signals:
     void dblClick();
 
 protected:
-    // Paints one data cell. The default paints it as the style does, with the cell's text.
-    virtual void DrawDataCell(QPainter* p, const QRect& rect, TField& field, int viewRow, bool selected);
-    // The style's painting of the cell DrawDataCell was called for (for overrides that paint on
-    // top of it); only valid inside DrawDataCell.
-    void PaintDefault(QPainter* p);
+    // The grid's own look of a row (a view row, 0 first), under the window's colours; call
+    // RowLookChanged when what it gives changes.
+    virtual TRowLook BaseRowLook(int row) const;
+    void RowLookChanged();
 
     void keyPressEvent(QKeyEvent* event) override;
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
 
 private:
-    friend class TDBGridDelegate;
     void acompanhaDataSet(int row);
     void moveDataSet(const std::function<void(TDataSet&)>& move);
+    void guardaLarguras();
+    void aplicaLarguras();
+    int larguraInicial(int column) const;
 
     TDataSetModel* model_;
+    TRowLookFunction cores_; // the window's
     bool readOnly_ = true;
-    bool seguindo_ = false;          // moving the view to follow the dataset
-    const void* pintando_ = nullptr; // the delegate's paint call while DrawDataCell runs
+    bool seguindo_ = false; // moving the view to follow the dataset
+    // The field name of every column shown (the indicator's is empty), taken when the columns
+    // were made: when they are about to change, the fields themselves may be gone already.
+    QStringList colunas_;
+    QHash<QString, int> larguras_; // every column's width so far, by field name
+    QPointer<TDataSet> dataSetDasLarguras_;
 };

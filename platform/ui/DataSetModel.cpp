@@ -42,6 +42,28 @@ void TDataSetModel::SetTitlesWithFieldNames(bool names) {
         emit headerDataChanged(Qt::Horizontal, 1, static_cast<int>(columns_.size()));
 }
 
+void TDataSetModel::SetWholeMemos(bool whole) {
+    if (wholeMemos_ == whole)
+        return;
+    wholeMemos_ = whole;
+    dataRowsChanged({Qt::DisplayRole, Qt::EditRole});
+}
+
+void TDataSetModel::SetRowLook(TRowLookFunction look) {
+    look_ = std::move(look);
+    RowLookChanged();
+}
+
+void TDataSetModel::RowLookChanged() {
+    dataRowsChanged({Qt::BackgroundRole, Qt::ForegroundRole});
+}
+
+// Every data cell of every row: the view repaints what it shows, and reads nothing else.
+void TDataSetModel::dataRowsChanged(const QList<int>& roles) {
+    if (rows_ > 0 && !columns_.isEmpty())
+        emit dataChanged(index(0, 1), index(rows_ - 1, columnCount() - 1), roles);
+}
+
 void TDataSetModel::rebuildColumns() {
     columns_.clear();
     TDataSet* ds = DataSet();
@@ -150,22 +172,46 @@ QVariant TDataSetModel::data(const QModelIndex& index, int role) const {
     const TField* f = columns_.at(index.column() - 1);
     switch (role) {
     case Qt::DisplayRole:
-    case Qt::EditRole: {
-        TDataSet* ds = DataSet();
-        // Between a change of the dataset and its notice the rows may be fewer than announced.
-        if (!ds || row >= ds->ViewRowCount())
-            return QString();
-        const QString texto = ds->TextAt(row, *f);
-        if (f->DataType() == ftMemo)
-            return texto.isEmpty() ? QStringLiteral("(memo)") : QStringLiteral("(MEMO)");
-        return texto;
-    }
+    case Qt::EditRole:
+        return displayText(row, *f);
     case Qt::TextAlignmentRole:
         return QVariant::fromValue(Qt::Alignment(numerico(*f) ? Qt::AlignRight | Qt::AlignVCenter
                                                               : Qt::AlignLeft | Qt::AlignVCenter));
+    case Qt::BackgroundRole:
+    case Qt::ForegroundRole:
+        return rowLook(row, role);
     default:
         return {};
     }
+}
+
+QVariant TDataSetModel::displayText(int row, const TField& field) const {
+    TDataSet* ds = DataSet();
+    // Between a change of the dataset and its notice the rows may be fewer than announced.
+    if (!ds || row >= ds->ViewRowCount())
+        return QString();
+    if (field.DataType() != ftMemo)
+        return ds->TextAt(row, field);
+    if (!wholeMemos_)
+        return ds->TextAt(row, field).isEmpty() ? QStringLiteral("(memo)") : QStringLiteral("(MEMO)");
+    QString texto = ds->ValueAt(row, field).toString();
+    return texto.replace(QLatin1String("\r\n"), QLatin1String(" "))
+        .replace(QLatin1Char('\n'), QLatin1Char(' '));
+}
+
+QVariant TDataSetModel::rowLook(int row, int role) const {
+    TDataSet* ds = DataSet();
+    if (!look_ || !ds || row >= ds->ViewRowCount())
+        return {};
+    TRowLook look;
+    try {
+        look = look_(*ds, row);
+    } catch (const std::exception&) {
+        // A row whose data cannot be read is painted as the view paints it; painting goes on.
+        return {};
+    }
+    const QBrush& brush = role == Qt::BackgroundRole ? look.background : look.foreground;
+    return brush.style() == Qt::NoBrush ? QVariant() : QVariant(brush);
 }
 
 QVariant TDataSetModel::headerData(int section, Qt::Orientation orientation, int role) const {

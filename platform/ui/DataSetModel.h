@@ -3,8 +3,22 @@
 #include "platform/db/DataSource.h"
 
 #include <QAbstractTableModel>
+#include <QBrush>
 #include <QPointer>
 #include <QVector>
+#include <functional>
+
+// How a data row looks beyond its text: the background and the text colour of its data cells
+// (Qt::BackgroundRole and Qt::ForegroundRole). Qt::NoBrush leaves the view's own.
+struct TRowLook {
+    QBrush background;
+    QBrush foreground;
+};
+
+// The look of one row of a dataset (a view row, 0 first). It runs whenever a cell of the row is
+// painted, so it reads that row only (TDataSet::ValueAt), never the cursor; an error it throws
+// leaves the row as the view paints it.
+using TRowLookFunction = std::function<TRowLook(const TDataSet& dataSet, int row)>;
 
 // A table model over a dataset as a grid shows it: column 0 is the record indicator, then one
 // column per visible field in field order. It is virtual: a cell is read from the dataset
@@ -17,9 +31,11 @@
 // one the model last announced, so a view never sees the count change without a signal.
 //
 // Data: DisplayRole is the field's text; a memo field shows "(MEMO)", or "(memo)" when empty, as
-// its text may hold many lines (a grid that paints memos itself reads TextAt). Numbers align
-// right. The indicator shows "▶" on the current record, "✎" while it is edited and "✱" on a new
-// record. Cells are not editable: the windows edit records in their own edits.
+// its text may hold many lines, unless whole memos are asked for (then its text on one line).
+// Numbers align right. BackgroundRole and ForegroundRole of the data cells come from the row
+// look function, when one is given; the indicator column keeps the view's look. The indicator
+// shows "▶" on the current record, "✎" while it is edited and "✱" on a new record. Cells are not
+// editable: the windows edit records in their own edits.
 class TDataSetModel : public QAbstractTableModel {
     Q_OBJECT
 public:
@@ -33,6 +49,15 @@ public:
     // Column titles: the fields' display labels, or their names.
     bool TitlesWithFieldNames() const { return fieldNames_; }
     void SetTitlesWithFieldNames(bool names);
+
+    // A memo cell shows its whole text on one line instead of its placeholder.
+    bool WholeMemos() const { return wholeMemos_; }
+    void SetWholeMemos(bool whole);
+
+    // The colours of the data rows; an empty function leaves every row to the view.
+    void SetRowLook(TRowLookFunction look);
+    // The look function gives other colours now (a colour it reads was changed).
+    void RowLookChanged();
 
     // The field of a model column; nullptr for the indicator column and out of range.
     TField* ColumnField(int column) const;
@@ -58,6 +83,9 @@ private:
     void stateChanged();
     void fieldChanged(TField* field);
     void rebuildColumns();
+    void dataRowsChanged(const QList<int>& roles);
+    QVariant displayText(int row, const TField& field) const;
+    QVariant rowLook(int row, int role) const;
 
     QPointer<TDataSource> source_;
     QList<QMetaObject::Connection> connections_;
@@ -67,4 +95,6 @@ private:
     int current_ = -1;
     TDataSetState state_ = dsInactive;
     bool fieldNames_ = false;
+    bool wholeMemos_ = false;
+    TRowLookFunction look_;
 };

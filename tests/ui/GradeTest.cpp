@@ -4,7 +4,6 @@
 
 #include <QAbstractItemModelTester>
 #include <QHeaderView>
-#include <QPainter>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
@@ -34,21 +33,6 @@ private:
     int* leituras_;
 };
 
-// Paints over the standard painting: even view rows in yellow.
-class TGradeAmarela : public TDBGrid {
-public:
-    using TDBGrid::TDBGrid;
-    QList<int> linhas;
-
-protected:
-    void DrawDataCell(QPainter* p, const QRect& rect, TField& field, int viewRow, bool selected) override {
-        TDBGrid::DrawDataCell(p, rect, field, viewRow, selected);
-        linhas << viewRow;
-        if (viewRow % 2 == 0 && !selected)
-            p->fillRect(rect, Qt::yellow);
-    }
-};
-
 } // namespace
 
 class GradeTest : public RegistroTest {
@@ -57,7 +41,7 @@ protected:
         RegistroTest::SetUp();
         janela = std::make_unique<QWidget>();
         janela->resize(640, 300);
-        grade = new TGradeAmarela(janela.get());
+        grade = new TDBGrid(janela.get());
         grade->setObjectName(QStringLiteral("DBGrid1"));
         (new QVBoxLayout(janela.get()))->addWidget(grade);
         grade->SetDataSource(&ds);
@@ -69,9 +53,21 @@ protected:
         return grade->visualRect(grade->model()->index(row, col)).center();
     }
     QString texto(int row, int col) const { return grade->model()->index(row, col).data().toString(); }
+    // The view column of a field, or -1.
+    int coluna(const QString& campo) const {
+        for (int c = 1; c < grade->model()->columnCount(); ++c)
+            if (grade->ColumnField(c)->FieldName() == campo)
+                return c;
+        return -1;
+    }
+    int largura(const QString& campo) const { return grade->columnWidth(coluna(campo)); }
+    // The colour the grid shows a little below the middle of a cell (clear of the text's middle).
+    QColor cor(const QImage& imagem, int row, int col) const {
+        return imagem.pixelColor(imagem.devicePixelRatio() * (celula(row, col) + QPoint(0, 3)));
+    }
 
     std::unique_ptr<QWidget> janela;
-    TGradeAmarela* grade;
+    TDBGrid* grade;
 };
 
 TEST_F(GradeTest, ModelKeepsQtsRulesThroughEveryKindOfDatasetChange) {
@@ -81,6 +77,10 @@ TEST_F(GradeTest, ModelKeepsQtsRulesThroughEveryKindOfDatasetChange) {
         TDataSetModel model;
         QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Warning);
         model.SetDataSource(&ds);
+        model.SetRowLook([](const TDataSet&, int linha) {
+            return linha % 2 ? TRowLook{QColor(Qt::yellow), QColor(Qt::blue)} : TRowLook{};
+        });
+        model.SetWholeMemos(true);
         zq->Open();
         zq->Next();
         zq->Edit();
@@ -125,6 +125,10 @@ TEST_F(GradeTest, ColumnsAreIndicatorThenVisibleFieldsWithTitles) {
     EXPECT_EQ(texto(0, 4), QStringLiteral("31/01/2024"));
     EXPECT_EQ(texto(0, 5), QStringLiteral("(MEMO)"));
     EXPECT_EQ(texto(1, 5), QStringLiteral("(memo)"));
+    grade->Model()->SetWholeMemos(true);
+    EXPECT_EQ(texto(0, 5), QStringLiteral("primeira linha")) << "a memo's whole text, on one line";
+    EXPECT_EQ(texto(1, 5), QString());
+    grade->Model()->SetWholeMemos(false);
     EXPECT_EQ(texto(1, 8), QStringLiteral("Londrina"));
     EXPECT_EQ(texto(1, 3), QString()) << "a null number is blank";
     EXPECT_TRUE(grade->model()->index(0, 3).data(Qt::TextAlignmentRole).value<Qt::Alignment>() &
@@ -228,19 +232,119 @@ TEST_F(GradeTest, TitleClickAndDoubleClickAreReported) {
     EXPECT_EQ(zq->RecNo(), 2);
 }
 
-TEST_F(GradeTest, CellsArePaintedThroughDrawDataCell) {
+// A window colours rows by their data: a value of 30 or more on yellow with blue text. A row the
+// function cannot read (a null value here) is painted as usual, and painting goes on.
+TEST_F(GradeTest, RowsShowTheColoursTheWindowGivesByTheirData) {
+    grade->SetRowColours([](const TDataSet& dados, int linha) -> TRowLook {
+        const QVariant valor = dados.ValueAt(linha, *dados.FindField(QStringLiteral("valor")));
+        if (valor.isNull())
+            throw std::runtime_error("sem valor");
+        if (valor.toInt() < 30)
+            return {};
+        return {QColor(Qt::yellow), QColor(Qt::blue)};
+    });
     zq->Open();
     grade->SetRowSelect(true);
     ASSERT_TRUE(testsupport::AtivaJanela(janela.get()));
+    const int nome = coluna(QStringLiteral("nome"));
+    const auto papel = [&](int row, int col, int role) { return grade->model()->index(row, col).data(role); };
+    EXPECT_EQ(papel(2, nome, Qt::BackgroundRole).value<QBrush>().color(), QColor(Qt::yellow));
+    EXPECT_EQ(papel(2, nome, Qt::ForegroundRole).value<QBrush>().color(), QColor(Qt::blue));
+    EXPECT_FALSE(papel(2, 0, Qt::BackgroundRole).isValid()) << "the indicator is not a data cell";
+    EXPECT_FALSE(papel(0, nome, Qt::BackgroundRole).isValid());
+    EXPECT_FALSE(papel(1, nome, Qt::BackgroundRole).isValid());
+
+    zq->Next(); // the first and the last row are not selected
+    QImage imagem = grade->viewport()->grab().toImage();
+    EXPECT_EQ(cor(imagem, 2, nome), QColor(Qt::yellow));
+    EXPECT_EQ(cor(imagem, 0, nome), grade->palette().color(QPalette::Base));
+    EXPECT_NE(cor(imagem, 2, 0), QColor(Qt::yellow)) << "the indicator is not a data cell";
+
     zq->Last();
     ASSERT_EQ(grade->horizontalScrollBar()->value(), 0) << "following the dataset scrolls rows, not columns";
-    const QImage imagem = grade->viewport()->grab().toImage();
-    EXPECT_EQ(imagem.pixelColor(celula(0, 2) + QPoint(0, 3)), QColor(Qt::yellow));
-    EXPECT_NE(imagem.pixelColor(celula(1, 2) + QPoint(0, 3)), QColor(Qt::yellow));
-    EXPECT_NE(imagem.pixelColor(celula(0, 0) + QPoint(0, 3)), QColor(Qt::yellow))
-        << "the indicator is not a data cell";
-    EXPECT_NE(imagem.pixelColor(celula(2, 2) + QPoint(0, 3)), QColor(Qt::yellow))
-        << "the selected row keeps its colour";
+    imagem = grade->viewport()->grab().toImage();
+    EXPECT_NE(cor(imagem, 2, nome), QColor(Qt::yellow)) << "the selected row keeps the selection's colour";
+
+    // The colour follows the data, and goes with the function.
+    zq->First();
+    zq->Edit();
+    zq->FieldByName(QStringLiteral("valor")).SetAsInteger(40);
+    zq->Post();
+    zq->Next();
+    imagem = grade->viewport()->grab().toImage();
+    EXPECT_EQ(cor(imagem, 0, nome), QColor(Qt::yellow)) << "the first row's value is 40 now";
+    EXPECT_EQ(cor(imagem, 2, nome), QColor(Qt::yellow));
+    grade->SetRowColours({});
+    imagem = grade->viewport()->grab().toImage();
+    EXPECT_NE(cor(imagem, 2, nome), QColor(Qt::yellow));
+    EXPECT_FALSE(papel(2, nome, Qt::BackgroundRole).isValid());
+}
+
+// A column's width is the grid's, by field: it starts from the field's display width or its
+// title, whichever is wider, and what the user drags stays through whatever reads the rows again
+// or changes the other columns, as long as the dataset is the same.
+TEST_F(GradeTest, ColumnWidthsStartFromTheFieldsAndKeepWhatTheUserDragged) {
+    zq->Open();
+    ASSERT_TRUE(testsupport::AtivaJanela(janela.get()));
+    const QFontMetrics fm = grade->fontMetrics();
+    EXPECT_GE(largura(QStringLiteral("nome")), 10 * fm.horizontalAdvance(QLatin1Char('0')))
+        << "ten characters fit";
+    EXPECT_GT(largura(QStringLiteral("tipo")), fm.horizontalAdvance(QStringLiteral("Tipo")))
+        << "a one-character field is as wide as its title";
+    const int observacao = largura(QStringLiteral("obs"));
+
+    // The user drags the right edge of the names' title 40 pixels to the right.
+    QHeaderView* h = grade->horizontalHeader();
+    const int c = coluna(QStringLiteral("nome"));
+    const int antes = grade->columnWidth(c);
+    const QPoint borda(h->sectionViewportPosition(c) + h->sectionSize(c) - 1, h->height() / 2);
+    QTest::mousePress(h->viewport(), Qt::LeftButton, Qt::NoModifier, borda);
+    QTest::mouseMove(h->viewport(), borda + QPoint(20, 0));
+    QTest::mouseMove(h->viewport(), borda + QPoint(40, 0));
+    QTest::mouseRelease(h->viewport(), Qt::LeftButton, Qt::NoModifier, borda + QPoint(40, 0));
+    const int arrastada = largura(QStringLiteral("nome"));
+    ASSERT_EQ(arrastada, antes + 40);
+
+    const struct {
+        const char* passo;
+        std::function<void()> faz;
+    } passos[] = {
+        {"re-read", [&] { zq->Refresh(); }},
+        {"closed and opened",
+         [&] {
+             zq->Close();
+             zq->Open();
+         }},
+        {"sorted", [&] { zq->SetSortedFields(QStringLiteral("valor")); }},
+        {"a record added and cancelled",
+         [&] {
+             zq->Append();
+             zq->Cancel();
+         }},
+        {"a column before it hidden", [&] { zq->FieldByName(QStringLiteral("id")).SetVisible(false); }},
+        {"a column hidden and shown again",
+         [&] {
+             zq->FieldByName(QStringLiteral("obs")).SetVisible(false);
+             zq->FieldByName(QStringLiteral("obs")).SetVisible(true);
+         }},
+        {"the data source set again",
+         [&] {
+             grade->SetDataSource(nullptr);
+             grade->SetDataSource(&ds);
+         }},
+    };
+    for (const auto& p : passos) {
+        p.faz();
+        EXPECT_EQ(largura(QStringLiteral("nome")), arrastada) << p.passo;
+        EXPECT_EQ(largura(QStringLiteral("obs")), observacao) << p.passo;
+    }
+
+    // Another dataset's column of the same name starts afresh.
+    TDataSource outra;
+    outra.SetDataSet(cidades.get());
+    grade->SetDataSource(&outra);
+    ASSERT_GT(coluna(QStringLiteral("nome")), 0);
+    EXPECT_NE(largura(QStringLiteral("nome")), arrastada);
 }
 
 TEST_F(GradeTest, ScrollColumnsMovesSidewaysOneColumnAtATime) {
