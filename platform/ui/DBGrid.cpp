@@ -9,17 +9,7 @@
 
 TDBGrid::TDBGrid(QWidget* parent) : QTableView(parent), model_(new TDataSetModel(this)) {
     setModel(model_);
-    model_->SetRowLook([this](const TDataSet& dados, int linha) {
-        TRowLook look = cores_ ? cores_(dados, linha) : TRowLook{};
-        if (look.background.style() != Qt::NoBrush && look.foreground.style() != Qt::NoBrush)
-            return look;
-        const TRowLook base = BaseRowLook(linha);
-        if (look.background.style() == Qt::NoBrush)
-            look.background = base.background;
-        if (look.foreground.style() == Qt::NoBrush)
-            look.foreground = base.foreground;
-        return look;
-    });
+    model_->SetRowLook([this](const TDataSet& dados, int linha) { return aparencia(dados, linha); });
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setSelectionMode(QAbstractItemView::SingleSelection);
     setSelectionBehavior(QAbstractItemView::SelectItems);
@@ -117,6 +107,26 @@ void TDBGrid::SetRowColours(TRowLookFunction colours) {
     RowLookChanged();
 }
 
+// The window's colours over the grid's own.
+TRowLook TDBGrid::aparencia(const TDataSet& dados, int linha) const {
+    TRowLook look;
+    try {
+        if (cores_)
+            look = cores_(dados, linha);
+    } catch (const std::exception&) {
+        // A row the window cannot read keeps the grid's own look.
+        look = {};
+    }
+    if (look.background.style() != Qt::NoBrush && look.foreground.style() != Qt::NoBrush)
+        return look;
+    const TRowLook base = BaseRowLook(linha);
+    if (look.background.style() == Qt::NoBrush)
+        look.background = base.background;
+    if (look.foreground.style() == Qt::NoBrush)
+        look.foreground = base.foreground;
+    return look;
+}
+
 TRowLook TDBGrid::BaseRowLook(int row) const {
     Q_UNUSED(row);
     return {};
@@ -133,7 +143,8 @@ void TDBGrid::keyboardSearch(const QString& search) {
 // The widths of the columns that go, as they are now (dragged or not), for when they come back.
 void TDBGrid::guardaLarguras() {
     for (int c = 0; c < colunas_.size() && c < horizontalHeader()->count(); ++c)
-        larguras_.insert(colunas_.at(c), columnWidth(c));
+        if (!isColumnHidden(c))
+            larguras_.insert(colunas_.at(c), columnWidth(c));
 }
 
 void TDBGrid::aplicaLarguras() {

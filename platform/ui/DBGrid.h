@@ -54,7 +54,8 @@ public:
     // with them.
     void ScrollColumns(int delta);
 
-    // The window's colours of the rows; an empty function takes them away.
+    // The window's colours of the rows; an empty function takes them away. A row the function
+    // cannot read (it throws) keeps the grid's own look.
     void SetRowColours(TRowLookFunction colours);
 
     // Typed characters do not jump to a matching row as in a plain view: that would read every
@@ -77,6 +78,7 @@ protected:
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
 
 private:
+    TRowLook aparencia(const TDataSet& dados, int linha) const;
     void acompanhaDataSet(int row);
     void moveDataSet(const std::function<void(TDataSet&)>& move);
     void guardaLarguras();
