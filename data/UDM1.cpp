@@ -1,6 +1,7 @@
 #include "data/UDM1.h"
 
 #include "data/UQuery.h"
+#include "data/URegistro.h"
 #include "util/UArquivo.h"
 #include "util/UErro.h"
 
@@ -10,8 +11,6 @@
 #include <QSaveFile>
 #include <QSettings>
 #include <fcntl.h>
-#include <initializer_list>
-#include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -136,69 +135,14 @@ void AplicaConfiguracaoConexao(TZConnection& conexao, const TConfiguracaoConexao
     conexao.SetPassword(configuracao.senha);
 }
 
-// ---- Persistent fields -------------------------------------------------------------------------
+// ---- The registers -----------------------------------------------------------------------------
 
 namespace {
 
-// One persistent field as the data module declares it. A null label means the field name.
-struct DefCampo {
-    const char* nome;
-    TFieldType tipo;
-    int tamanho = 0;
-    const char* rotulo = nullptr;
-    bool visivel = true;
-    const char* mascara = nullptr;
-    bool autoInc = false;
-};
-
-constexpr bool Oculto = false;
-constexpr bool AutoInc = true;
-
-std::unique_ptr<TField> NovoCampo(const DefCampo& def) {
-    const QString nome = QString::fromLatin1(def.nome);
-    std::unique_ptr<TField> f;
-    switch (def.tipo) {
-    case ftLargeint:
-        f = std::make_unique<TLargeintField>(nome);
-        break;
-    case ftInteger:
-        f = std::make_unique<TIntegerField>(nome);
-        break;
-    case ftFloat:
-        f = std::make_unique<TFloatField>(nome);
-        break;
-    case ftMemo:
-        f = std::make_unique<TMemoField>(nome);
-        break;
-    case ftDate:
-        f = std::make_unique<TDateField>(nome);
-        break;
-    default:
-        f = std::make_unique<TStringField>(nome, def.tamanho > 0 ? def.tamanho : 20);
-        break;
-    }
-    if (def.rotulo)
-        f->SetDisplayLabel(QString::fromUtf8(def.rotulo));
-    f->SetVisible(def.visivel);
-    if (def.mascara)
-        f->SetEditMask(QString::fromUtf8(def.mascara));
-    f->SetAutoIncrement(def.autoInc);
-    return f;
-}
-
-void MontaConsulta(TZQuery& q, TZConnection& conexao, const QStringList& sql,
-                   std::initializer_list<DefCampo> campos) {
-    q.SetConnection(&conexao);
-    q.SQL() = sql;
-    for (const DefCampo& c : campos)
-        q.AddField(NovoCampo(c));
-}
-
-void MontaAtualizacao(TZUpdateSQL& u, const QStringList& insert, const QStringList& modify,
-                      const QStringList& del) {
-    u.InsertSQL() = insert;
-    u.ModifySQL() = modify;
-    u.DeleteSQL() = del;
+template <class T> T* Novo(QObject* dono, const char* nome) {
+    auto* o = new T(dono);
+    o->setObjectName(QString::fromLatin1(nome));
+    return o;
 }
 
 // The eight template lines of a query on one table with no join and no base filter.
@@ -207,40 +151,219 @@ QStringList SqlSimples(const QString& tabela, const QString& ordem) {
             QStringLiteral("ORDER BY ") + ordem, {}};
 }
 
-// "  table.key = :OLD_key": the row is found by the key it had when it was read.
-QString ChaveAntiga(const QString& tabela, const QString& chave) {
-    return QStringLiteral("  ") + tabela + QLatin1Char('.') + chave + QStringLiteral(" = :OLD_") + chave;
+// The eight template lines of a detail of the current person.
+QStringList SqlDaPessoa(const QString& tabela, const QString& ordem) {
+    return {QStringLiteral("SELECT *"),
+            {},
+            QStringLiteral("FROM ") + tabela,
+            {},
+            QStringLiteral("WHERE idPessoa= :idPessoa"),
+            {},
+            QStringLiteral("ORDER BY ") + ordem,
+            {}};
 }
 
-// The statements of the registers with many columns follow one pattern: the column list and the
-// parameter list on one line each, and one "  column = :column," line per column.
-QStringList InsertColunas(const QString& tabela, const QStringList& colunas) {
-    QStringList parametros;
-    for (const QString& c : colunas)
-        parametros << QLatin1Char(':') + c;
-    const QString sep = QStringLiteral(", ");
-    return {QStringLiteral("INSERT INTO ") + tabela,
-            QStringLiteral("  (") + colunas.join(sep) + QLatin1Char(')'), QStringLiteral("VALUES"),
-            QStringLiteral("  (") + parametros.join(sep) + QLatin1Char(')')};
+constexpr unsigned Oculta = mcOculta, Chave = mcChave, AutoInc = mcAutoInc, Juncao = mcJuncao;
+
+// Eight-digit landlines and nine-digit mobiles: the first digit of the number is optional.
+const char* const Telefone = "!\\(99\\)90000-0000;1;_";
+const char* const Data = "!99/99/0000;1;_";
+
+const TRegistro& Operadores() {
+    static const TRegistro r{QStringLiteral("operadores"),
+                             {QStringLiteral("SELECT operadores.*,"),
+                              QStringLiteral("  grupos.descricao, grupos.dados"),
+                              QStringLiteral("FROM operadores"),
+                              QStringLiteral("  LEFT JOIN grupos ON (grupos.idGrupo = operadores.idGrupo)"),
+                              {},
+                              {},
+                              QStringLiteral("ORDER BY idOperador"),
+                              {}},
+                             {
+                                 {"idOperador", ftLargeint, 0, nullptr, Chave | AutoInc},
+                                 {"log", ftString, 15},
+                                 // The group's description and permissions, for the login; written by the
+                                 // group's own register only.
+                                 {"descricao", ftString, 25, nullptr, Oculta | Juncao},
+                                 {"codProg", ftString, 5, nullptr, Oculta},
+                                 {"pas", ftString, 15, nullptr, Oculta},
+                                 {"dados", ftMemo, 0, nullptr, Oculta | Juncao},
+                                 {"idGrupo", ftLargeint, 0, nullptr, Oculta},
+                                 {"chk", ftString, 1, nullptr, Oculta},
+                                 // The operator's Argon2id password hash; pas keeps no new secret.
+                                 {"senhaHash", ftString, 255, nullptr, Oculta},
+                             }};
+    return r;
 }
 
-QStringList ModifyColunas(const QString& tabela, const QStringList& colunas, const QString& chave) {
-    QStringList linhas{QStringLiteral("UPDATE ") + tabela + QStringLiteral(" SET")};
-    for (qsizetype i = 0; i < colunas.size(); ++i)
-        linhas << QStringLiteral("  ") + colunas[i] + QStringLiteral(" = :") + colunas[i] +
-                      (i + 1 < colunas.size() ? QStringLiteral(",") : QString());
-    linhas << QStringLiteral("WHERE") << ChaveAntiga(tabela, chave);
-    return linhas;
+const TRegistro& Grupos() {
+    static const TRegistro r{QStringLiteral("grupos"),
+                             SqlSimples(QStringLiteral("grupos"), QStringLiteral("idGrupo")),
+                             {
+                                 {"idGrupo", ftLargeint, 0, nullptr, Chave | AutoInc},
+                                 {"descricao", ftString, 25, "Descrição"},
+                                 {"dados", ftMemo},
+                                 {"chk", ftString, 1},
+                             }};
+    return r;
 }
 
-QStringList DeleteChave(const QString& tabela, const QString& chave) {
-    return {QStringLiteral("DELETE FROM ") + tabela, QStringLiteral("WHERE"), ChaveAntiga(tabela, chave)};
+const TRegistro& Pessoas() {
+    static const TRegistro r{
+        QStringLiteral("pessoas"),
+        {QStringLiteral("SELECT p.*,"),
+         QStringLiteral("  cid.uf, cid.cidade"),
+         QStringLiteral("FROM pessoas  AS p"),
+         QStringLiteral("  LEFT JOIN cidades AS cid ON (cid.codCidade = p.codCidade)"),
+         {},
+         {},
+         QStringLiteral("ORDER BY idPessoa"),
+         {}},
+        {
+            {"idPessoa", ftLargeint, 0, nullptr, Chave | AutoInc | Oculta},
+            {"grupo", ftString, 1, "Grupo"},
+            {"tipo", ftString, 1, "Tipo"},
+            {"razaoSocial", ftString, 45, "Razão Social"},
+            {"nomeFantasia", ftString, 45},
+            {"cpfCnpj", ftString, 18, "CNPJ/CPF"},
+            {"rgIe", ftString, 20, "RG/IE"},
+            {"tel", ftString, 14, nullptr, 0, Telefone},
+            {"cel", ftString, 14, nullptr, 0, Telefone},
+            {"bairro", ftString, 30, nullptr, Oculta},
+            {"logradouro", ftString, 40, nullptr, Oculta},
+            {"numero", ftString, 5, nullptr, Oculta},
+            {"complemento", ftString, 15, nullptr, Oculta},
+            {"cep", ftString, 10, nullptr, Oculta, "00\\.000\\-999;1;_"},
+            {"im", ftString, 15, nullptr, Oculta},
+            {"codCidade", ftString, 7, nullptr, Oculta},
+            {"email", ftString, 100, nullptr, Oculta},
+            {"placaVeiculo", ftString, 9, nullptr, Oculta},
+            {"ufVeiculo", ftString, 2, nullptr, Oculta},
+            {"rntc", ftString, 20, nullptr, Oculta},
+            // The city's state and name, filled by the city lookup; the person keeps codCidade.
+            {"uf", ftString, 2, nullptr, Oculta | Juncao},
+            {"cidade", ftString, 30, nullptr, Oculta | Juncao},
+            {"suframa", ftString, 9, nullptr, Oculta},
+            {"chk", ftString, 1, nullptr, Oculta},
+            {"idOperador", ftLargeint},
+        }};
+    return r;
 }
 
-template <class T> T* Novo(QObject* dono, const char* nome) {
-    auto* o = new T(dono);
-    o->setObjectName(QString::fromLatin1(nome));
-    return o;
+const TRegistro& Licencas() {
+    static const TRegistro r{QStringLiteral("licencas"),
+                             SqlDaPessoa(QStringLiteral("licencas"), QStringLiteral("idLicenca")),
+                             {
+                                 {"idLicenca", ftLargeint, 0, nullptr, Chave | AutoInc | Oculta},
+                                 {"idPessoa", ftLargeint, 0, nullptr, Oculta},
+                                 {"codModulo", ftString, 10, "Cod. Módulo"},
+                                 {"dtLancamento", ftDate, 0, "Dt. Lançamento", 0, Data},
+                                 {"dtInicio", ftDate, 0, "Dt. Inicio", 0, Data},
+                                 {"validade", ftLargeint, 0, "Validade"},
+                                 {"idOperador", ftLargeint, 0, nullptr, Oculta},
+                             }};
+    return r;
+}
+
+const TRegistro& Maquinas() {
+    // A machine has no key of its own: it is found by its person and serial as they were read.
+    static const TRegistro r{QStringLiteral("maquinas"),
+                             SqlDaPessoa(QStringLiteral("maquinas"), QStringLiteral("serial")),
+                             {
+                                 {"idPessoa", ftLargeint, 0, nullptr, Chave | AutoInc | Oculta},
+                                 {"serial", ftString, 30, "Serial", Chave},
+                                 {"descricao", ftString, 255, "Descrição"},
+                                 {"idOperador", ftLargeint},
+                             }};
+    return r;
+}
+
+const TRegistro& Modulos() {
+    static const TRegistro r{QStringLiteral("modulos"),
+                             SqlSimples(QStringLiteral("modulos"), QStringLiteral("codModulo")),
+                             {
+                                 {"codModulo", ftString, 10, "Cod. Módulo", Chave},
+                                 {"descricao", ftString, 255, "Descrição"},
+                                 {"valorAnual", ftLargeint, 0, "Valor Anual"},
+                                 {"idOperador", ftLargeint},
+                             }};
+    return r;
+}
+
+const TRegistro& Cidades() {
+    static const TRegistro r{QStringLiteral("cidades"),
+                             SqlSimples(QStringLiteral("cidades"), QStringLiteral("codCidade")),
+                             {
+                                 {"codCidade", ftString, 7, "Cod. Cidade", Chave},
+                                 {"uf", ftString, 2, "UF"},
+                                 {"cidade", ftString, 30, "Cidade"},
+                                 {"chk", ftString, 1, nullptr, Oculta},
+                             }};
+    return r;
+}
+
+const TRegistro& Empresa() {
+    const char* const cnpj = "00\\.000\\.000\\\\0000\\-00;0;_";
+    const char* const cpf = "000\\.000\\.000\\-00;0;_";
+    const char* const cep = "00\\.000\\-999;0;_";
+    const char* const telefone = "!\\(99\\)0000\\-0000;0;_";
+    static const TRegistro r{QStringLiteral("empresa"),
+                             SqlSimples(QStringLiteral("empresa"), QStringLiteral("razaoSocial")),
+                             {
+                                 {"razaoSocial", ftString, 45, "Razão Social", Chave},
+                                 {"nomeFantasia", ftString, 45, "Nome Fantasia"},
+                                 {"cnpj", ftString, 18, "CNPJ", 0, cnpj},
+                                 {"ie", ftString, 20, "Ins. Estatual"},
+                                 {"im", ftString, 15, "Ins. Municipal"},
+                                 {"cnae", ftString, 7, "CNAE"},
+                                 {"crt", ftInteger, 0, "CRT"},
+                                 {"codCidade", ftString, 7, nullptr, Oculta},
+                                 {"cidade", ftString, 30, "Cidade"},
+                                 {"uf", ftString, 2, "UF"},
+                                 {"bairro", ftString, 30, "Bairro"},
+                                 {"logradouro", ftString, 40, "Logradouro"},
+                                 {"numero", ftString, 5, "Nº"},
+                                 {"complemento", ftString, 15, "Cmpl."},
+                                 {"cep", ftString, 10, "CEP", 0, cep},
+                                 {"tel", ftString, 13, "Telefone", 0, telefone},
+                                 {"email", ftString, 100},
+                                 {"homePage", ftString, 100},
+                                 {"ambiente", ftInteger},
+                                 {"aguardando", ftString, 150},
+                                 {"arquivadas", ftString, 150},
+                                 {"enviar", ftString, 150},
+                                 {"enviadas", ftString, 150},
+                                 {"retorno", ftString, 150},
+                                 {"recusadas", ftString, 150},
+                                 {"Suframa", ftString, 9},
+                                 {"cpf", ftString, 14, nullptr, 0, cpf},
+                                 {"perfil", ftString, 1},
+                                 {"tpAtividade", ftString, 1},
+                                 {"contadorNome", ftString, 45},
+                                 {"contadorCpf", ftString, 14, nullptr, 0, cpf},
+                                 {"contadorCrc", ftString, 11},
+                                 {"contadorCnpj", ftString, 18, nullptr, 0, cnpj},
+                                 {"contadorCodCidade", ftString, 7},
+                                 {"contadoruf", ftString, 2},
+                                 {"contadorcidade", ftString, 30},
+                                 {"contadorBairro", ftString, 30},
+                                 {"contadorLogradouro", ftString, 30},
+                                 {"contadorNumero", ftString, 5},
+                                 {"contadorComplemento", ftString, 15},
+                                 {"contadorCep", ftString, 10, nullptr, 0, cep},
+                                 {"contadorTel", ftString, 13, nullptr, 0, telefone},
+                                 {"contadorFax", ftString, 13, nullptr, 0, telefone},
+                                 {"contadorEMail", ftString, 100},
+                                 {"diaPagamentoICMS", ftInteger},
+                                 {"hash", ftString, 32},
+                                 {"hash2", ftString, 9},
+                                 {"diasAtrazo", ftInteger},
+                                 {"multa", ftFloat},
+                                 {"jurosDia", ftFloat},
+                                 {"lucro", ftString, 1},
+                                 {"nomeResponsavel", ftString, 45, nullptr, Oculta},
+                             }};
+    return r;
 }
 
 } // namespace
@@ -288,14 +411,6 @@ TDM1::TDM1(QObject* parent)
     };
     for (const auto& [consulta, fonte] : ligacoes)
         fonte->SetDataSet(consulta);
-    zqOperadores->SetUpdateObject(zuOperadores);
-    zqGrupos->SetUpdateObject(ZUpdateSQL8);
-    zqPessoas->SetUpdateObject(zuPessoas);
-    zqLicencas->SetUpdateObject(zuLicencas);
-    zqMaquinas->SetUpdateObject(zuMaquinas);
-    zqModulos->SetUpdateObject(zuModulos);
-    zqCidades->SetUpdateObject(zuCidades);
-    zqEmpresa->SetUpdateObject(zuEmpresa);
 
     zqLicencas->SetMasterSource(dsPessoas);
     zqMaquinas->SetMasterSource(dsPessoas);
@@ -325,280 +440,34 @@ void TDM1::zqOperadoresBeforePost(TDataSet& DataSet) {
 }
 
 void TDM1::montaOperadores() {
-    MontaConsulta(*zqOperadores, *ZConnection,
-                  {QStringLiteral("SELECT operadores.*,"),
-                   QStringLiteral("  grupos.descricao, grupos.dados"),
-                   QStringLiteral("FROM operadores"),
-                   QStringLiteral("  LEFT JOIN grupos ON (grupos.idGrupo = operadores.idGrupo)"),
-                   {},
-                   {},
-                   QStringLiteral("ORDER BY idOperador"),
-                   {}},
-                  {
-                      {"idOperador", ftLargeint, 0, nullptr, true, nullptr, AutoInc},
-                      {"log", ftString, 15},
-                      {"descricao", ftString, 25, nullptr, Oculto},
-                      {"codProg", ftString, 5, nullptr, Oculto},
-                      {"pas", ftString, 15, nullptr, Oculto},
-                      {"dados", ftMemo, 0, nullptr, Oculto},
-                      {"idGrupo", ftLargeint, 0, nullptr, Oculto},
-                      {"chk", ftString, 1, nullptr, Oculto},
-                      // The operator's Argon2id password hash; pas keeps no new secret.
-                      {"senhaHash", ftString, 255, nullptr, Oculto},
-                  });
-    // The group's description and permissions come from the join and are never written here.
-    MontaAtualizacao(*zuOperadores,
-                     {QStringLiteral("INSERT INTO operadores"),
-                      QStringLiteral("  (idOperador, idGrupo, log, pas, codProg, chk, senhaHash)"),
-                      QStringLiteral("VALUES"),
-                      QStringLiteral("  (:idOperador, :idGrupo, :log, :pas, :codProg, :chk, :senhaHash)")},
-                     {QStringLiteral("UPDATE operadores SET"), QStringLiteral("  idOperador = :idOperador,"),
-                      QStringLiteral("  idGrupo = :idGrupo,"), QStringLiteral("  log = :log,"),
-                      QStringLiteral("  pas = :pas,"), QStringLiteral("  codProg = :codProg,"),
-                      QStringLiteral("  chk = :chk,"), QStringLiteral("  senhaHash = :senhaHash"),
-                      QStringLiteral("WHERE"),
-                      ChaveAntiga(QStringLiteral("operadores"), QStringLiteral("idOperador"))},
-                     DeleteChave(QStringLiteral("operadores"), QStringLiteral("idOperador")));
+    MontaRegistro(*zqOperadores, *zuOperadores, *ZConnection, Operadores());
 }
 
 void TDM1::montaGrupos() {
-    MontaConsulta(*zqGrupos, *ZConnection, SqlSimples(QStringLiteral("grupos"), QStringLiteral("idGrupo")),
-                  {
-                      {"idGrupo", ftLargeint, 0, nullptr, true, nullptr, AutoInc},
-                      {"descricao", ftString, 25, "Descrição"},
-                      {"dados", ftMemo},
-                      {"chk", ftString, 1},
-                  });
-    const QString tabela = QStringLiteral("grupos");
-    MontaAtualizacao(
-        *ZUpdateSQL8,
-        {QStringLiteral("INSERT INTO grupos"), QStringLiteral("  (idGrupo, descricao, dados, chk)"),
-         QStringLiteral("VALUES"), QStringLiteral("  (:idGrupo, :descricao, :dados, :chk)")},
-        ModifyColunas(tabela, {"idGrupo", "descricao", "dados", "chk"}, QStringLiteral("idGrupo")),
-        DeleteChave(tabela, QStringLiteral("idGrupo")));
+    MontaRegistro(*zqGrupos, *ZUpdateSQL8, *ZConnection, Grupos());
 }
 
 void TDM1::montaPessoas() {
-    // Eight-digit landlines and nine-digit mobiles: the first digit of the number is optional.
-    const char* const telefone = "!\\(99\\)90000-0000;1;_";
-    MontaConsulta(*zqPessoas, *ZConnection,
-                  {QStringLiteral("SELECT p.*,"),
-                   QStringLiteral("  cid.uf, cid.cidade"),
-                   QStringLiteral("FROM pessoas  AS p"),
-                   QStringLiteral("  LEFT JOIN cidades AS cid ON (cid.codCidade = p.codCidade)"),
-                   {},
-                   {},
-                   QStringLiteral("ORDER BY idPessoa"),
-                   {}},
-                  {
-                      {"idPessoa", ftLargeint, 0, nullptr, Oculto, nullptr, AutoInc},
-                      {"grupo", ftString, 1, "Grupo"},
-                      {"tipo", ftString, 1, "Tipo"},
-                      {"razaoSocial", ftString, 45, "Razão Social"},
-                      {"nomeFantasia", ftString, 45},
-                      {"cpfCnpj", ftString, 18, "CNPJ/CPF"},
-                      {"rgIe", ftString, 20, "RG/IE"},
-                      {"tel", ftString, 14, nullptr, true, telefone},
-                      {"cel", ftString, 14, nullptr, true, telefone},
-                      {"bairro", ftString, 30, nullptr, Oculto},
-                      {"logradouro", ftString, 40, nullptr, Oculto},
-                      {"numero", ftString, 5, nullptr, Oculto},
-                      {"complemento", ftString, 15, nullptr, Oculto},
-                      {"cep", ftString, 10, nullptr, Oculto, "00\\.000\\-999;1;_"},
-                      {"im", ftString, 15, nullptr, Oculto},
-                      {"codCidade", ftString, 7, nullptr, Oculto},
-                      {"email", ftString, 100, nullptr, Oculto},
-                      {"placaVeiculo", ftString, 9, nullptr, Oculto},
-                      {"ufVeiculo", ftString, 2, nullptr, Oculto},
-                      {"rntc", ftString, 20, nullptr, Oculto},
-                      {"uf", ftString, 2, nullptr, Oculto},
-                      {"cidade", ftString, 30, nullptr, Oculto},
-                      {"suframa", ftString, 9, nullptr, Oculto},
-                      {"chk", ftString, 1, nullptr, Oculto},
-                      {"idOperador", ftLargeint},
-                  });
-    // uf and cidade come from the join with cidades and are never written.
-    const QStringList colunas{"idPessoa",     "grupo",      "codCidade", "tipo",         "razaoSocial",
-                              "nomeFantasia", "cpfCnpj",    "rgIe",      "im",           "suframa",
-                              "bairro",       "logradouro", "numero",    "complemento",  "cep",
-                              "tel",          "cel",        "email",     "placaVeiculo", "ufVeiculo",
-                              "rntc",         "chk",        "idOperador"};
-    const QString tabela = QStringLiteral("pessoas");
-    MontaAtualizacao(*zuPessoas, InsertColunas(tabela, colunas),
-                     ModifyColunas(tabela, colunas, QStringLiteral("idPessoa")),
-                     DeleteChave(tabela, QStringLiteral("idPessoa")));
+    MontaRegistro(*zqPessoas, *zuPessoas, *ZConnection, Pessoas());
 }
 
 void TDM1::montaLicencas() {
-    const char* const data = "!99/99/0000;1;_";
-    MontaConsulta(*zqLicencas, *ZConnection,
-                  {QStringLiteral("SELECT *"),
-                   {},
-                   QStringLiteral("FROM licencas"),
-                   {},
-                   QStringLiteral("WHERE idPessoa= :idPessoa"),
-                   {},
-                   QStringLiteral("ORDER BY idLicenca"),
-                   {}},
-                  {
-                      {"idLicenca", ftLargeint, 0, nullptr, Oculto, nullptr, AutoInc},
-                      {"idPessoa", ftLargeint, 0, nullptr, Oculto},
-                      {"codModulo", ftString, 10, "Cod. Módulo"},
-                      {"dtLancamento", ftDate, 0, "Dt. Lançamento", true, data},
-                      {"dtInicio", ftDate, 0, "Dt. Inicio", true, data},
-                      {"validade", ftLargeint, 0, "Validade"},
-                      {"idOperador", ftLargeint, 0, nullptr, Oculto},
-                  });
-    const QString tabela = QStringLiteral("licencas");
-    MontaAtualizacao(
-        *zuLicencas,
-        {QStringLiteral("INSERT INTO licencas"),
-         QStringLiteral("  (idLicenca, idPessoa, codModulo, dtInicio, validade, idOperador, dtLancamento)"),
-         QStringLiteral("VALUES"),
-         QStringLiteral("  (:idLicenca, :idPessoa, :codModulo, :dtInicio, :validade, :idOperador, "),
-         QStringLiteral("   :dtLancamento)")},
-        ModifyColunas(
-            tabela,
-            {"idLicenca", "idPessoa", "codModulo", "dtInicio", "validade", "idOperador", "dtLancamento"},
-            QStringLiteral("idLicenca")),
-        DeleteChave(tabela, QStringLiteral("idLicenca")));
+    MontaRegistro(*zqLicencas, *zuLicencas, *ZConnection, Licencas());
 }
 
 void TDM1::montaMaquinas() {
-    MontaConsulta(*zqMaquinas, *ZConnection,
-                  {QStringLiteral("SELECT *"),
-                   {},
-                   QStringLiteral("FROM maquinas"),
-                   {},
-                   QStringLiteral("WHERE idPessoa= :idPessoa"),
-                   {},
-                   QStringLiteral("ORDER BY serial"),
-                   {}},
-                  {
-                      {"idPessoa", ftLargeint, 0, nullptr, Oculto, nullptr, AutoInc},
-                      {"serial", ftString, 30, "Serial"},
-                      {"descricao", ftString, 255, "Descrição"},
-                      {"idOperador", ftLargeint},
-                  });
+    MontaRegistro(*zqMaquinas, *zuMaquinas, *ZConnection, Maquinas());
     zqMaquinas->FieldByName(QStringLiteral("serial")).SetDisplayWidth(30);
-    // A machine has no key of its own: it is found by its person and serial as they were read.
-    const QStringList onde{QStringLiteral("WHERE"), QStringLiteral("  maquinas.idPessoa = :OLD_idPessoa AND"),
-                           QStringLiteral("  maquinas.serial = :OLD_serial")};
-    MontaAtualizacao(
-        *zuMaquinas,
-        {QStringLiteral("INSERT INTO maquinas"),
-         QStringLiteral("  (idPessoa, serial, descricao, idOperador)"), QStringLiteral("VALUES"),
-         QStringLiteral("  (:idPessoa, :serial, :descricao, :idOperador)")},
-        QStringList{QStringLiteral("UPDATE maquinas SET"), QStringLiteral("  idPessoa = :idPessoa,"),
-                    QStringLiteral("  serial = :serial,"), QStringLiteral("  descricao = :descricao,"),
-                    QStringLiteral("  idOperador = :idOperador")} +
-            onde,
-        QStringList{QStringLiteral("DELETE FROM maquinas")} + onde);
 }
 
 void TDM1::montaModulos() {
-    MontaConsulta(*zqModulos, *ZConnection,
-                  SqlSimples(QStringLiteral("modulos"), QStringLiteral("codModulo")),
-                  {
-                      {"codModulo", ftString, 10, "Cod. Módulo"},
-                      {"descricao", ftString, 255, "Descrição"},
-                      {"valorAnual", ftLargeint, 0, "Valor Anual"},
-                      {"idOperador", ftLargeint},
-                  });
-    const QString tabela = QStringLiteral("modulos");
-    MontaAtualizacao(*zuModulos,
-                     {QStringLiteral("INSERT INTO modulos"),
-                      QStringLiteral("  (codModulo, descricao, valorAnual, idOperador)"),
-                      QStringLiteral("VALUES"),
-                      QStringLiteral("  (:codModulo, :descricao, :valorAnual, :idOperador)")},
-                     ModifyColunas(tabela, {"codModulo", "descricao", "valorAnual", "idOperador"},
-                                   QStringLiteral("codModulo")),
-                     DeleteChave(tabela, QStringLiteral("codModulo")));
+    MontaRegistro(*zqModulos, *zuModulos, *ZConnection, Modulos());
 }
 
 void TDM1::montaCidades() {
-    MontaConsulta(*zqCidades, *ZConnection,
-                  SqlSimples(QStringLiteral("cidades"), QStringLiteral("codCidade")),
-                  {
-                      {"codCidade", ftString, 7, "Cod. Cidade"},
-                      {"uf", ftString, 2, "UF"},
-                      {"cidade", ftString, 30, "Cidade"},
-                      {"chk", ftString, 1, nullptr, Oculto},
-                  });
-    const QString tabela = QStringLiteral("cidades");
-    MontaAtualizacao(*zuCidades,
-                     {QStringLiteral("INSERT INTO cidades"), QStringLiteral("  (codCidade, uf, cidade, chk)"),
-                      QStringLiteral("VALUES"), QStringLiteral("  (:codCidade, :uf, :cidade, :chk)")},
-                     ModifyColunas(tabela, {"codCidade", "uf", "cidade", "chk"}, QStringLiteral("codCidade")),
-                     DeleteChave(tabela, QStringLiteral("codCidade")));
+    MontaRegistro(*zqCidades, *zuCidades, *ZConnection, Cidades());
 }
 
 void TDM1::montaEmpresa() {
-    const char* const cnpj = "00\\.000\\.000\\\\0000\\-00;0;_";
-    const char* const cpf = "000\\.000\\.000\\-00;0;_";
-    const char* const cep = "00\\.000\\-999;0;_";
-    const char* const telefone = "!\\(99\\)0000\\-0000;0;_";
-    MontaConsulta(*zqEmpresa, *ZConnection,
-                  SqlSimples(QStringLiteral("empresa"), QStringLiteral("razaoSocial")),
-                  {
-                      {"razaoSocial", ftString, 45, "Razão Social"},
-                      {"nomeFantasia", ftString, 45, "Nome Fantasia"},
-                      {"cnpj", ftString, 18, "CNPJ", true, cnpj},
-                      {"ie", ftString, 20, "Ins. Estatual"},
-                      {"im", ftString, 15, "Ins. Municipal"},
-                      {"cnae", ftString, 7, "CNAE"},
-                      {"crt", ftInteger, 0, "CRT"},
-                      {"codCidade", ftString, 7, nullptr, Oculto},
-                      {"cidade", ftString, 30, "Cidade"},
-                      {"uf", ftString, 2, "UF"},
-                      {"bairro", ftString, 30, "Bairro"},
-                      {"logradouro", ftString, 40, "Logradouro"},
-                      {"numero", ftString, 5, "Nº"},
-                      {"complemento", ftString, 15, "Cmpl."},
-                      {"cep", ftString, 10, "CEP", true, cep},
-                      {"tel", ftString, 13, "Telefone", true, telefone},
-                      {"email", ftString, 100},
-                      {"homePage", ftString, 100},
-                      {"ambiente", ftInteger},
-                      {"aguardando", ftString, 150},
-                      {"arquivadas", ftString, 150},
-                      {"enviar", ftString, 150},
-                      {"enviadas", ftString, 150},
-                      {"retorno", ftString, 150},
-                      {"recusadas", ftString, 150},
-                      {"Suframa", ftString, 9},
-                      {"cpf", ftString, 14, nullptr, true, cpf},
-                      {"perfil", ftString, 1},
-                      {"tpAtividade", ftString, 1},
-                      {"contadorNome", ftString, 45},
-                      {"contadorCpf", ftString, 14, nullptr, true, cpf},
-                      {"contadorCrc", ftString, 11},
-                      {"contadorCnpj", ftString, 18, nullptr, true, cnpj},
-                      {"contadorCodCidade", ftString, 7},
-                      {"contadoruf", ftString, 2},
-                      {"contadorcidade", ftString, 30},
-                      {"contadorBairro", ftString, 30},
-                      {"contadorLogradouro", ftString, 30},
-                      {"contadorNumero", ftString, 5},
-                      {"contadorComplemento", ftString, 15},
-                      {"contadorCep", ftString, 10, nullptr, true, cep},
-                      {"contadorTel", ftString, 13, nullptr, true, telefone},
-                      {"contadorFax", ftString, 13, nullptr, true, telefone},
-                      {"contadorEMail", ftString, 100},
-                      {"diaPagamentoICMS", ftInteger},
-                      {"hash", ftString, 32},
-                      {"hash2", ftString, 9},
-                      {"diasAtrazo", ftInteger},
-                      {"multa", ftFloat},
-                      {"jurosDia", ftFloat},
-                      {"lucro", ftString, 1},
-                      {"nomeResponsavel", ftString, 45, nullptr, Oculto},
-                  });
-    QStringList colunas;
-    for (int i = 0; i < zqEmpresa->FieldCount(); ++i)
-        colunas << zqEmpresa->Fields(i)->FieldName();
-    const QString tabela = QStringLiteral("empresa");
-    MontaAtualizacao(*zuEmpresa, InsertColunas(tabela, colunas),
-                     ModifyColunas(tabela, colunas, QStringLiteral("razaoSocial")),
-                     DeleteChave(tabela, QStringLiteral("razaoSocial")));
+    MontaRegistro(*zqEmpresa, *zuEmpresa, *ZConnection, Empresa());
 }

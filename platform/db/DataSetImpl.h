@@ -28,11 +28,6 @@
 
 namespace dataset {
 
-struct ResultFree {
-    void operator()(MYSQL_RES* r) const { mysql_free_result(r); }
-};
-using ResultPtr = std::unique_ptr<MYSQL_RES, ResultFree>;
-
 struct Column {
     QString name;
     QString table;    // original table

@@ -94,12 +94,7 @@ QByteArray TDataSet::Impl::generated(TDataSetState mode) const {
 qint64 TDataSet::Impl::write(const QByteArray& stmt) {
     if (stmt.trimmed().isEmpty())
         return -1;
-    TZConnection* c = connection();
-    c->RealQuery(stmt);
-    MYSQL* h = c->Handle();
-    if (MYSQL_RES* r = mysql_store_result(h))
-        mysql_free_result(r);
-    return static_cast<qint64>(mysql_affected_rows(h));
+    return connection()->Execute(stmt);
 }
 
 namespace {
@@ -244,7 +239,7 @@ void TDataSet::Impl::checkUnchanged() const {
                   target + QStringLiteral(" WHERE ") + keys.join(QStringLiteral(" AND ")) +
                   QStringLiteral(" FOR UPDATE"))
                      .toUtf8());
-    dataset::ResultPtr r(mysql_store_result(c->Handle()));
+    const ResultPtr r = StoreResult(c->Handle());
     if (!r)
         c->RaiseError();
     if (mysql_num_rows(r.get()) > 1)

@@ -33,7 +33,7 @@ Result TDataSet::Impl::execute() {
     c->RealQuery(texto);
     MYSQL* h = c->Handle();
     Result r;
-    r.res.reset(mysql_store_result(h));
+    r.res = StoreResult(h);
     if (!r.res) {
         if (mysql_field_count(h) != 0)
             c->RaiseError();

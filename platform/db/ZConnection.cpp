@@ -67,20 +67,19 @@ TZConnection::~TZConnection() {
     const QList<TDataSet*> sets = dataSets_;
     for (TDataSet* ds : sets)
         ds->SetConnection(nullptr);
-    if (mysql_)
-        mysql_close(mysql_);
 }
 
 void TZConnection::SetAutoCommit(bool v) {
     autoCommit_ = v;
-    if (mysql_ && mysql_autocommit(mysql_, v) != 0)
+    if (mysql_ && mysql_autocommit(mysql_.get(), v) != 0)
         RaiseError();
 }
 
 void TZConnection::Connect() {
     if (mysql_)
         return;
-    MYSQL* m = mysql_init(nullptr);
+    MysqlPtr owned = NewMysql();
+    MYSQL* m = owned.get();
     if (!m)
         throw Exception(QStringLiteral("mysql_init failed: out of memory"));
     mysql_options(m, MYSQL_SET_CHARSET_NAME, "utf8mb4");
@@ -113,26 +112,26 @@ void TZConnection::Connect() {
         const unsigned err = mysql_errno(m);
         const QString msg = QString::fromUtf8(mysql_error(m));
         lastError_ = err;
-        mysql_close(m);
+        owned.reset();
         // A server out of reach says so in the program's words first; a refused login or an
         // unknown database is the server's own answer and stays as it is.
         if (err >= CR_MIN_ERROR && err <= CR_MAX_ERROR)
             throw Exception(UnreachableMessage(host_, port_) + QChar(13) + msg);
         throw Exception(msg);
     }
-    mysql_ = m;
+    mysql_ = std::move(owned);
     uncommittedWrites_ = false;
     try {
         applySessionSettings();
     } catch (...) {
-        mysql_close(mysql_);
-        mysql_ = nullptr;
+        mysql_.reset();
         throw;
     }
 }
 
 void TZConnection::applySessionSettings() {
-    if (mysql_autocommit(mysql_, autoCommit_) != 0)
+    MYSQL* m = mysql_.get();
+    if (mysql_autocommit(m, autoCommit_) != 0)
         RaiseError();
     // A server configured without strict mode cuts a long text or replaces a character its column
     // cannot hold and reports success; strict, it refuses the statement, so nothing is saved
@@ -140,12 +139,12 @@ void TZConnection::applySessionSettings() {
     static const QByteArray strict = QByteArrayLiteral(
         "SET SESSION sql_mode = IF(FIND_IN_SET('STRICT_TRANS_TABLES', @@SESSION.sql_mode), "
         "@@SESSION.sql_mode, TRIM(LEADING ',' FROM CONCAT(@@SESSION.sql_mode, ',STRICT_TRANS_TABLES')))");
-    if (mysql_real_query(mysql_, strict.constData(), static_cast<unsigned long>(strict.size())) != 0)
+    if (mysql_real_query(m, strict.constData(), static_cast<unsigned long>(strict.size())) != 0)
         RaiseError();
     const QString iso = isolationStatement(isolation_);
     if (!iso.isEmpty()) {
         const QByteArray q = iso.toUtf8();
-        if (mysql_real_query(mysql_, q.constData(), static_cast<unsigned long>(q.size())) != 0)
+        if (mysql_real_query(m, q.constData(), static_cast<unsigned long>(q.size())) != 0)
             RaiseError();
     }
 }
@@ -160,10 +159,9 @@ void TZConnection::Disconnect() {
         }
     }
     if (mysql_) {
-        mysql_close(mysql_);
+        mysql_.reset();
         endTransaction(false);
     }
-    mysql_ = nullptr;
     uncommittedWrites_ = false;
 }
 
@@ -206,10 +204,10 @@ void TZConnection::Rollback() {
     lostChanges_ = false;
     if (!mysql_)
         return;
-    if (mysql_rollback(mysql_) != 0) {
+    if (mysql_rollback(mysql_.get()) != 0) {
         // A connection found dead has lost its transaction already: that is what was asked
         // for, so the next Commit has nothing lost to report.
-        if (connectionLost(mysql_errno(mysql_))) {
+        if (connectionLost(mysql_errno(mysql_.get()))) {
             uncommittedWrites_ = false;
             dropLostConnection();
             return;
@@ -226,16 +224,20 @@ void TZConnection::EndReadTransaction() {
     for (const TDataSet* ds : std::as_const(dataSets_))
         if (ds->State() == dsEdit || ds->State() == dsInsert)
             return;
-    if (mysql_commit(mysql_) != 0)
+    if (mysql_commit(mysql_.get()) != 0)
         return;
     endTransaction(true);
 }
 
 qint64 TZConnection::ExecuteDirect(const QString& sql) {
-    RealQuery(sql.toUtf8());
-    if (MYSQL_RES* r = mysql_store_result(mysql_))
-        mysql_free_result(r);
-    return static_cast<qint64>(mysql_affected_rows(mysql_));
+    return Execute(sql.toUtf8());
+}
+
+qint64 TZConnection::Execute(const QByteArray& sql) {
+    RealQuery(sql);
+    MYSQL* m = mysql_.get();
+    StoreResult(m); // rows nobody asked for: dropped at once
+    return static_cast<qint64>(mysql_affected_rows(m));
 }
 
 QString TZConnection::EscapeString(const QString& text) {
@@ -335,7 +337,7 @@ void TZConnection::RealQuery(const QByteArray& sql) {
 st_mysql* TZConnection::Handle() {
     if (!mysql_)
         Connect();
-    return mysql_;
+    return mysql_.get();
 }
 
 void TZConnection::RegisterDataSet(TDataSet* ds) {
@@ -348,8 +350,9 @@ void TZConnection::UnregisterDataSet(TDataSet* ds) {
 }
 
 void TZConnection::RaiseError() {
-    const unsigned err = mysql_ ? mysql_errno(mysql_) : 0;
-    const QString msg = mysql_ ? QString::fromUtf8(mysql_error(mysql_)) : QStringLiteral("Not connected");
+    MYSQL* m = mysql_.get();
+    const unsigned err = m ? mysql_errno(m) : 0;
+    const QString msg = m ? QString::fromUtf8(mysql_error(m)) : QStringLiteral("Not connected");
     lastError_ = err;
     if (connectionLost(err)) {
         dropLostConnection();
@@ -359,7 +362,7 @@ void TZConnection::RaiseError() {
         // work half written: it is undone whole too, so both end the same way, with a message
         // of the program's own rather than the server's.
         if (err == ER_LOCK_WAIT_TIMEOUT)
-            mysql_rollback(mysql_);
+            mysql_rollback(m);
         // Only a deadlock is worth trying again at once; a lock held that long would make the
         // user wait as long once more.
         transactionRolledBack(RolledBackChangesMessage(), err == ER_LOCK_DEADLOCK);
@@ -395,7 +398,6 @@ void TZConnection::transactionRolledBack(const QString& message, bool conflict) 
 }
 
 void TZConnection::dropLostConnection() {
-    mysql_close(mysql_);
-    mysql_ = nullptr;
+    mysql_.reset();
     transactionRolledBack(LostChangesMessage());
 }

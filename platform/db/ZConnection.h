@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/db/MysqlHandle.h"
+
 #include <QObject>
 #include <QSet>
 #include <QString>
@@ -7,8 +9,6 @@
 #include <QVariant>
 #include <memory>
 
-struct st_mysql;
-struct st_mysql_res;
 class TDataSet;
 
 // Transaction isolation levels. The data module uses tiReadCommitted.
@@ -21,6 +21,9 @@ enum TZTransactIsolationLevel {
 };
 
 // A connection to a MariaDB/MySQL server through the client library.
+//
+// The connection owns its session's handle (MysqlPtr): disconnecting, losing the session and
+// destroying the connection close it; Handle() only lends it.
 //
 // Settings are plain properties, read when the connection is made; changing one while connected
 // takes effect at the next connection. The connection is made by the first operation that
@@ -153,9 +156,11 @@ public:
     // ---- For the dataset layer ------------------------------------------------------------
     // Runs one statement; on failure throws with the client library's message and, when the
     // connection is lost, disconnects. The result (if any) is left for the caller to take with
-    // mysql_store_result on Handle(). Connects first when needed.
+    // StoreResult(Handle()). Connects first when needed.
     void RealQuery(const QByteArray& sql);
-    // The live handle (connects first when needed).
+    // Runs one statement and lets any rows it returns go; returns the rows it touched.
+    qint64 Execute(const QByteArray& sql);
+    // The live handle, lent: the connection keeps owning it (connects first when needed).
     st_mysql* Handle();
     void RegisterDataSet(TDataSet* ds);
     void UnregisterDataSet(TDataSet* ds);
@@ -183,7 +188,7 @@ private:
     bool autoCommit_ = true;
     TZTransactIsolationLevel isolation_ = tiNone;
 
-    st_mysql* mysql_ = nullptr;
+    MysqlPtr mysql_;                 // the one open session; reset closes it
     bool uncommittedWrites_ = false; // a write ran in the open transaction
     bool lostChanges_ = false;       // ... and the server dropped it before a commit
     QString lostMessage_;            // what the next Commit says then

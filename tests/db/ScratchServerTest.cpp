@@ -15,7 +15,7 @@ TEST(ScratchServer, HasConfiguredUserAndCaseInsensitiveTables) {
 
 TEST(ScratchServer, WrongPasswordIsRefused) {
     ServerSettings s = serverSettings();
-    MysqlPtr m(mysql_init(nullptr));
+    MysqlPtr m = NewMysql();
     const QByteArray host = s.host.toUtf8(), user = s.user.toUtf8();
     EXPECT_EQ(mysql_real_connect(m.get(), host.constData(), user.constData(), "not-the-password", nullptr,
                                  s.port, nullptr, 0),

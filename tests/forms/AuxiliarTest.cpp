@@ -29,7 +29,7 @@ protected:
         BancoJanelas::SetUp();
         IdOperadorLogado = QStringLiteral("7");
         // The calling window: a record window, as for every lookup of the program.
-        AbreLista<TlstItens>()->BtnEdit->click();
+        Abre<TlstItens>()->BtnEdit->click();
         ficha = Janela<TfchItens>();
         ASSERT_NE(ficha, nullptr);
     }

@@ -45,7 +45,7 @@ protected:
 
 TEST_F(ListaTest, BuscarNeedsTitleClickFindsPrefixInAnyColumnAsPeopleType) {
     exec(raw(), "INSERT INTO itens (idItem, nome) VALUES (5, 'GESTÃO'), (6, 'Ação Fiscal'), (7, 'Pão')");
-    TlstItens* lista = AbreLista<TlstItens>();
+    TlstItens* lista = Abre<TlstItens>();
     ASSERT_NE(lista, nullptr);
     lista->BtnLocalizar->click();
     ASSERT_EQ(caixas.boxes.size(), 1);
@@ -90,7 +90,7 @@ TEST_F(ListaTest, BuscarNeedsTitleClickFindsPrefixInAnyColumnAsPeopleType) {
 }
 
 TEST_F(ListaTest, TitleClickSortsAscendingEachTimeLookupByItsKey) {
-    TlstItens* lista = AbreLista<TlstItens>();
+    TlstItens* lista = Abre<TlstItens>();
     ClicaTitulo(lista->DBGridEx, "nome");
     EXPECT_EQ(zqItens->SQL()[7], "ORDER BY nome");
     EXPECT_EQ(Nomes(), QStringList({"Alfa", "Alfabeto", "beta", "GAMA"}));
@@ -107,7 +107,7 @@ TEST_F(ListaTest, TitleClickSortsAscendingEachTimeLookupByItsKey) {
 }
 
 TEST_F(ListaTest, ATitleClickWhileTheRecordIsEditedChangesNothing) {
-    TlstItens* lista = AbreLista<TlstItens>();
+    TlstItens* lista = Abre<TlstItens>();
     lista->BtnEdit->click();
     ASSERT_NE(Janela<TfchItens>(), nullptr);
     ASSERT_EQ(zqItens->State(), dsEdit);
@@ -118,7 +118,7 @@ TEST_F(ListaTest, ATitleClickWhileTheRecordIsEditedChangesNothing) {
 }
 
 TEST_F(ListaTest, AReadOnlyQueryRefusesAddEditAndDelete) {
-    TlstItensLeitura* lista = AbreLista<TlstItensLeitura>();
+    TlstItensLeitura* lista = Abre<TlstItensLeitura>();
     ASSERT_TRUE(zrqItens->Active());
     const struct {
         QPushButton* botao;
@@ -141,7 +141,7 @@ TEST_F(ListaTest, AReadOnlyQueryRefusesAddEditAndDelete) {
 
 TEST_F(ListaTest, EmptyListRefusesEditDeleteByButtonKeyDblClick) {
     exec(raw(), "DELETE FROM itens");
-    TlstItens* lista = AbreLista<TlstItens>();
+    TlstItens* lista = Abre<TlstItens>();
     const QString semRegistro = QStringLiteral("Não existe registro para exibir.");
     const QString vazia = QStringLiteral("A tabela não possui registros.");
     const struct {
@@ -180,7 +180,7 @@ TEST_F(ListaTest, EmptyListRefusesEditDeleteByButtonKeyDblClick) {
 }
 
 TEST_F(ListaTest, DeleteAsksRemovesCommitsAndIsIgnoredOutsideTheGrid) {
-    TlstItens* lista = AbreLista<TlstItens>();
+    TlstItens* lista = Abre<TlstItens>();
     lista->BtnEdit->setFocus();
     Tecla(Qt::Key_Delete);
     EXPECT_TRUE(caixas.boxes.isEmpty()) << Caixas();
@@ -196,7 +196,7 @@ TEST_F(ListaTest, DeleteAsksRemovesCommitsAndIsIgnoredOutsideTheGrid) {
 }
 
 TEST_F(ListaTest, KeysActOnceEnterClosesInsertAddsEscDoesNothing) {
-    TlstItens* lista = AbreLista<TlstItens>();
+    TlstItens* lista = Abre<TlstItens>();
     lista->DBGridEx->setFocus();
     Tecla(Qt::Key_Escape);
     EXPECT_EQ(Janela<TlstItens>(), lista);
@@ -223,7 +223,7 @@ TEST_F(ListaTest, KeysActOnceEnterClosesInsertAddsEscDoesNothing) {
 }
 
 TEST_F(ListaTest, ClosingPutsTheQueryBackAndTheNextListStartsUnfiltered) {
-    TlstItens* lista = AbreLista<TlstItens>();
+    TlstItens* lista = Abre<TlstItens>();
     ClicaTitulo(lista->DBGridEx, "nome");
     SQLAddWhere(*zqItens, "i.idGrupo = 1", true);
     EXPECT_EQ(zqItens->RecordCount(), 2);
@@ -234,14 +234,14 @@ TEST_F(ListaTest, ClosingPutsTheQueryBackAndTheNextListStartsUnfiltered) {
     EXPECT_EQ(zqItens->SQL()[6], "ORDER BY i.idItem");
     EXPECT_EQ(zqItens->SQL()[7], "");
 
-    lista = AbreLista<TlstItens>();
+    lista = Abre<TlstItens>();
     EXPECT_EQ(lista->CampoLocalizar, "");
     EXPECT_EQ(zqItens->RecordCount(), 4);
     EXPECT_EQ(Nomes().first(), "Alfa");
 }
 
 TEST_F(ListaTest, ZebraRowsAndSelectedCellInTheSelectionColour) {
-    TlstItens* lista = AbreLista<TlstItens>();
+    TlstItens* lista = Abre<TlstItens>();
     TDBGridEx* grade = lista->DBGridEx;
     grade->SetCorZebrado(QColor(250, 240, 200));
     const int coluna = Coluna(grade, "nome");
@@ -264,7 +264,7 @@ TEST_F(ListaTest, ZebraRowsAndSelectedCellInTheSelectionColour) {
 TEST_F(ListaTest, ARealQueryOfTheDataModuleListsAndSearchesItsRows) {
     exec(raw(), "INSERT INTO modulos (codModulo, descricao, valorAnual) VALUES ('FIN', 'Financeiro', 1200), "
                 "('EST', 'Estoque', 900)");
-    TlstModulosTeste* lista = AbreLista<TlstModulosTeste>();
+    TlstModulosTeste* lista = Abre<TlstModulosTeste>();
     ASSERT_TRUE(DM1->zqModulos->Active());
     EXPECT_EQ(lista->DBGridEx->model()->rowCount(), 2);
     ClicaTitulo(lista->DBGridEx, "codModulo");
@@ -281,7 +281,7 @@ TEST_F(ListaTest, ARealQueryOfTheDataModuleListsAndSearchesItsRows) {
 
 // A real modal box, closed by the user a moment later: the delete is asked once and done once.
 TEST_F(ListaTest, DeleteAsksInARealBoxOnce) {
-    TlstItens* lista = AbreLista<TlstItens>();
+    TlstItens* lista = Abre<TlstItens>();
     lista->DBGridEx->setFocus();
     TQtMessageBoxService caixaReal;
     IMessageBoxService* anterior = SetMessageBoxService(&caixaReal);
@@ -306,7 +306,7 @@ TEST_F(ListaTest, DeleteAsksInARealBoxOnce) {
 TEST_F(ListaTest, ScreenshotsOfTheThreeWindows) {
     const QString pasta = qEnvironmentVariable("VANTORO_SCREENSHOTS");
     pai->resize(760, 420);
-    TlstItens* lista = AbreLista<TlstItens>();
+    TlstItens* lista = Abre<TlstItens>();
     QPixmap figura = pai->grab();
     EXPECT_FALSE(figura.isNull());
     if (!pasta.isEmpty())

@@ -21,7 +21,7 @@ QString coluna(MYSQL* m, const QString& sql, const QString& nome) {
     const QByteArray q = sql.toUtf8();
     if (mysql_real_query(m, q.constData(), static_cast<unsigned long>(q.size())) != 0)
         throw std::runtime_error(std::string(mysql_error(m)) + " in: " + q.toStdString());
-    std::unique_ptr<MYSQL_RES, decltype(&mysql_free_result)> r(mysql_store_result(m), mysql_free_result);
+    const ResultPtr r = StoreResult(m);
     if (!r)
         return {};
     MYSQL_ROW row = mysql_fetch_row(r.get());

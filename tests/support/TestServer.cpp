@@ -39,7 +39,7 @@ ServerSettings serverSettings() {
 
 MysqlPtr connectAdmin() {
     const QString socket = requiredEnv("VANTORO_TEST_SOCKET");
-    MysqlPtr m(mysql_init(nullptr));
+    MysqlPtr m = NewMysql();
     if (!m)
         throw std::runtime_error("mysql_init failed");
     mysql_options(m.get(), MYSQL_SET_CHARSET_NAME, "utf8mb4");
@@ -57,7 +57,7 @@ MysqlPtr connectRaw(const QString& database) {
 }
 
 MysqlPtr connectRaw(const ServerSettings& s, const QString& database) {
-    MysqlPtr m(mysql_init(nullptr));
+    MysqlPtr m = NewMysql();
     if (!m)
         throw std::runtime_error("mysql_init failed");
     mysql_options(m.get(), MYSQL_SET_CHARSET_NAME, "utf8mb4");
@@ -76,8 +76,7 @@ void exec(MYSQL* m, const QString& sql) {
         throw std::runtime_error(std::string(mysql_error(m)) + " in: " + q.toStdString());
     // Drain any result so that the connection is ready for the next statement.
     do {
-        if (MYSQL_RES* r = mysql_store_result(m))
-            mysql_free_result(r);
+        StoreResult(m);
     } while (mysql_next_result(m) == 0);
 }
 
@@ -85,15 +84,14 @@ QString scalar(MYSQL* m, const QString& sql) {
     const QByteArray q = sql.toUtf8();
     if (mysql_real_query(m, q.constData(), static_cast<unsigned long>(q.size())) != 0)
         throw std::runtime_error(std::string(mysql_error(m)) + " in: " + q.toStdString());
-    MYSQL_RES* r = mysql_store_result(m);
+    const ResultPtr r = StoreResult(m);
     if (!r)
         return {};
     QString out;
-    if (MYSQL_ROW row = mysql_fetch_row(r); row && row[0]) {
-        const unsigned long* len = mysql_fetch_lengths(r);
+    if (MYSQL_ROW row = mysql_fetch_row(r.get()); row && row[0]) {
+        const unsigned long* len = mysql_fetch_lengths(r.get());
         out = QString::fromUtf8(row[0], static_cast<qsizetype>(len[0]));
     }
-    mysql_free_result(r);
     return out;
 }
 
@@ -101,7 +99,7 @@ QStringList rows(MYSQL* m, const QString& sql, const QString& nullText) {
     const QByteArray q = sql.toUtf8();
     if (mysql_real_query(m, q.constData(), static_cast<unsigned long>(q.size())) != 0)
         throw std::runtime_error(std::string(mysql_error(m)) + " in: " + q.toStdString());
-    std::unique_ptr<MYSQL_RES, decltype(&mysql_free_result)> r(mysql_store_result(m), mysql_free_result);
+    const ResultPtr r = StoreResult(m);
     QStringList linhas;
     if (!r)
         return linhas;

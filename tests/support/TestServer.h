@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/db/MysqlHandle.h"
+
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -21,10 +23,9 @@ struct ServerSettings {
 // Throws std::runtime_error naming the missing variable when the test command did not set it.
 ServerSettings serverSettings();
 
-struct MysqlCloser {
-    void operator()(MYSQL* m) const { mysql_close(m); }
-};
-using MysqlPtr = std::unique_ptr<MYSQL, MysqlCloser>;
+// The program's own owners of the client library's handles.
+using ::MysqlPtr;
+using ::ResultPtr;
 
 // A raw connection to the scratch server as its administrator (the operating-system user, over
 // the private socket named by VANTORO_TEST_SOCKET), for what the program's user may not do, such
