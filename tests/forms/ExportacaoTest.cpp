@@ -78,7 +78,7 @@ TEST_F(ExportacaoTest, CsvOfAFilteredOrderedListIsReadBackWhole) {
          "CONCAT(ELT(1 + seq % 5, 'Padaria \"Pão\" ', 'Açougue; São João ', 'Mercado\\nNovo ', 'Café ', "
          "'Loja '), LPAD(seq, 6, '0')), IF(seq % 3 = 0, NULL, CONCAT('Fantasia ', seq)), NULL "
          "FROM seq_1_to_100000");
-    auto* lista = AbreLista<TlstPessoasTeste>();
+    auto* lista = Abre<TlstPessoasTeste>();
     SQLAddWhere(*DM1->zqPessoas, "p.grupo = 'C'", true);
     lista->DBGridExTitleClick(DM1->zqPessoas->FindField("razaoSocial"));
     const QString arquivo = pasta.filePath("pessoas.csv");
@@ -116,7 +116,7 @@ TEST_F(ExportacaoTest, CsvOfAFilteredOrderedListIsReadBackWhole) {
 }
 
 TEST_F(ExportacaoTest, CopyPutsTheSelectedRowsOnTheClipboard) {
-    auto* lista = AbreLista<TlstItens>();
+    auto* lista = Abre<TlstItens>();
     TDBGridEx* grade = lista->DBGridEx;
     grade->setFocus();
     Clica(grade->viewport(), grade->visualRect(grade->model()->index(1, 2)).center());
@@ -158,7 +158,7 @@ TEST_F(ExportacaoTest, FormulasGoOutAsTextAndTheFileIsPrivate) {
                     .arg(i == 0 ? "-5" : "NULL")
                     .arg(i == 0 ? "'=1+1'" : "NULL"));
     }
-    auto* lista = AbreLista<TlstItens>();
+    auto* lista = Abre<TlstItens>();
     const QList<TField*> campos = CamposDaGrade(*lista->DBGridEx);
     const int nome = int(campos.indexOf(zqItens->FindField("nome")));
     const int valor = int(campos.indexOf(zqItens->FindField("valor")));
@@ -206,7 +206,7 @@ TEST_F(ExportacaoTest, FormulasGoOutAsTextAndTheFileIsPrivate) {
 }
 
 TEST_F(ExportacaoTest, PrintedListHasTheCaptionAndTheDateOnTop) {
-    AbreLista<TlstItens>();
+    Abre<TlstItens>();
     QPrinter impressora(QPrinter::HighResolution);
     impressora.setOutputFormat(QPrinter::PdfFormat);
     const QString pdf = pasta.filePath("itens.pdf");

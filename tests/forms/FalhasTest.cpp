@@ -33,7 +33,7 @@ protected:
 };
 
 TEST_F(FalhasServidorTest, ServerRestartedUnderTheWindows) {
-    TlstItens* lista = AbreLista<TlstItens>();
+    TlstItens* lista = Abre<TlstItens>();
     zqItens->Locate("nome", "beta");
     Clica(lista->BtnEdit);
     QPointer<TfchItens> ficha = Janela<TfchItens>();
@@ -97,7 +97,7 @@ protected:
 };
 
 TEST_F(DoisProgramasTest, ConnectionLostWhileSavingThenSavedOnce) {
-    TlstItens* lista = AbreLista<TlstItens>();
+    TlstItens* lista = Abre<TlstItens>();
     Clica(lista->BtnAdd);
     TfchItens* ficha = Janela<TfchItens>();
     ASSERT_NE(ficha, nullptr);
@@ -123,7 +123,7 @@ TEST_F(DoisProgramasTest, ConnectionLostWhileSavingThenSavedOnce) {
 }
 
 TEST_F(DoisProgramasTest, AnotherProgramsInsertMeanwhileKeepsBothRows) {
-    TlstItens* lista = AbreLista<TlstItens>();
+    TlstItens* lista = Abre<TlstItens>();
     Clica(lista->BtnAdd);
     TfchItens* ficha = Janela<TfchItens>();
     Ativa();
@@ -150,7 +150,7 @@ TEST_F(DoisProgramasTest, AnotherProgramsInsertMeanwhileKeepsBothRows) {
 // Another program's transaction and this save's wait for each other's rows; the server undoes
 // this one. A new record whose transaction held nothing else is saved once more by itself.
 TEST_F(DoisProgramasTest, ANewRecordUndoneByADeadlockIsSavedOnceMore) {
-    TlstItens* lista = AbreLista<TlstItens>();
+    TlstItens* lista = Abre<TlstItens>();
     Clica(lista->BtnAdd);
     TfchItens* ficha = Janela<TfchItens>();
     Ativa();
@@ -191,7 +191,7 @@ TEST_F(DoisProgramasTest, ANewRecordUndoneByADeadlockIsSavedOnceMore) {
 }
 
 TEST_F(DoisProgramasTest, ARecordEditedHereAndChangedOrDeletedThere) {
-    TlstItens* lista = AbreLista<TlstItens>();
+    TlstItens* lista = Abre<TlstItens>();
     const struct {
         const char* nome;
         const char* la; // what the other program does and commits meanwhile

@@ -20,7 +20,7 @@ class FichaTest : public BancoJanelas {
 protected:
     // The list, then its record window for a new record (Adicionar) or the current one (Editar).
     TfchItens* AbreFicha(bool novo, const QString& nome = {}) {
-        lista = AbreLista<TlstItens>();
+        lista = Abre<TlstItens>();
         if (!nome.isEmpty())
             zqItens->Locate("nome", nome);
         Clica(novo ? lista->BtnAdd : lista->BtnEdit);

@@ -1,14 +1,6 @@
 #include "JanelasTeste.h"
 
 #include "data/UQuery.h"
-#include "support/ConexaoTeste.h"
-#include "support/CatalogoTeste.h"
-#include "support/Pessoa.h"
-#include "util/UArquivo.h"
-#include "util/UMensagens.h"
-
-#include <QApplication>
-#include <QMdiSubWindow>
 
 using namespace testsupport;
 
@@ -47,23 +39,7 @@ void CamposItens(TDataSet& q, TDataSet* grupos) {
 
 } // namespace
 
-void BancoJanelas::SetUp() {
-    SetStatusPause(0);
-    if (ServidorProprio()) {
-        proprio_ = std::make_unique<PrivateServer>();
-        servidor_ = proprio_->settings();
-        banco_ = QStringLiteral("janelas");
-        conexaoPropria_ = connectRaw(servidor_);
-        raw_ = conexaoPropria_.get();
-        exec(raw(), "CREATE DATABASE janelas");
-        exec(raw(), "USE janelas");
-    } else {
-        db_ = std::make_unique<ScratchDatabase>();
-        servidor_ = serverSettings();
-        banco_ = db_->name();
-        raw_ = db_->raw();
-    }
-    CriaTabelasDoCatalogo(raw(), banco_, servidor_);
+void BancoJanelas::Semeia() {
     exec(raw(), "CREATE TABLE gruposItem (idGrupo INT NOT NULL PRIMARY KEY, descricao VARCHAR(20)) "
                 "ENGINE=InnoDB DEFAULT CHARSET=utf8mb4");
     exec(raw(),
@@ -75,9 +51,12 @@ void BancoJanelas::SetUp() {
          "INSERT INTO itens (idItem, nome, valor, data, obs, idGrupo) VALUES "
          "(1, 'Alfa', 10.5, '2024-01-15', 'nota um', 2), (2, 'beta', 20, '2024-02-29', NULL, 1), "
          "(3, 'GAMA', NULL, NULL, 'linha1\\nlinha2', 1), (4, 'Alfabeto', 5, '2023-12-31', NULL, NULL)");
+}
 
-    dm = std::make_unique<TDM1>();
-    ConectaDM1(*dm, banco_, servidor_);
+void BancoJanelas::SetUp() {
+    Programa::SetUp();
+    if (HasFatalFailure())
+        return;
 
     zqGruposItem = new TZQuery(dm.get());
     zqGruposItem->setObjectName(QStringLiteral("zqGruposItem"));
@@ -100,44 +79,13 @@ void BancoJanelas::SetUp() {
     zrqItens->SQL() = SqlItens;
     dsrItens = new TDataSource(dm.get());
     dsrItens->SetDataSet(zrqItens);
-
-    MDI = std::make_unique<TMDI>();
-    pai.reset(TForm::Create<TfrmPaiJanelas>(nullptr));
-    MDI->SetFormPai(pai.get());
-    ASSERT_TRUE(AtivaJanela(pai.get()));
 }
 
 void BancoJanelas::TearDown() {
-    pai.reset();
-    ProcessaLiberacoes();
-    MDI.reset();
-    ConsultaAtual = nullptr;
+    Programa::TearDown();
     zqItens = nullptr;
     dsItens = nullptr;
     zrqItens = nullptr;
     dsrItens = nullptr;
-    dm.reset();
-    conexaoPropria_.reset();
-    db_.reset();
-    proprio_.reset();
-}
-
-QStringList BancoJanelas::Linhas(const QString& sql) {
-    MysqlPtr outra = connectRaw(servidor_, banco_);
-    return rows(outra.get(), sql);
-}
-
-void BancoJanelas::Ativa() {
-    AtivaJanela(pai.get());
-}
-
-void BancoJanelas::ProcessaLiberacoes() {
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-}
-
-std::string BancoJanelas::Caixas() const {
-    QStringList textos;
-    for (const auto& c : caixas.boxes)
-        textos << c.text;
-    return textos.join(QStringLiteral(" | ")).toStdString();
+    zqGruposItem = nullptr;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "schema/UDB.h"
+#include "support/Impressao.h"
 #include "support/TestServer.h"
 #include "util/UArquivo.h"
 
@@ -10,14 +11,6 @@
 #include <QTemporaryDir>
 #include <functional>
 #include <memory>
-#include <ostream>
-
-// Readable failures: gtest prints QString as text.
-QT_BEGIN_NAMESPACE
-inline void PrintTo(const QString& s, std::ostream* os) {
-    *os << '"' << s.toStdString() << '"';
-}
-QT_END_NAMESPACE
 
 namespace provtest {
 

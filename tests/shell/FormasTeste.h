@@ -1,33 +1,19 @@
 #pragma once
 
-// Small forms for the window tests: an MDI parent, children of distinct classes, children that
-// fail while being built, and a child with a menu of its own.
+// Small forms for the window tests: children of distinct classes, children that fail while being
+// built, and a child with a menu of its own, for the MDI parent of support/Programa.h.
 
 #include "platform/ui/UAplicacao.h"
 #include "platform/ui/UForm.h"
 #include "platform/ui/UMDI.h"
+#include "support/Programa.h"
 #include "util/UErro.h"
 
 #include <QAction>
-#include <QMdiArea>
 #include <QMenu>
 #include <QMenuBar>
-#include <QVBoxLayout>
 
-class TfrmPaiTeste : public TForm {
-    Q_OBJECT
-public:
-    explicit TfrmPaiTeste(QWidget* owner = nullptr) : TForm(owner), area_(new QMdiArea(this)) {
-        SetFormStyle(TFormStyle::fsMDIForm);
-        auto* l = new QVBoxLayout(this);
-        l->addWidget(area_);
-        resize(640, 480);
-    }
-    QMdiArea* AreaMDI() const override { return area_; }
-
-private:
-    QMdiArea* area_;
-};
+using testsupport::TfrmPaiTeste;
 
 // A list-like child: maximized, released by its close handler through MDI.
 class TlstTesteA : public TForm {

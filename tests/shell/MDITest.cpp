@@ -2,15 +2,13 @@
 #include "support/ScriptedMessageBox.h"
 
 #include <QApplication>
+#include <QMdiArea>
 #include <QMdiSubWindow>
 #include <gtest/gtest.h>
 
-namespace {
+using testsupport::ProcessaLiberacoes;
 
-// Children are freed after the handler that released them, as the event loop would.
-void ProcessaLiberacoes() {
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-}
+namespace {
 
 class MDITest : public ::testing::Test {
 protected:

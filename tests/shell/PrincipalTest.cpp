@@ -16,11 +16,9 @@
 #include <gtest/gtest.h>
 #include <memory>
 
-namespace {
+using testsupport::ProcessaLiberacoes;
 
-void ProcessaLiberacoes() {
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-}
+namespace {
 
 class PrincipalTest : public ::testing::Test {
 protected:

@@ -111,7 +111,7 @@ TEST_F(GruposTest, ANewGroupHoldsAZeroLinePerMenuItemAtOnce) {
         EXPECT_EQ(achado, controle) << rotulo.toStdString();
     }
 
-    DigitaEm(ficha->DBEditEx1, "todos zero");
+    Escreve(ficha->DBEditEx1, "todos zero");
     Salva(ficha);
     ASSERT_EQ(caixas.boxes.size(), 1) << Caixas();
     EXPECT_EQ(caixas.boxes[0].text, OutroRegistro);
@@ -127,7 +127,7 @@ TEST_F(GruposTest, ANewGroupHoldsAZeroLinePerMenuItemAtOnce) {
 TEST_F(GruposTest, TheGroupAddedAfterYesIsSavedWithTheChecksShown) {
     TfchGrupos* ficha = AbreFicha();
     ASSERT_NE(ficha, nullptr);
-    DigitaEm(ficha->DBEditEx1, "caixa");
+    Escreve(ficha->DBEditEx1, "caixa");
     ClicaMarca(ficha->CheckListBox1, 4);
     ClicaMarca(ficha->CheckListBox1, 5);
     const QString marcadas = Lista({0, 0, 0, 0, 1, 1, 0});
@@ -138,7 +138,7 @@ TEST_F(GruposTest, TheGroupAddedAfterYesIsSavedWithTheChecksShown) {
     EXPECT_EQ(dm->zqGrupos->State(), dsInsert);
     EXPECT_EQ(Marcas(ficha), Estados({0, 0, 0, 0, 1, 1, 0}));
 
-    DigitaEm(ficha->DBEditEx1, "balcao");
+    Escreve(ficha->DBEditEx1, "balcao");
     Salva(ficha);
     EXPECT_EQ(Janela<TfchGrupos>(), nullptr);
     EXPECT_EQ(Linhas("SELECT idGrupo, descricao, dados FROM grupos ORDER BY idGrupo"),
@@ -238,7 +238,7 @@ TEST_F(GruposTest, TheFiscalMenuItemsStayChecked) {
     Clica(ficha->BitMarcar);
     Clica(ficha->BitDesmarcar);
     EXPECT_EQ(Dados(), Lista({0, 0, 0, 0, 0, 0, 0, 1, 1}));
-    DigitaEm(ficha->DBEditEx1, "fiscal");
+    Escreve(ficha->DBEditEx1, "fiscal");
     Salva(ficha);
     FechaTudo();
     EXPECT_EQ(DadosGravados(1), Lista({0, 0, 0, 0, 0, 0, 0, 1, 1}));

@@ -219,7 +219,7 @@ TEST_F(OperadoresTest, PasswordRulesRefuseOrSaveAHashTheLoginTakes) {
                        {ficha->Edit3, c.confirma}};
         for (const auto& d : digitar)
             if (d.texto && *d.texto)
-                DigitaEm(d.caixa, QString::fromUtf8(d.texto));
+                Escreve(d.caixa, QString::fromUtf8(d.texto));
         Clica(ficha->Edit3);
         Tecla(Qt::Key_Return);
         ProcessaLiberacoes();
@@ -278,9 +278,9 @@ TEST_F(OperadoresTest, AnothersPasswordIsSetWithOnesOwnAndTheLoggedInCannotBeDel
         caixas.boxes.clear();
         TfchOperadores* ficha = AbreFicha("ana");
         ASSERT_NE(ficha, nullptr);
-        DigitaEm(ficha->Edit1, c.atual);
-        DigitaEm(ficha->Edit2, "nova1");
-        DigitaEm(ficha->Edit3, "nova1");
+        Escreve(ficha->Edit1, c.atual);
+        Escreve(ficha->Edit2, "nova1");
+        Escreve(ficha->Edit3, "nova1");
         Tecla(Qt::Key_Return);
         ProcessaLiberacoes();
         EXPECT_EQ(Janela<TfchOperadores>() == nullptr, c.salva) << Caixas();
@@ -442,9 +442,9 @@ TEST_F(OperadoresTest, TheBoxesAreEmptiedWhenTheWindowCloses) {
         QPointer<TfchOperadores> ficha = AbreFicha("ana");
         ASSERT_NE(ficha, nullptr);
         VigiaLiberacao vigia(ficha);
-        DigitaEm(ficha->Edit1, "velha");
-        DigitaEm(ficha->Edit2, "Nova-Senha");
-        DigitaEm(ficha->Edit3, "Nova-Senha");
+        Escreve(ficha->Edit1, "velha");
+        Escreve(ficha->Edit2, "Nova-Senha");
+        Escreve(ficha->Edit3, "Nova-Senha");
         m.fecha(ficha);
         ProcessaLiberacoes();
         EXPECT_TRUE(ficha.isNull());
@@ -475,9 +475,9 @@ TEST_F(OperadoresTest, AFailedSaveKeepsTheStoredPasswordForTheRetry) {
         caixas.boxes.clear();
         TfchOperadores* ficha = AbreFicha("ana");
         ASSERT_NE(ficha, nullptr);
-        DigitaEm(ficha->Edit1, "velha");
-        DigitaEm(ficha->Edit2, "Nova-1");
-        DigitaEm(ficha->Edit3, "Nova-1");
+        Escreve(ficha->Edit1, "velha");
+        Escreve(ficha->Edit2, "Nova-1");
+        Escreve(ficha->Edit3, "Nova-1");
         Tecla(Qt::Key_Return);
         ASSERT_EQ(caixas.boxes.size(), 1) << Caixas();
         EXPECT_TRUE(caixas.boxes[0].text.contains("recusado pelo servidor")) << Caixas();
@@ -488,8 +488,8 @@ TEST_F(OperadoresTest, AFailedSaveKeepsTheStoredPasswordForTheRetry) {
         exec(raw(), "DELETE FROM recusas");
         caixas.boxes.clear();
         if (c.desiste) {
-            DigitaEm(ficha->Edit2, "");
-            DigitaEm(ficha->Edit3, "");
+            Escreve(ficha->Edit2, "");
+            Escreve(ficha->Edit3, "");
         }
         Clica(ficha->Edit1);
         Tecla(Qt::Key_Return);
@@ -513,19 +513,19 @@ TEST_F(OperadoresTest, NoTypedPasswordReachesATableTheLogOrABox) {
     TfchOperadores* ficha = AbreFicha();
     ASSERT_NE(ficha, nullptr);
     EscolheGrupo(ficha, 0);
-    DigitaEm(ficha->Edit4, "bia");
-    DigitaEm(ficha->Edit2, senhas[0]);
-    DigitaEm(ficha->Edit3, senhas[0]);
+    Escreve(ficha->Edit4, "bia");
+    Escreve(ficha->Edit2, senhas[0]);
+    Escreve(ficha->Edit3, senhas[0]);
     Tecla(Qt::Key_Return);
     FechaTudo();
     // A refused change, then the change.
     ficha = AbreFicha("ana");
     ASSERT_NE(ficha, nullptr);
-    DigitaEm(ficha->Edit1, senhas[1]);
-    DigitaEm(ficha->Edit2, senhas[2]);
-    DigitaEm(ficha->Edit3, senhas[2]);
+    Escreve(ficha->Edit1, senhas[1]);
+    Escreve(ficha->Edit2, senhas[2]);
+    Escreve(ficha->Edit3, senhas[2]);
     Tecla(Qt::Key_Return);
-    DigitaEm(ficha->Edit1, senhas[3]);
+    Escreve(ficha->Edit1, senhas[3]);
     Tecla(Qt::Key_Return);
     FechaTudo();
     // An operator with an old plain password, saved as it is.
@@ -538,13 +538,13 @@ TEST_F(OperadoresTest, NoTypedPasswordReachesATableTheLogOrABox) {
         Linhas(QStringLiteral("SELECT table_name, column_name FROM information_schema.columns WHERE "
                               "table_schema = '%1' AND data_type IN ('char', 'varchar', 'tinytext', 'text', "
                               "'mediumtext', 'longtext', 'blob', 'longblob')")
-                   .arg(db_.name()));
+                   .arg(Banco()));
     ASSERT_GE(colunas.size(), 10);
     for (const QString& c : colunas) {
         const QStringList partes = c.split('|');
         textos += Linhas(QStringLiteral("SELECT `%2` FROM `%1`").arg(partes[0], partes[1]));
     }
-    for (QDirIterator it(pasta_.path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    for (QDirIterator it(PastaExe(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
          it.hasNext();) {
         QFile arquivo(it.next());
         ASSERT_TRUE(arquivo.open(QIODevice::ReadOnly));
@@ -567,8 +567,8 @@ TEST_F(OperadoresTest, EnterShowsOneRealRefusalBox) {
     InsereOperador(5, "ana", {}, GeraHashSenha("velha"), 1);
     TfchOperadores* ficha = AbreFicha("ana");
     ASSERT_NE(ficha, nullptr);
-    DigitaEm(ficha->Edit2, "nova1");
-    DigitaEm(ficha->Edit3, "nova2");
+    Escreve(ficha->Edit2, "nova1");
+    Escreve(ficha->Edit3, "nova2");
 
     TQtMessageBoxService caixaReal;
     IMessageBoxService* anterior = SetMessageBoxService(&caixaReal);
@@ -597,8 +597,8 @@ TEST_F(OperadoresTest, ScreenshotOfTheRecordWindow) {
     principal->resize(620, 360);
     TfchOperadores* ficha = AbreFicha("ana");
     ASSERT_NE(ficha, nullptr);
-    DigitaEm(ficha->Edit1, "velha");
-    DigitaEm(ficha->Edit2, "Nova-Senha");
+    Escreve(ficha->Edit1, "velha");
+    Escreve(ficha->Edit2, "Nova-Senha");
     QApplication::processEvents();
     const QPixmap figura = principal->grab();
     ASSERT_FALSE(figura.isNull());

@@ -21,7 +21,7 @@ class BuscaCidadesTest : public BancoPessoas {
 protected:
     void SetUp() override {
         BancoPessoas::SetUp();
-        CarregaCidades(raw(), db_.name());
+        CarregaCidades(raw(), Banco());
     }
     // The rows the pick list shows, as "UF|Cidade".
     static QStringList Mostradas(TlstAuxiliar* aux) {

@@ -21,7 +21,7 @@ protected:
         exec(raw(), "SET FOREIGN_KEY_CHECKS = 0");
         exec(raw(), "TRUNCATE TABLE pessoas");
         exec(raw(), "SET FOREIGN_KEY_CHECKS = 1");
-        CarregaCidades(raw(), db_.name());
+        CarregaCidades(raw(), Banco());
         SemeiaPessoas(raw(), 36);
     }
     void Fotografa(QSize tamanho) {
