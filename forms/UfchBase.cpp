@@ -40,7 +40,7 @@ TfchBase::TfchBase(QWidget* owner) : TForm(owner) {
     SetFormStyle(TFormStyle::fsMDIChild);
     SetWindowState(TWindowState::wsMaximized);
     SetBorderIcons(false);
-    SetKeyPreview(true);
+    DefineTeclas();
 
     rolagem_ = new QScrollArea(this);
     rolagem_->setFrameShape(QFrame::NoFrame);
@@ -166,14 +166,13 @@ void TfchBase::FocaPrimeiroControle() {
         primeiro->setFocus();
 }
 
-void TfchBase::FormKeyDown(int& Key, Qt::KeyboardModifiers Shift) {
-    QWidget* foco = QApplication::focusWidget();
-    if (qobject_cast<TDBMemo*>(foco) || qobject_cast<QComboBox*>(foco))
-        return;
-    if (Key == Qt::Key_Return || Key == Qt::Key_Enter)
-        ClickComponent(QStringLiteral("BtnOk"));
-    else if (Key == Qt::Key_Escape)
-        ClickComponent(QStringLiteral("BtnCancel"));
+void TfchBase::DefineTeclas() {
+    // A memo's Enter is a new line and a combo box's Enter picks its item: there the keys are
+    // the control's. The buttons are read when the key comes, so they may be made after this.
+    auto* teclas = new TTeclas(
+        this, [](const QWidget* foco) { return ForaDe<TDBMemo>()(foco) && ForaDe<QComboBox>()(foco); });
+    teclas->Adiciona(TeclasEnter, [this] { ClickComponent(QStringLiteral("BtnOk")); });
+    teclas->Adiciona({QKeySequence(Qt::Key_Escape)}, [this] { ClickComponent(QStringLiteral("BtnCancel")); });
 }
 
 void TfchBase::FormCloseQuery(bool& CanClose) {

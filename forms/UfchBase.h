@@ -58,9 +58,10 @@ protected:
     void FormShow() override;
     void FormCloseQuery(bool& CanClose) override;
     void FormClose(TCloseAction& Action) override;
-    void FormKeyDown(int& Key, Qt::KeyboardModifiers Shift) override;
 
 private:
+    // Enter clicks "Salvar", Esc "Cancelar"; both go to a memo or a combo box that has the focus.
+    void DefineTeclas();
     void FocaPrimeiroControle();
 
     QScrollArea* rolagem_ = nullptr;

@@ -7,52 +7,84 @@
 #include "platform/db/ZConnection.h"
 #include "platform/ui/DBCtrls.h"
 #include "platform/ui/UAplicacao.h"
+#include "platform/ui/UForm.h"
 #include "platform/ui/UImageList.h"
 #include "util/UErro.h"
 #include "util/UString.h"
 
-#include <QApplication>
 #include <QCheckBox>
-#include <QCloseEvent>
-#include <QEventLoop>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QScopedValueRollback>
 #include <QTimer>
 #include <QVBoxLayout>
-
-QPointer<TConsulta> ConsultaAtual;
+#include <functional>
+#include <memory>
 
 namespace {
 
 const QString Grupo = QStringLiteral("Concultas");
 
-// The grid's keys go to the window's handlers before the grid's own.
-class TFiltroTeclas : public QObject {
+// What is typed in the grid is the search, not the grid's own search by first letter.
+class TDigitacao : public QObject {
 public:
-    TFiltroTeclas(QObject* pai, std::function<bool(QKeyEvent*)> trata)
-        : QObject(pai), trata_(std::move(trata)) {}
+    TDigitacao(QObject* pai, std::function<void(QChar)> digita) : QObject(pai), digita_(std::move(digita)) {}
     bool eventFilter(QObject*, QEvent* evento) override {
-        return evento->type() == QEvent::KeyPress && trata_(static_cast<QKeyEvent*>(evento));
+        if (evento->type() != QEvent::KeyPress)
+            return false;
+        const auto* tecla = static_cast<QKeyEvent*>(evento);
+        const QString texto = tecla->text();
+        if (texto.size() != 1 || !(texto[0].isPrint() || texto[0] == QChar(8)) || tecla->key() == Qt::Key_Tab)
+            return false;
+        ExecutaProtegido([&] { digita_(texto[0]); });
+        return true;
     }
 
 private:
-    std::function<bool(QKeyEvent*)> trata_;
+    std::function<void(QChar)> digita_;
 };
+
+// Runs the dialog; on OK hands its dataset, on the row chosen, to escolhida.
+bool Executa(QWidget* chamador, const TListaAuxiliar& lista, TConsulta& consulta,
+             const std::function<void(TDataSet&)>& escolhida) {
+    TlstAuxiliar dialogo(chamador, lista, consulta);
+    if (chamador)
+        dialogo.move(chamador->window()->geometry().center() - dialogo.rect().center());
+    dialogo.CarregarConsulta();
+    if (dialogo.exec() != QDialog::Accepted)
+        return false;
+    escolhida(*dialogo.zrqAuxiliar);
+    return true;
+}
 
 } // namespace
 
-TConsulta::TConsulta(QObject* owner, const QString& nome) : QObject(owner) {
-    setObjectName(nome);
+std::optional<QVariantMap> EscolheNaLista(QWidget* chamador, const TListaAuxiliar& lista,
+                                          TConsulta& consulta) {
+    QVariantMap linha;
+    const bool escolheu = Executa(chamador, lista, consulta, [&](TDataSet& dados) {
+        for (int i = 0; i < dados.FieldCount(); ++i)
+            linha.insert(dados.Fields(i)->FieldName(), dados.Fields(i)->Value());
+    });
+    if (!escolheu)
+        return std::nullopt;
+    return linha;
 }
 
-TlstAuxiliar::TlstAuxiliar(QWidget* owner) : TForm(owner) {
+bool PreencheDaLista(QWidget* chamador, const TListaAuxiliar& lista, TConsulta& consulta,
+                     TDataSet& registro) {
+    return Executa(chamador, lista, consulta, [&](TDataSet& dados) {
+        for (const TColunaCampo& c : lista.Preenche)
+            registro.FieldByName(c.Campo).SetAsString(dados.FieldByName(c.Coluna).AsString());
+    });
+}
+
+TlstAuxiliar::TlstAuxiliar(QWidget* chamador, const TListaAuxiliar& lista, TConsulta& consulta)
+    : QDialog(chamador), SQLModelo(lista.SQL), consulta_(consulta), ocultos_(lista.Ocultos) {
     setObjectName(QStringLiteral("lstAuxiliar"));
-    setWindowTitle(QStringLiteral("Lista Auxiliar"));
-    SetWindowState(TWindowState::wsMaximized);
-    SetKeyPreview(true);
+    setWindowTitle(lista.Titulo);
     resize(698, 426);
+    setWindowState(Qt::WindowMaximized);
 
     zrqAuxiliar = new TZReadOnlyQuery(this);
     zrqAuxiliar->setObjectName(QStringLiteral("zrqAuxiliar"));
@@ -75,8 +107,7 @@ TlstAuxiliar::TlstAuxiliar(QWidget* owner) : TForm(owner) {
     DBGrid1->SetTitlesWithFieldNames(true);
     DBGrid1->setTabKeyNavigation(true);
     DBGrid1->SetDataSource(dsrAuxiliar);
-    DBGrid1->installEventFilter(
-        new TFiltroTeclas(this, [this](QKeyEvent* tecla) { return TeclaNaGrade(tecla); }));
+    DBGrid1->installEventFilter(new TDigitacao(this, [this](QChar c) { DBGrid1KeyPress(c); }));
 
     DBMemo = new TDBMemo(this);
     DBMemo->setObjectName(QStringLiteral("DBMemo"));
@@ -100,6 +131,13 @@ TlstAuxiliar::TlstAuxiliar(QWidget* owner) : TForm(owner) {
                           {505, 8, 90, 29}, largura);
     BtnCancel = Panel1->Botao("BtnCancel", QStringLiteral("Cancelar"), QStringLiteral("Cancelar e Sair"), 8,
                               {598, 8, 90, 29}, largura);
+    for (QPushButton* botao : {BtnOk, BtnCancel}) {
+        // Enter is the dialog's action below, whichever button has the focus.
+        botao->setAutoDefault(false);
+        botao->setDefault(false);
+    }
+    BtnOk->setIcon(ImageList().Picture(7));
+    BtnCancel->setIcon(ImageList().Picture(8));
 
     auto* janela = new QVBoxLayout(this);
     janela->setContentsMargins(0, 0, 0, 0);
@@ -109,77 +147,42 @@ TlstAuxiliar::TlstAuxiliar(QWidget* owner) : TForm(owner) {
     janela->addWidget(edtConsulta);
     janela->addWidget(Panel1);
 
-    connect(BtnOk, &QPushButton::clicked, this, [this] { SetModalResult(mrOk); });
-    connect(BtnCancel, &QPushButton::clicked, this, [this] {
-        SetModalResult(mrCancel);
-        ExecutaProtegido([this] { BtnCancelClick(); });
-    });
+    connect(BtnOk, &QPushButton::clicked, this, &QDialog::accept);
+    connect(BtnCancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(cbConsulta, &QCheckBox::clicked, this,
             [this] { ExecutaProtegido([this] { cbConsultaClick(); }); });
-    connect(DBGrid1, &TDBGrid::dblClick, this, [this] { ExecutaProtegido([this] { DBGrid1DblClick(); }); });
+    connect(DBGrid1, &TDBGrid::dblClick, this, [this] { BtnOk->click(); });
     connect(DBGrid1, &TDBGrid::titleClick, this,
             [this](TField* campo) { ExecutaProtegido([this, campo] { DBGrid1TitleClick(campo); }); });
+    DefineTeclas();
 }
 
-TlstAuxiliar::~TlstAuxiliar() {
-    if (laco_)
-        laco_->quit();
+TlstAuxiliar::~TlstAuxiliar() = default;
+
+void TlstAuxiliar::DefineTeclas() {
+    auto* teclas = new TTeclas(this, ForaDe<TDBMemo>());
+    teclas->Adiciona(TeclasEnter, [this] {
+        // Enter in the grid runs the search typed at once, then chooses its row.
+        if (DBGrid1->hasFocus() && edtConsulta->text() != UltimaConsulta)
+            Timer1Timer();
+        BtnOk->click();
+    });
+    teclas->Adiciona({QKeySequence(Qt::Key_Escape)}, BtnCancel);
+    // Sideways by a column; the row stays.
+    teclas->Adiciona(
+        {QKeySequence(Qt::Key_Left)}, [this] { DBGrid1->ScrollColumns(-1); }, Em<TDBGridEx>());
+    teclas->Adiciona(
+        {QKeySequence(Qt::Key_Right)}, [this] { DBGrid1->ScrollColumns(1); }, Em<TDBGridEx>());
 }
 
-void TlstAuxiliar::FormCreate() {
-    const TImageList& figuras = ImageList();
-    const struct {
-        const char* nome;
-        int figura;
-    } botoes[] = {{"BtnOk", 7}, {"BtnCancel", 8}, {"BtnLocalizar", 11}};
-    for (const auto& b : botoes)
-        if (auto* botao = findChild<QPushButton*>(QString::fromLatin1(b.nome)))
-            botao->setIcon(figuras.Picture(b.figura));
+void TlstAuxiliar::showEvent(QShowEvent* evento) {
+    QDialog::showEvent(evento);
+    if (!evento->spontaneous())
+        DBGrid1->setFocus();
 }
 
-int TlstAuxiliar::ShowModal() {
-    modalResult_ = mrNone;
-    setWindowModality(Qt::ApplicationModal);
-    if (QWidget* dono = Owner())
-        move(dono->window()->geometry().center() - rect().center());
-    showMaximized();
-    activateWindow();
-    QEventLoop laco;
-    const QScopedValueRollback<QEventLoop*> guarda(laco_, &laco);
-    if (isVisible())
-        laco.exec();
-    return modalResult_;
-}
-
-void TlstAuxiliar::SetModalResult(int resultado) {
-    modalResult_ = resultado;
-    if (resultado != mrNone)
-        QMetaObject::invokeMethod(this, &TlstAuxiliar::fechaModal, Qt::QueuedConnection);
-}
-
-void TlstAuxiliar::fechaModal() {
-    if (modalResult_ != mrNone && isVisible())
-        close();
-}
-
-void TlstAuxiliar::closeEvent(QCloseEvent* evento) {
-    // Closed by the window's own frame: as Cancelar.
-    if (modalResult_ == mrNone)
-        modalResult_ = mrCancel;
-    TForm::closeEvent(evento);
-    if (!evento->isAccepted())
-        modalResult_ = mrNone;
-}
-
-void TlstAuxiliar::hideEvent(QHideEvent* evento) {
-    TForm::hideEvent(evento);
-    if (laco_)
-        laco_->quit();
-}
-
-void TlstAuxiliar::FormShow() {
-    CarregarConsulta();
-    DBGrid1->setFocus();
+void TlstAuxiliar::keyPressEvent(QKeyEvent* evento) {
+    QWidget::keyPressEvent(evento);
 }
 
 QString TlstAuxiliar::ChaveTitulo() const {
@@ -189,27 +192,22 @@ QString TlstAuxiliar::ChaveTitulo() const {
 }
 
 void TlstAuxiliar::CarregarConsulta() {
-    SQLModelo = zrqAuxiliar->SQL().Lines();
-    const QString chave = IdOperadorLogado + QLatin1Char('_') + ChaveTitulo();
-    QObject* dono = Owner();
-    const QString nome = (dono ? dono->objectName() : QString()) + QLatin1Char('_') + ChaveTitulo();
-    ConsultaAtual = dono ? dono->findChild<TConsulta*>(nome, Qt::FindDirectChildrenOnly) : nullptr;
-    if (!ConsultaAtual) {
-        ConsultaAtual = new TConsulta(dono, nome);
+    if (!consulta_.Guardada) {
         Consultar();
         return;
     }
+    const QString chave = IdOperadorLogado + QLatin1Char('_') + ChaveTitulo();
     const QVariant guardada = GetConfig(Grupo, chave, false, *zrqAuxiliar->Connection());
     if (guardada.toString() != QLatin1String("True")) {
         Consultar();
         return;
     }
-    edtConsulta->setText(ConsultaAtual->Texto);
-    zrqAuxiliar->SetSortedFields(ConsultaAtual->CampoOrdem);
-    zrqAuxiliar->SetSortType(ConsultaAtual->TipoOrdem);
+    edtConsulta->setText(consulta_.Texto);
+    zrqAuxiliar->SetSortedFields(consulta_.CampoOrdem);
+    zrqAuxiliar->SetSortType(consulta_.TipoOrdem);
     Consultar();
-    if (zrqAuxiliar->BookmarkValid(ConsultaAtual->Marcador))
-        zrqAuxiliar->GotoBookmark(ConsultaAtual->Marcador);
+    if (zrqAuxiliar->BookmarkValid(consulta_.Marcador))
+        zrqAuxiliar->GotoBookmark(consulta_.Marcador);
 }
 
 void TlstAuxiliar::Consultar() {
@@ -224,34 +222,15 @@ void TlstAuxiliar::Consultar() {
         linha.replace(QLatin1String("%%"), padrao);
     zrqAuxiliar->SQL() = linhas;
     zrqAuxiliar->Open();
-    if (ConsultaAtual)
-        ConsultaAtual->Texto = UltimaConsulta;
 }
 
 void TlstAuxiliar::OcultarCampos() {
-    for (const QString& nome : std::as_const(CamposOcultos))
+    for (const QString& nome : std::as_const(ocultos_))
         if (TField* campo = zrqAuxiliar->FindField(nome))
             campo->SetVisible(false);
 }
 
-bool TlstAuxiliar::TeclaNaGrade(QKeyEvent* tecla) {
-    int key = tecla->key();
-    ExecutaProtegido([&] { DBGrid1KeyDown(key); });
-    if (key == 0)
-        return true;
-    const QString texto = tecla->text();
-    if (texto.size() == 1 && (texto[0].isPrint() || texto[0] == QChar(8)) && key != Qt::Key_Tab &&
-        key != Qt::Key_Return && key != Qt::Key_Enter) {
-        ExecutaProtegido([&] { DBGrid1KeyPress(texto[0]); });
-        // The typed characters are the search; the grid's own search by first letter is not.
-        return true;
-    }
-    return false;
-}
-
 void TlstAuxiliar::DBGrid1KeyPress(QChar Key) {
-    if (Key == QChar(9) || Key == QChar(13))
-        return;
     Timer1->stop();
     QString texto = edtConsulta->text();
     if (Key == QChar(8))
@@ -262,53 +241,10 @@ void TlstAuxiliar::DBGrid1KeyPress(QChar Key) {
     Timer1->start();
 }
 
-void TlstAuxiliar::DBGrid1KeyDown(int& Key) {
-    switch (Key) {
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-        if (edtConsulta->text() != UltimaConsulta)
-            Timer1Timer();
-        break;
-    case Qt::Key_Left:
-        Key = 0;
-        DBGrid1->ScrollColumns(-1);
-        break;
-    case Qt::Key_Right:
-        Key = 0;
-        DBGrid1->ScrollColumns(1);
-        break;
-    default:
-        break;
-    }
-}
-
 void TlstAuxiliar::Timer1Timer() {
     // Stopped whatever the search does, so a failing search does not fire again and again.
     Timer1->stop();
     Consultar();
-}
-
-void TlstAuxiliar::FormKeyDown(int& Key, Qt::KeyboardModifiers Shift) {
-    if (qobject_cast<TDBMemo*>(QApplication::focusWidget()))
-        return;
-    if (Key == Qt::Key_Return || Key == Qt::Key_Enter)
-        ClickComponent(QStringLiteral("BtnOk"));
-    else if (Key == Qt::Key_Escape)
-        ClickComponent(QStringLiteral("BtnCancel"));
-    else if (Key == Qt::Key_F3)
-        ClickComponent(QStringLiteral("BtnLocalizar"));
-}
-
-void TlstAuxiliar::DBGrid1DblClick() {
-    try {
-        BtnOk->click();
-    } catch (const std::exception& e) {
-        Encadeia(QStringLiteral("TlstAuxiliar.DBGrid1DblClick"), e);
-    }
-}
-
-void TlstAuxiliar::BtnCancelClick() {
-    Close();
 }
 
 void TlstAuxiliar::DBGrid1TitleClick(TField* Column) {
@@ -318,10 +254,6 @@ void TlstAuxiliar::DBGrid1TitleClick(TField* Column) {
     if (zrqAuxiliar->SortedFields() != coluna)
         zrqAuxiliar->SetSortedFields(coluna);
     zrqAuxiliar->SetSortType(zrqAuxiliar->SortType() == stAscending ? stDescending : stAscending);
-    if (ConsultaAtual) {
-        ConsultaAtual->CampoOrdem = coluna;
-        ConsultaAtual->TipoOrdem = zrqAuxiliar->SortType();
-    }
 }
 
 void TlstAuxiliar::cbConsultaClick() {
@@ -329,17 +261,16 @@ void TlstAuxiliar::cbConsultaClick() {
               *zrqAuxiliar->Connection());
 }
 
-void TlstAuxiliar::FormCloseQuery(bool& CanClose) {
-    CanClose = !Timer1->isActive() && (modalResult_ == mrCancel || zrqAuxiliar->RecordCount() > 0);
-}
-
-void TlstAuxiliar::FormClose(TCloseAction& Action) {
-    if (ConsultaAtual) {
-        ConsultaAtual->Marcador = zrqAuxiliar->Active() ? zrqAuxiliar->GetBookmark() : TBookmark{};
-        if (!cbConsulta->isChecked()) {
-            delete ConsultaAtual;
-            ConsultaAtual = nullptr;
-        }
-    }
-    Action = TCloseAction::caHide;
+void TlstAuxiliar::done(int resultado) {
+    // The search typed is still to run: neither the row chosen nor the one kept would be its.
+    if (Timer1->isActive())
+        return;
+    if (resultado == Accepted && zrqAuxiliar->RecordCount() == 0)
+        return;
+    if (cbConsulta->isChecked())
+        consulta_ = {true, UltimaConsulta, zrqAuxiliar->SortedFields(), zrqAuxiliar->SortType(),
+                     zrqAuxiliar->Active() ? zrqAuxiliar->GetBookmark() : TBookmark{}};
+    else
+        consulta_ = {};
+    QDialog::done(resultado);
 }

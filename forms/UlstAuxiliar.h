@@ -3,56 +3,78 @@
 #include "forms/DBGridEx.h"
 #include "platform/db/DataSet.h"
 #include "platform/db/DataSource.h"
-#include "platform/ui/UForm.h"
 
-#include <QPointer>
+#include <QDialog>
+#include <QList>
 #include <QStringList>
+#include <QVariantMap>
+#include <optional>
 
 class QCheckBox;
 class QLineEdit;
 class QPushButton;
 class QTimer;
+class QWidget;
 class TDBMemo;
 class TBarraBotoes;
 
-// A search kept for the next time the same calling window opens the same lookup: its text,
-// its in-memory order and the row it was on. Owned by the calling window, never shown.
-class TConsulta : public QObject {
-    Q_OBJECT
-public:
-    TConsulta(QObject* owner, const QString& nome);
+// ---- What a record window asks of a pick list -------------------------------------------------
 
+// A column of the chosen row and the field of the caller's record it goes into.
+struct TColunaCampo {
+    QString Coluna;
+    QString Campo;
+};
+
+// A pick list: its caption, its SELECT, where "%%" (inside a string literal) stands for the
+// search pattern, the columns it reads but does not show, and which columns fill which fields.
+struct TListaAuxiliar {
+    QString Titulo;
+    QStringList SQL;
+    QList<TColunaCampo> Preenche;
+    QStringList Ocultos;
+};
+
+// A search the calling window keeps for the next opening of the same pick list: its text, its
+// in-memory order and the row it was on. Kept only when "Armazenar Consulta" was ticked at the
+// last closing, and used only when the operator's stored flag for the list says so. The caller
+// owns it (one for each of its pick lists) and so loses it when it closes.
+struct TConsulta {
+    bool Guardada = false;
+    QString Texto;
     QString CampoOrdem; // the sort column between single quotes, as the query takes it
     TSortType TipoOrdem = stAscending;
-    QString Texto;
     TBookmark Marcador;
 };
 
-// The saved search of the lookup being shown; null when there is none, or once its calling
-// window is gone.
-extern QPointer<TConsulta> ConsultaAtual;
+// Shows the pick list modally over the calling window. Returns the chosen row's columns by
+// name, or nothing when the user cancelled. A failing first search throws, with nothing shown.
+std::optional<QVariantMap> EscolheNaLista(QWidget* chamador, const TListaAuxiliar& lista,
+                                          TConsulta& consulta);
 
-// Modal results of a window shown with ShowModal.
-enum TModalResult { mrNone = 0, mrOk = 1, mrCancel = 2 };
+// As EscolheNaLista, then writes the chosen row's columns into the fields of registro (as text,
+// the way the row shows them), as lista.Preenche says. False when the user cancelled.
+bool PreencheDaLista(QWidget* chamador, const TListaAuxiliar& lista, TConsulta& consulta, TDataSet& registro);
 
-// The modal pick list of the record windows. The caller sets the caption and the SELECT of
-// zrqAuxiliar (where "%%" stands for the search pattern), opens it and calls ShowModal; after
-// mrOk it reads the chosen row's columns from zrqAuxiliar, then frees the window.
+// ---- The dialog ---------------------------------------------------------------------------------
+
+// The modal pick list behind EscolheNaLista.
 //
 // Characters typed in the grid build a search text that runs 1.5 s after the last key (Enter
-// runs it at once); a title click sorts the rows read, flipping the direction each time. With
-// "Armazenar Consulta" ticked at close, the search (text, order, row) is kept for the next
-// opening from the same calling window, if the operator's stored flag says so.
-class TlstAuxiliar : public TForm {
+// runs it at once); a title click sorts the rows read, flipping the direction each time; Left
+// and Right scroll the columns. Enter and "Ok e Sair" choose the current row, and are refused
+// while a search is pending or when no row was found; Esc, "Cancelar" and the frame cancel, and
+// wait for a pending search too.
+class TlstAuxiliar : public QDialog {
     Q_OBJECT
 public:
-    explicit TlstAuxiliar(QWidget* owner = nullptr);
+    TlstAuxiliar(QWidget* chamador, const TListaAuxiliar& lista, TConsulta& consulta);
     ~TlstAuxiliar() override;
 
     TZReadOnlyQuery* zrqAuxiliar = nullptr;
     TDataSource* dsrAuxiliar = nullptr;
+    // The SELECT with "%%" still in it.
     QStringList SQLModelo;
-    QStringList CamposOcultos;
     QString UltimaConsulta;
     QTimer* Timer1 = nullptr;
 
@@ -64,44 +86,32 @@ public:
     TDBMemo* DBMemo = nullptr;
     TDBGridEx* DBGrid1 = nullptr;
 
-    // Shows the window modally and returns how it ended (mrOk or mrCancel).
-    int ShowModal();
-    int ModalResult() const { return modalResult_; }
-    // Ends the modal window with this result once the current event has been handled, if its
-    // close query lets it.
-    void SetModalResult(int resultado);
-
-    void Consultar();
-    void OcultarCampos();
+    // The first search: the kept one when there is one and the stored flag says so.
     void CarregarConsulta();
+    // Runs the search typed.
+    void Consultar();
 
-    void BtnCancelClick();
-    void cbConsultaClick();
-    void DBGrid1DblClick();
-    void DBGrid1KeyDown(int& Key);
+    // The caption with blanks as "_" and no accents: the stored flag's key.
+    QString ChaveTitulo() const;
+
+    // Refused while a search is pending, and an OK when no row was found; keeps or drops the
+    // caller's saved search.
+    void done(int resultado) override;
+
+protected:
+    void showEvent(QShowEvent* evento) override;
+    // Enter and Esc are the dialog's actions, not QDialog's default button and reject.
+    void keyPressEvent(QKeyEvent* evento) override;
+
+private:
+    void DefineTeclas();
+    void OcultarCampos();
+    // A typed character (or Backspace) in the grid: part of the search.
     void DBGrid1KeyPress(QChar Key);
     void DBGrid1TitleClick(TField* Column);
     void Timer1Timer();
+    void cbConsultaClick();
 
-    // The caption with blanks as "_" and no accents: part of the saved search's name and of
-    // the stored flag's key.
-    QString ChaveTitulo() const;
-
-protected:
-    void FormCreate() override;
-    void FormShow() override;
-    void FormKeyDown(int& Key, Qt::KeyboardModifiers Shift) override;
-    void FormCloseQuery(bool& CanClose) override;
-    void FormClose(TCloseAction& Action) override;
-
-    void closeEvent(QCloseEvent* evento) override;
-    void hideEvent(QHideEvent* evento) override;
-
-private:
-    void fechaModal();
-    // The grid's key handlers, before the grid's own; true when the key was consumed.
-    bool TeclaNaGrade(class QKeyEvent* tecla);
-
-    int modalResult_ = mrNone;
-    class QEventLoop* laco_ = nullptr;
+    TConsulta& consulta_;
+    QStringList ocultos_;
 };

@@ -43,7 +43,7 @@ TlstBase::TlstBase(QWidget* owner) : TForm(owner) {
     SetFormStyle(TFormStyle::fsMDIChild);
     SetWindowState(TWindowState::wsMaximized);
     SetBorderStyle(TFormBorderStyle::bsNone);
-    SetKeyPreview(true);
+    DefineTeclas();
     resize(641, 483);
 
     DBGridEx = new TDBGridEx(this);
@@ -267,36 +267,18 @@ void TlstBase::actImprimirExecute() {
     ImprimeLista(*ZQMestre, CamposDaGrade(*DBGridEx), windowTitle(), impressora);
 }
 
-void TlstBase::FormKeyDown(int& Key, Qt::KeyboardModifiers Shift) {
-    SobRotulo(Rotulo("FormKeyDown"), [this, Key] {
-        QWidget* foco = QApplication::focusWidget();
-        if (qobject_cast<TDBMemo*>(foco))
-            return;
-        switch (Key) {
-        case Qt::Key_Return:
-        case Qt::Key_Enter:
-            ClickComponent(QStringLiteral("BtnOk"));
-            break;
-        case Qt::Key_Escape:
-            ClickComponent(QStringLiteral("BtnCancel"));
-            break;
-        case Qt::Key_Insert:
-            ClickComponent(QStringLiteral("BtnAdd"));
-            break;
-        case Qt::Key_Delete:
-            if (qobject_cast<TDBGridEx*>(foco))
-                ClickComponent(QStringLiteral("BtnDelete"));
-            break;
-        case Qt::Key_F2:
-            ClickComponent(QStringLiteral("BtnEdit"));
-            break;
-        case Qt::Key_F3:
-            ClickComponent(QStringLiteral("BtnLocalizar"));
-            break;
-        default:
-            break;
-        }
-    });
+void TlstBase::DefineTeclas() {
+    // A memo keeps its keys; Delete is the grid's alone, so it never deletes from a button. Esc is
+    // no key of a list. The buttons are read when the key comes, so they may be made after this.
+    auto* teclas = new TTeclas(this, ForaDe<TDBMemo>());
+    const auto clica = [this](const char* botao) {
+        return [this, botao] { ClickComponent(QString::fromLatin1(botao)); };
+    };
+    teclas->Adiciona(TeclasEnter, clica("BtnOk"));
+    teclas->Adiciona({QKeySequence(Qt::Key_Insert)}, clica("BtnAdd"));
+    teclas->Adiciona({QKeySequence(Qt::Key_F2)}, clica("BtnEdit"));
+    teclas->Adiciona({QKeySequence(Qt::Key_F3)}, clica("BtnLocalizar"));
+    teclas->Adiciona({QKeySequence(Qt::Key_Delete)}, clica("BtnDelete"), Em<TDBGridEx>());
 }
 
 void TlstBase::FormClose(TCloseAction& Action) {

@@ -9,7 +9,7 @@ class QPushButton;
 class TBarraBotoes;
 
 // The list window of a register: an MDI child showing one query of the data module in a grid,
-// with "Adicionar", "Apagar", "Editar", "Buscar" and "Sair" on a bottom bar and on keys. Adding
+// with "Adicionar", "Apagar", "Editar", "Buscar" and "Sair" on a bottom bar and on keys (TTeclas). Adding
 // and editing put the shared query into insert or edit state and open the register's record
 // window (ClasseFicha), which then works on the very record the list shows.
 //
@@ -67,9 +67,11 @@ protected:
     void FormActivate() override;
     void FormShow() override;
     void FormClose(TCloseAction& Action) override;
-    void FormKeyDown(int& Key, Qt::KeyboardModifiers Shift) override;
 
 private:
+    // Enter clicks "Sair", Insert "Adicionar", F2 "Editar", F3 "Buscar", Delete in the grid
+    // "Apagar".
+    void DefineTeclas();
     bool Gravavel() const;
     void Edita();
 };

@@ -49,25 +49,18 @@ void TfchLicencas::FormCreate() {
 }
 
 void TfchLicencas::BitBtn1Click() {
-    const std::unique_ptr<TlstAuxiliar> lista(TForm::Create<TlstAuxiliar>(this));
-    lista->setWindowTitle(QStringLiteral("Lista auxiliar de Módulos"));
-    lista->zrqAuxiliar->SQL() = QStringList{
-        QStringLiteral("SELECT"),
-        QStringLiteral("  codModulo AS \"Cod. Módulo\","),
-        QStringLiteral("  valorAnual AS \"Valor\","),
-        QStringLiteral("  descricao AS \"Descrição\""),
-        QStringLiteral("FROM modulos"),
-        // What is typed searches the module's name, and its code, which is how the staff
-        // know most modules ("%%" takes the pattern).
-        QStringLiteral("WHERE descricao LIKE '%%' OR codModulo LIKE '%%'"),
-        QStringLiteral("ORDER BY codModulo"),
-    };
-    lista->zrqAuxiliar->Open();
-    if (lista->ShowModal() != mrOk)
-        return;
-    ZQMestre->FieldByName(QStringLiteral("codModulo"))
-        .SetAsString(lista->zrqAuxiliar->FieldByName(QStringLiteral("Cod. Módulo")).AsString());
-    ZQMestre->FieldByName(QStringLiteral("validade")).SetAsInteger(12);
+    // What is typed searches the module's name, and its code, which is how the staff know most
+    // modules.
+    static const TListaAuxiliar modulos{
+        QStringLiteral("Lista auxiliar de Módulos"),
+        {QStringLiteral("SELECT"), QStringLiteral("  codModulo AS \"Cod. Módulo\","),
+         QStringLiteral("  valorAnual AS \"Valor\","), QStringLiteral("  descricao AS \"Descrição\""),
+         QStringLiteral("FROM modulos"), QStringLiteral("WHERE descricao LIKE '%%' OR codModulo LIKE '%%'"),
+         QStringLiteral("ORDER BY codModulo")},
+        {{QStringLiteral("Cod. Módulo"), QStringLiteral("codModulo")}},
+        {}};
+    if (PreencheDaLista(this, modulos, consultaModulos_, *ZQMestre))
+        ZQMestre->FieldByName(QStringLiteral("validade")).SetAsInteger(12);
 }
 
 void TfchLicencas::BtnOkClick(QObject* Sender) {

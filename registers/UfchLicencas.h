@@ -1,6 +1,7 @@
 #pragma once
 
 #include "forms/UfchBase.h"
+#include "forms/UlstAuxiliar.h"
 
 class QPushButton;
 
@@ -24,4 +25,7 @@ public:
 
 protected:
     void FormCreate() override;
+
+private:
+    TConsulta consultaModulos_;
 };

@@ -106,21 +106,17 @@ void TfchOperadores::EsvaziaCaixas() {
 }
 
 void TfchOperadores::btnGruposClick() {
-    std::unique_ptr<TlstAuxiliar> lista(TForm::Create<TlstAuxiliar>(this));
-    lista->setWindowTitle(QStringLiteral("Lista Auxiliar de Grupos de Acesso"));
-    TZReadOnlyQuery& grupos = *lista->zrqAuxiliar;
-    grupos.SQL().Clear();
-    // What is typed searches the group's name ("%%" takes the pattern).
-    for (const char* linha : {"SELECT", "  idGrupo AS \"Id. Grupo\",", "  descricao AS \"Descrição\"",
-                              "FROM grupos", "WHERE descricao LIKE '%%'", "ORDER BY", "  idGrupo"})
-        grupos.SQL().Add(QString::fromUtf8(linha));
-    grupos.Open();
-    if (lista->ShowModal() != mrOk)
-        return;
-    ZQMestre->FieldByName(QStringLiteral("idGrupo"))
-        .SetAsLargeInt(grupos.FieldByName(QStringLiteral("Id. Grupo")).AsLargeInt());
-    ZQMestre->FieldByName(QStringLiteral("descricao"))
-        .SetAsString(grupos.FieldByName(QStringLiteral("Descrição")).AsString());
+    // What is typed searches the group's name.
+    static const TListaAuxiliar grupos{
+        QStringLiteral("Lista Auxiliar de Grupos de Acesso"),
+        {QStringLiteral("SELECT"), QStringLiteral("  idGrupo AS \"Id. Grupo\","),
+         QStringLiteral("  descricao AS \"Descrição\""), QStringLiteral("FROM grupos"),
+         QStringLiteral("WHERE descricao LIKE '%%'"), QStringLiteral("ORDER BY"),
+         QStringLiteral("  idGrupo")},
+        {{QStringLiteral("Id. Grupo"), QStringLiteral("idGrupo")},
+         {QStringLiteral("Descrição"), QStringLiteral("descricao")}},
+        {}};
+    PreencheDaLista(this, grupos, consultaGrupos_, *ZQMestre);
 }
 
 void TfchOperadores::Avisa(const QString& motivo, const QString& consequencia) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "forms/UfchBase.h"
+#include "forms/UlstAuxiliar.h"
 
 class QLineEdit;
 class QPushButton;
@@ -43,4 +44,6 @@ protected:
 private:
     void Avisa(const QString& motivo, const QString& consequencia);
     void EsvaziaCaixas();
+
+    TConsulta consultaGrupos_;
 };

@@ -244,28 +244,19 @@ void TfchPessoas::DBEditEx3KeyPress(QChar& Key) {
 }
 
 void TfchPessoas::BitBtn1Click() {
-    std::unique_ptr<TlstAuxiliar> cidades(TForm::Create<TlstAuxiliar>(this));
-    cidades->setWindowTitle(QStringLiteral("Lista auxiliar de Cidades"));
-    TZReadOnlyQuery& consulta = *cidades->zrqAuxiliar;
-    // What is typed searches the city's name ("%%" takes the pattern): without it a typed
-    // "campinas" left the list on its first row, and Enter stored that one.
-    consulta.SQL() = QStringList{
-        QStringLiteral("SELECT"),       QStringLiteral("  UF,"),
-        QStringLiteral(" Cidade,"),     QStringLiteral("  codCidade AS \"Cod. Cidade\""),
-        QStringLiteral("FROM cidades"), QStringLiteral("WHERE Cidade LIKE '%%'"),
-        QStringLiteral("ORDER BY"),     QStringLiteral("  UF,"),
-        QStringLiteral(" Cidade"),
-    };
-    consulta.Open();
-    if (cidades->ShowModal() != mrOk)
-        return;
-    TDataSet& pessoa = *DM1->zqPessoas;
-    pessoa.FieldByName(QStringLiteral("codCidade"))
-        .SetAsString(consulta.FieldByName(QStringLiteral("Cod. Cidade")).AsString());
-    pessoa.FieldByName(QStringLiteral("uf"))
-        .SetAsString(consulta.FieldByName(QStringLiteral("uf")).AsString());
-    pessoa.FieldByName(QStringLiteral("cidade"))
-        .SetAsString(consulta.FieldByName(QStringLiteral("cidade")).AsString());
+    // What is typed searches the city's name: without it a typed "campinas" left the list on its
+    // first row, and Enter stored that one.
+    static const TListaAuxiliar cidades{
+        QStringLiteral("Lista auxiliar de Cidades"),
+        {QStringLiteral("SELECT"), QStringLiteral("  UF,"), QStringLiteral(" Cidade,"),
+         QStringLiteral("  codCidade AS \"Cod. Cidade\""), QStringLiteral("FROM cidades"),
+         QStringLiteral("WHERE Cidade LIKE '%%'"), QStringLiteral("ORDER BY"), QStringLiteral("  UF,"),
+         QStringLiteral(" Cidade")},
+        {{QStringLiteral("Cod. Cidade"), QStringLiteral("codCidade")},
+         {QStringLiteral("uf"), QStringLiteral("uf")},
+         {QStringLiteral("cidade"), QStringLiteral("cidade")}},
+        {}};
+    PreencheDaLista(this, cidades, consultaCidades_, *DM1->zqPessoas);
 }
 
 void TfchPessoas::BtnOkClick(QObject* Sender) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "forms/UfchBase.h"
+#include "forms/UlstAuxiliar.h"
 
 class QComboBox;
 class QGroupBox;
@@ -68,4 +69,6 @@ private:
     QLabel* Rotulo(const QString& texto, QWidget* controle);
     // The name of another person saved with this CPF/CNPJ (the first one), or empty.
     QString PessoaComODocumento(const QString& documento, const QVariant& idPessoa) const;
+
+    TConsulta consultaCidades_;
 };

@@ -33,7 +33,6 @@ TfrmRenovacoes::TfrmRenovacoes(QWidget* owner) : TForm(owner) {
     setWindowTitle(QStringLiteral("Licenças a vencer"));
     SetFormStyle(TFormStyle::fsMDIChild);
     SetWindowState(TWindowState::wsMaximized);
-    SetKeyPreview(true);
     resize(760, 483);
 
     zqRenovacoes = new TZReadOnlyQuery(this);
@@ -100,6 +99,8 @@ TfrmRenovacoes::TfrmRenovacoes(QWidget* owner) : TForm(owner) {
 
     connect(edDias, &QSpinBox::valueChanged, this, [this] { ExecutaProtegido([this] { Atualiza(); }); });
     connect(BtnOk, &QPushButton::clicked, this, [this] { ExecutaProtegido([this] { Close(); }); });
+    // Enter and Esc leave, as "Sair" does.
+    (new TTeclas(this))->Adiciona(TeclasEnter + QList<QKeySequence>{QKeySequence(Qt::Key_Escape)}, BtnOk);
 }
 
 QString TfrmRenovacoes::ComandoSQL() {
@@ -141,13 +142,4 @@ void TfrmRenovacoes::FormClose(TCloseAction& Action) {
     Action = TCloseAction::caFree;
     zqRenovacoes->Close();
     LiberaForm(this);
-}
-
-void TfrmRenovacoes::FormKeyDown(int& Key, Qt::KeyboardModifiers Shift) {
-    if (Shift & ~Qt::KeypadModifier)
-        return;
-    if (Key == Qt::Key_Return || Key == Qt::Key_Enter || Key == Qt::Key_Escape) {
-        Key = 0;
-        Close();
-    }
 }

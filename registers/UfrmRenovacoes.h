@@ -52,5 +52,4 @@ public:
 protected:
     void FormCreate() override;
     void FormClose(TCloseAction& Action) override;
-    void FormKeyDown(int& Key, Qt::KeyboardModifiers Shift) override;
 };

@@ -93,7 +93,6 @@ TfrmLogin::TfrmLogin(QWidget* owner) : TForm(owner) {
     fonte.setPixelSize(13);
     setFont(fonte);
     resize(255, 162);
-    SetKeyPreview(true);
 
     auto* Panel1 = new QFrame(this);
     Panel1->setObjectName(QStringLiteral("Panel1"));
@@ -140,6 +139,8 @@ TfrmLogin::TfrmLogin(QWidget* owner) : TForm(owner) {
     clique(BtnOk, &TfrmLogin::BtnOkClick);
     clique(BtnCancel, &TfrmLogin::BtnCancelClick);
     clique(BitBtn1, &TfrmLogin::BitBtn1Click);
+    // Enter logs in from either box; Esc is no key of the login.
+    (new TTeclas(this))->Adiciona(TeclasEnter, [this] { BtnOkClick(); });
 }
 
 void TfrmLogin::FormActivate() {
@@ -147,11 +148,6 @@ void TfrmLogin::FormActivate() {
     IdOperadorLogado = QStringLiteral("0");
     if (frmPrincipal)
         frmPrincipal->MainMenu()->DisableAll();
-}
-
-void TfrmLogin::FormKeyDown(int& Key, Qt::KeyboardModifiers Shift) {
-    if (Key == Qt::Key_Return || Key == Qt::Key_Enter)
-        BtnOkClick();
 }
 
 void TfrmLogin::FormClose(TCloseAction& Action) {

@@ -32,7 +32,6 @@ public:
 
 protected:
     void FormActivate() override;
-    void FormKeyDown(int& Key, Qt::KeyboardModifiers Shift) override;
     void FormClose(TCloseAction& Action) override;
 
 private:

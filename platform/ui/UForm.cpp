@@ -8,32 +8,13 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
-#include <QKeyEvent>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
 #include <QPointer>
-#include <QScopedValueRollback>
 #include <memory>
 
 namespace {
-
-// The form a control belongs to: its nearest form ancestor within its window, so an MDI parent's
-// key preview does not see the keys of the child forms inside it.
-const TForm* FormDe(const QWidget* w) {
-    for (; w; w = w->parentWidget()) {
-        if (const auto* f = qobject_cast<const TForm*>(w))
-            return f;
-        // A message box or dialog owned by a form is a window of its own, whose keys are its own.
-        if (w->isWindow())
-            return nullptr;
-    }
-    return nullptr;
-}
-
-// The key event a form's preview has handled and is now delivering to its control: every form
-// lets it pass, so one key press acts once.
-const QEvent* teclaEmEntrega = nullptr;
 
 // A form that is a window of its own tells a screen reader it is one; Qt would describe a plain
 // widget as a filler.
@@ -82,18 +63,6 @@ void TForm::SetWindowState(TWindowState estado) {
         janela->showNormal();
         break;
     }
-}
-
-void TForm::SetKeyPreview(bool ligado) {
-    if (ligado == keyPreview_)
-        return;
-    keyPreview_ = ligado;
-    // Keys go to the focused control first; an application filter is the one place that sees
-    // them before it does, whichever control of the form has the focus.
-    if (ligado)
-        qApp->installEventFilter(this);
-    else
-        qApp->removeEventFilter(this);
 }
 
 void TForm::SetMenu(QMenuBar* menu) {
@@ -179,39 +148,6 @@ void TForm::Coloca() {
     area->setActiveSubWindow(sub);
 }
 
-bool TForm::eventFilter(QObject* objeto, QEvent* evento) {
-    if (evento->type() != QEvent::KeyPress || !keyPreview_ || evento == teclaEmEntrega ||
-        !objeto->isWidgetType())
-        return QWidget::eventFilter(objeto, evento);
-    auto* alvo = static_cast<QWidget*>(objeto);
-    if (FormDe(alvo) != this)
-        return false;
-    // A key first goes to the focused control. A delivery to one of its parents is the travel
-    // of a key that a child form left unhandled, which this form's preview must not take.
-    QWidget* foco = QApplication::focusWidget();
-    if (!foco || foco->window() != window())
-        foco = window()->focusWidget();
-    if (foco && foco != alvo && alvo->isAncestorOf(foco))
-        return false;
-
-    auto* tecla = static_cast<QKeyEvent*>(evento);
-    int key = tecla->key();
-    const QPointer<QWidget> destino(alvo);
-    ExecutaProtegido([&] { FormKeyDown(key, tecla->modifiers()); });
-    if (key == 0 || !destino) {
-        tecla->accept();
-        return true;
-    }
-    // The control gets the key once, here, with Qt's usual travel up its parents; the original
-    // delivery stops. Left to Qt, an unhandled key would come back through this filter at each
-    // parent, after the handler may already have closed the form or moved the focus, and act
-    // again (a login by Enter then ran a second time on a freed form).
-    const QScopedValueRollback<const QEvent*> emEntrega(teclaEmEntrega, evento);
-    QCoreApplication::sendEvent(destino, evento);
-    tecla->accept();
-    return true;
-}
-
 void TForm::showEvent(QShowEvent* evento) {
     QWidget::showEvent(evento);
     if (!evento->spontaneous())
@@ -257,4 +193,42 @@ void TForm::changeEvent(QEvent* evento) {
     // A top-level form is activated by the window system; MDI children by their area.
     if (evento->type() == QEvent::ActivationChange && isWindow() && isActiveWindow())
         Activate();
+}
+
+TTeclas::TTeclas(QWidget* janela, Condicao todas)
+    : QObject(janela), janela_(janela), todas_(std::move(todas)) {
+    connect(qApp, &QApplication::focusChanged, this, &TTeclas::Atualiza);
+}
+
+QAction* TTeclas::Adiciona(const QList<QKeySequence>& teclas, std::function<void()> faz, Condicao quando) {
+    auto* acao = new QAction(janela_);
+    acao->setShortcuts(teclas);
+    acao->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    connect(acao, &QAction::triggered, this, [faz = std::move(faz)] { ExecutaProtegido(faz); });
+    janela_->addAction(acao);
+    teclas_.append({acao, std::move(quando)});
+    Atualiza();
+    return acao;
+}
+
+QAction* TTeclas::Adiciona(const QList<QKeySequence>& teclas, QAbstractButton* botao, Condicao quando) {
+    const QPointer<QAbstractButton> alvo(botao);
+    return Adiciona(
+        teclas,
+        [alvo] {
+            if (alvo)
+                alvo->click();
+        },
+        std::move(quando));
+}
+
+void TTeclas::Atualiza() {
+    // Only the focus inside this window matters: elsewhere the actions cannot fire anyway.
+    const QWidget* foco = QApplication::focusWidget();
+    if (foco && foco != janela_ && !janela_->isAncestorOf(foco))
+        return;
+    const bool todas = !foco || !todas_ || todas_(foco);
+    for (const Tecla& t : std::as_const(teclas_))
+        if (t.acao)
+            t.acao->setEnabled(todas && (!foco || !t.quando || t.quando(foco)));
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QKeySequence>
 #include <QList>
 #include <QMenuBar>
 #include <QPointer>
@@ -7,6 +8,8 @@
 #include <functional>
 #include <type_traits>
 
+class QAbstractButton;
+class QAction;
 class QMdiArea;
 class QMdiSubWindow;
 
@@ -35,8 +38,8 @@ template <class T> TFormClass ClasseDe() {
             [](QWidget* owner) -> TForm* { return new T(owner); }};
 }
 
-// The form base: a window with create, show, activate, close-query, close and key-down handlers
-// (virtuals the concrete forms override), key preview, and "click the component named X".
+// The form base: a window with create, show, activate, close-query and close handlers (virtuals
+// the concrete forms override) and "click the component named X". Its keys are a TTeclas.
 //
 // Construction does not make the owner the Qt parent: TForm::Create places the form once its
 // create handler has run. An MDI child goes into its owner's MDI area (in a QMdiSubWindow that
@@ -68,11 +71,6 @@ public:
     // The minimize, maximize and close buttons of the caption bar (an MDI child's frame).
     bool BorderIcons() const { return borderIcons_; }
     void SetBorderIcons(bool icones) { borderIcons_ = icones; }
-
-    // With key preview the form's FormKeyDown sees every key pressed in any of its controls
-    // before the control does.
-    bool KeyPreview() const { return keyPreview_; }
-    void SetKeyPreview(bool ligado);
 
     // The form's own main menu (not owned here). An MDI child's menu is shown in the MDI
     // parent's menu bar while the child is active; the bar itself stays hidden.
@@ -107,10 +105,6 @@ protected:
     virtual void FormActivate() {}
     virtual void FormCloseQuery(bool& CanClose) {}
     virtual void FormClose(TCloseAction& Action) {}
-    // Key is the Qt key code; setting it to 0 swallows the key.
-    virtual void FormKeyDown(int& Key, Qt::KeyboardModifiers Shift) {}
-
-    bool eventFilter(QObject* objeto, QEvent* evento) override;
     void showEvent(QShowEvent* evento) override;
     void closeEvent(QCloseEvent* evento) override;
     void changeEvent(QEvent* evento) override;
@@ -124,6 +118,58 @@ private:
     TWindowState windowState_ = TWindowState::wsNormal;
     TFormBorderStyle borderStyle_ = TFormBorderStyle::bsSizeable;
     bool borderIcons_ = true;
-    bool keyPreview_ = false;
     bool fechamentoRecusado_ = false;
 };
+
+// Enter on either keyboard block.
+inline const QList<QKeySequence> TeclasEnter = {QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter)};
+
+// The keys of a window, as actions on it. An action fires while the focus is in the window or in
+// one of its controls (Qt::WidgetWithChildrenShortcut), never in a sibling MDI child, which has
+// keys of its own, nor in a dialog or message box the window opens. The shortcut takes the key
+// before the focused control sees it, so one press runs its action once and nothing else.
+//
+// A key that the focused control should have instead (Enter in a memo is a new line) is left to
+// it by a condition on the focused control: while it is false the action is off, and the key goes
+// to the control as if the window had no such key. Conditions are checked as the focus moves.
+//
+// Owned by the window; its actions are the window's children, without names.
+class TTeclas : public QObject {
+    Q_OBJECT
+public:
+    // Whether the key is the window's with this control focused.
+    using Condicao = std::function<bool(const QWidget* foco)>;
+
+    // todas: a condition every key of the window shares (none: always).
+    explicit TTeclas(QWidget* janela, Condicao todas = {});
+
+    // faz runs under the protected call: an error ends in the error box.
+    QAction* Adiciona(const QList<QKeySequence>& teclas, std::function<void()> faz, Condicao quando = {});
+    // The key clicks the button, which ignores it while disabled as it ignores a click.
+    QAction* Adiciona(const QList<QKeySequence>& teclas, QAbstractButton* botao, Condicao quando = {});
+
+private:
+    struct Tecla {
+        QPointer<QAction> acao;
+        Condicao quando;
+    };
+    void Atualiza();
+
+    QWidget* janela_;
+    Condicao todas_;
+    QList<Tecla> teclas_;
+};
+
+// A condition of TTeclas: the focused control is not of type T (nor inside one).
+template <class T> TTeclas::Condicao ForaDe() {
+    return [](const QWidget* foco) {
+        for (const QWidget* w = foco; w && !w->isWindow(); w = w->parentWidget())
+            if (qobject_cast<const T*>(w))
+                return false;
+        return true;
+    };
+}
+// A condition of TTeclas: the focused control is of type T.
+template <class T> TTeclas::Condicao Em() {
+    return [](const QWidget* foco) { return qobject_cast<const T*>(foco) != nullptr; };
+}
