@@ -47,40 +47,7 @@ std::unique_ptr<TField> defaultField(const Column& c) {
 
 } // namespace
 
-// ---- Notifications -------------------------------------------------------------------------------
-
-void TDataSet::Impl::notify(Event e, TField* f) {
-    if (disabled > 0) {
-        suppressed = true;
-        return;
-    }
-    const QList<TDataSource*> list = sources;
-    for (TDataSource* s : list) {
-        switch (e) {
-        case Event::State:
-            emit s->stateChanged();
-            break;
-        case Event::Opened:
-            emit s->opened();
-            break;
-        case Event::Closed:
-            emit s->closed();
-            break;
-        case Event::Data:
-            emit s->dataChanged();
-            break;
-        case Event::Record:
-            emit s->recordChanged();
-            break;
-        case Event::Field:
-            emit s->fieldChanged(f);
-            break;
-        case Event::UpdateData:
-            emit s->updateData();
-            break;
-        }
-    }
-}
+// ---- Impl --------------------------------------------------------------------------------------
 
 void TDataSet::Impl::calcFields() {
     if (!hasCalc)
@@ -97,6 +64,12 @@ void TDataSet::Impl::scrolled() {
     calcFields();
     notify(Event::Record);
     hook(q->AfterScroll);
+}
+
+void TDataSet::Impl::moveTo(int r) {
+    cur = r;
+    bof = eof = false;
+    scrolled();
 }
 
 // ---- TDataSet ----------------------------------------------------------------------------------
@@ -116,7 +89,7 @@ TDataSet::~TDataSet() {
     SetMasterSource(nullptr);
     if (d_->conn)
         d_->conn->UnregisterDataSet(this);
-    const QList<TDataSource*> sources = d_->sources;
+    const QList<TDataSource*> sources = d_->notifier.sources();
     for (TDataSource* s : sources)
         s->SetDataSet(nullptr);
 }
@@ -173,7 +146,7 @@ void TDataSet::Open() {
     d.install(std::move(r));
     d.cur = 0;
     d.bof = true;
-    d.eof = d.data.rows.empty();
+    d.eof = d.store.empty();
     d.state = dsBrowse;
     d.calcFields();
     d.notify(Event::State);
@@ -190,7 +163,7 @@ void TDataSet::Close() {
     d.hook(BeforeClose);
     d.release();
     d.state = dsInactive;
-    d.masterPending = false;
+    d.master.takePending();
     if (d.defaultFields) {
         d.fields.clear();
         d.fieldIndex.clear();
@@ -217,35 +190,31 @@ void TDataSet::Refresh() {
         Cancel();
     // The current record is found again by its key columns (all columns when none is a key).
     std::vector<std::pair<int, RawValue>> key;
-    if (d.cur < d.count()) {
-        char** row = d.data.rows[static_cast<size_t>(d.cur)];
+    if (d.cur < d.store.count()) {
+        char** row = d.store.row(d.cur);
         bool anyKey = false;
-        for (const Column& c : d.data.columns)
+        for (const Column& c : d.store.columns())
             anyKey = anyKey || c.primaryKey;
-        for (int c = 0; c < d.ncols(); ++c)
-            if (!anyKey || d.data.columns[static_cast<size_t>(c)].primaryKey) {
-                const char* p;
-                qsizetype len;
-                key.emplace_back(c, rowstore::cell(row, c, d.ncols(), &p, &len) ? RawValue(QByteArray(p, len))
-                                                                                : std::nullopt);
-            }
+        for (int c = 0; c < d.store.ncols(); ++c)
+            if (!anyKey || d.store.columns()[static_cast<size_t>(c)].primaryKey)
+                key.emplace_back(c, d.store.raw(row, c));
     }
     const int oldCur = d.cur;
     d.reread();
     int found = -1;
-    for (int r = 0; r < d.count() && found < 0 && !key.empty(); ++r) {
+    for (int r = 0; r < d.store.count() && found < 0 && !key.empty(); ++r) {
         bool same = true;
         for (const auto& [c, v] : key) {
             const char* p;
             qsizetype len;
-            const bool has = d.cellAt(r, c, &p, &len);
+            const bool has = d.store.cell(r, c, &p, &len);
             same = same && (has ? v && QByteArrayView(p, len) == QByteArrayView(*v) : !v);
         }
         if (same)
             found = r;
     }
-    d.cur = found >= 0 ? found : std::clamp(oldCur, 0, std::max(d.count() - 1, 0));
-    d.bof = d.eof = d.data.rows.empty();
+    d.cur = found >= 0 ? found : std::clamp(oldCur, 0, std::max(d.store.count() - 1, 0));
+    d.bof = d.eof = d.store.empty();
     d.calcFields();
     d.notify(Event::Data);
     d.hook(AfterScroll);
@@ -261,7 +230,7 @@ void TDataSet::First() {
     const bool moved = d.cur != 0;
     d.cur = 0;
     d.bof = true;
-    d.eof = d.data.rows.empty();
+    d.eof = d.store.empty();
     if (moved)
         d.scrolled();
 }
@@ -269,7 +238,7 @@ void TDataSet::First() {
 void TDataSet::Next() {
     Impl& d = *d_;
     d.checkBrowseMode();
-    if (d.cur + 1 < d.count()) {
+    if (d.cur + 1 < d.store.count()) {
         ++d.cur;
         d.bof = d.eof = false;
         d.scrolled();
@@ -293,11 +262,11 @@ void TDataSet::Prior() {
 void TDataSet::Last() {
     Impl& d = *d_;
     d.checkBrowseMode();
-    const int last = std::max(d.count() - 1, 0);
+    const int last = std::max(d.store.count() - 1, 0);
     const bool moved = d.cur != last;
     d.cur = last;
     d.eof = true;
-    d.bof = d.data.rows.empty();
+    d.bof = d.store.empty();
     if (moved)
         d.scrolled();
 }
@@ -327,29 +296,27 @@ int TDataSet::RecNo() const {
     if (d.state == dsInactive)
         return 0;
     if (d.state == dsInsert)
-        return d.insertPos + 1;
-    return d.data.rows.empty() ? 0 : d.cur + 1;
+        return d.edit.insertPos() + 1;
+    return d.store.empty() ? 0 : d.cur + 1;
 }
 
 void TDataSet::SetRecNo(int recNo) {
     Impl& d = *d_;
     d.checkBrowseMode();
-    if (d.data.rows.empty())
+    if (d.store.empty())
         return;
-    const int target = std::clamp(recNo, 1, d.count()) - 1;
+    const int target = std::clamp(recNo, 1, d.store.count()) - 1;
     if (target == d.cur)
         return;
-    d.cur = target;
-    d.bof = d.eof = false;
-    d.scrolled();
+    d.moveTo(target);
 }
 
 int TDataSet::RecordCount() const {
-    return d_->state == dsInactive ? 0 : d_->count();
+    return d_->state == dsInactive ? 0 : d_->store.count();
 }
 
 bool TDataSet::IsEmpty() const {
-    return d_->data.rows.empty() && d_->state != dsInsert;
+    return d_->store.empty() && d_->state != dsInsert;
 }
 
 TField* TDataSet::AddField(std::unique_ptr<TField> field) {
@@ -393,19 +360,11 @@ bool TDataSet::DefaultFields() const {
 }
 
 TDataSource* TDataSet::MasterSource() const {
-    return d_->master;
+    return d_->master.source();
 }
 
 void TDataSet::SetMasterSource(TDataSource* master) {
-    Impl& d = *d_;
-    for (const auto& c : d.masterLinks)
-        disconnect(c);
-    d.masterLinks.clear();
-    d.master = master;
-    if (!master)
-        return;
-    d.masterLinks << connect(master, &TDataSource::dataChanged, this, &TDataSet::masterChanged);
-    d.masterLinks << connect(master, &TDataSource::recordChanged, this, &TDataSet::masterChanged);
+    d_->master.follow(master, this, [this] { masterChanged(); });
 }
 
 void TDataSet::masterChanged() {
@@ -413,41 +372,40 @@ void TDataSet::masterChanged() {
     if (d.state == dsInactive)
         return;
     if (d.editing()) {
-        d.masterPending = true;
+        d.master.defer();
         return;
     }
     d.reread();
     d.cur = 0;
     d.bof = true;
-    d.eof = d.data.rows.empty();
+    d.eof = d.store.empty();
     d.calcFields();
     d.notify(Event::Data);
     d.hook(AfterScroll);
 }
 
 void TDataSet::DisableControls() {
-    ++d_->disabled;
+    d_->notifier.disable();
 }
 
 void TDataSet::EnableControls() {
     Impl& d = *d_;
-    if (d.disabled == 0 || --d.disabled > 0 || !d.suppressed)
+    if (!d.notifier.enable())
         return;
-    d.suppressed = false;
     d.notify(Event::State);
     d.notify(Event::Data);
 }
 
 int TDataSet::ViewRowCount() const {
     const Impl& d = *d_;
-    return d.state == dsInactive ? 0 : d.count() + (d.state == dsInsert ? 1 : 0);
+    return d.state == dsInactive ? 0 : d.store.count() + (d.state == dsInsert ? 1 : 0);
 }
 
 int TDataSet::ViewRow() const {
     const Impl& d = *d_;
     if (d.state == dsInsert)
-        return d.insertPos;
-    return d.state == dsInactive || d.data.rows.empty() ? -1 : d.cur;
+        return d.edit.insertPos();
+    return d.state == dsInactive || d.store.empty() ? -1 : d.cur;
 }
 
 QVariant TDataSet::ValueAt(int viewRow, const TField& field) const {
@@ -478,12 +436,11 @@ void TDataSet::fieldLayoutChanged() {
 }
 
 void TDataSet::attachDataSource(TDataSource* ds) {
-    if (!d_->sources.contains(ds))
-        d_->sources.append(ds);
+    d_->notifier.attach(ds);
 }
 
 void TDataSet::detachDataSource(TDataSource* ds) {
-    d_->sources.removeAll(ds);
+    d_->notifier.detach(ds);
 }
 
 // ---- Kinds ---------------------------------------------------------------------------------------

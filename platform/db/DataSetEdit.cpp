@@ -3,25 +3,65 @@
 
 using namespace dataset;
 
+// ---- EditBuffer ----------------------------------------------------------------------------------
+
+void EditBuffer::beginEdit(char** row, int ncols) {
+    editRow_ = row;
+    buf_.assign(static_cast<size_t>(ncols), std::nullopt);
+    for (int c = 0; c < ncols; ++c) {
+        const char* p;
+        qsizetype len;
+        if (rowstore::cell(row, c, ncols, &p, &len))
+            buf_[static_cast<size_t>(c)] = QByteArray(p, len);
+    }
+    insertPos_ = -1;
+    modified_ = false;
+}
+
+void EditBuffer::beginInsert(int ncols, int pos) {
+    buf_.assign(static_cast<size_t>(ncols), std::nullopt);
+    editRow_ = nullptr;
+    insertPos_ = pos;
+    modified_ = false;
+}
+
+void EditBuffer::clear() {
+    buf_.clear();
+    editRow_ = nullptr;
+    insertPos_ = -1;
+    modified_ = false;
+}
+
+bool EditBuffer::cell(int col, const char** d, qsizetype* len) const {
+    const RawValue& v = buf_[static_cast<size_t>(col)];
+    if (!v)
+        return false;
+    *d = v->constData();
+    *len = v->size();
+    return true;
+}
+
+void EditBuffer::set(int col, RawValue v) {
+    buf_[static_cast<size_t>(col)] = std::move(v);
+    modified_ = true;
+}
+
+// ---- Impl ----------------------------------------------------------------------------------------
+
 void TDataSet::Impl::leaveEdit() {
-    buf.clear();
-    editRow = nullptr;
-    insertPos = -1;
-    modified = false;
+    edit.clear();
     state = dsBrowse;
 }
 
 void TDataSet::Impl::afterEditEnded() {
-    if (masterPending) {
-        masterPending = false;
+    if (master.takePending())
         q->masterChanged();
-    }
 }
 
 void TDataSet::Impl::checkBrowseMode() {
     checkActive();
     if (editing()) {
-        if (modified)
+        if (edit.modified())
             q->Post();
         else
             q->Cancel();
@@ -32,10 +72,8 @@ void TDataSet::Impl::beginInsert(bool atEnd) {
     checkBrowseMode();
     checkModify();
     hook(q->BeforeInsert);
-    buf.assign(static_cast<size_t>(ncols()), std::nullopt);
-    insertPos = atEnd || data.rows.empty() ? count() : cur;
+    edit.beginInsert(store.ncols(), atEnd || store.empty() ? store.count() : cur);
     state = dsInsert;
-    modified = false;
     calcFields();
     hook(q->OnNewRecord);
     notify(Event::State);
@@ -71,21 +109,13 @@ void TDataSet::Edit() {
     if (d.editing())
         return;
     d.checkModify();
-    if (d.data.rows.empty()) {
+    if (d.store.empty()) {
         Insert();
         return;
     }
     d.hook(BeforeEdit);
-    d.editRow = d.data.rows[static_cast<size_t>(d.cur)];
-    d.buf.assign(static_cast<size_t>(d.ncols()), std::nullopt);
-    for (int c = 0; c < d.ncols(); ++c) {
-        const char* p;
-        qsizetype len;
-        if (rowstore::cell(d.editRow, c, d.ncols(), &p, &len))
-            d.buf[static_cast<size_t>(c)] = QByteArray(p, len);
-    }
+    d.edit.beginEdit(d.store.row(d.cur), d.store.ncols());
     d.state = dsEdit;
-    d.modified = false;
     d.notify(Event::State);
     d.hook(AfterEdit);
 }
@@ -96,7 +126,7 @@ void TDataSet::Cancel() {
         return;
     d.hook(BeforeCancel);
     d.leaveEdit();
-    d.cur = std::clamp(d.cur, 0, std::max(d.count() - 1, 0));
+    d.cur = std::clamp(d.cur, 0, std::max(d.store.count() - 1, 0));
     d.calcFields();
     d.notify(Event::State);
     d.notify(Event::Data);
@@ -105,7 +135,7 @@ void TDataSet::Cancel() {
 }
 
 bool TDataSet::Modified() const {
-    return d_->modified;
+    return d_->edit.modified();
 }
 
 void TDataSet::UpdateRecord() {
@@ -126,8 +156,7 @@ void TDataSet::setRaw(TField& f, std::optional<QByteArray> v) {
         d.fail(QStringLiteral("Dataset not in edit or insert mode"));
     if (f.FieldKind() != fkData || f.ReadOnly())
         throw Exception(QStringLiteral("Field '%1' cannot be modified").arg(f.DisplayLabel()));
-    d.buf[static_cast<size_t>(f.ColumnBinding().column)] = std::move(v);
-    d.modified = true;
+    d.edit.set(f.ColumnBinding().column, std::move(v));
     d.notify(Event::Field, &f);
 }
 
@@ -135,9 +164,7 @@ QVariant TDataSet::oldValue(const TField& f) const {
     const Impl& d = *d_;
     if (d.state == dsInactive || d.state == dsInsert || f.FieldKind() != fkData)
         return {};
-    char** row = d.state == dsEdit
-                     ? d.editRow
-                     : (d.data.rows.empty() ? nullptr : d.data.rows[static_cast<size_t>(d.cur)]);
+    char** row = d.state == dsEdit ? d.edit.editRow() : (d.store.empty() ? nullptr : d.store.row(d.cur));
     const RawValue v = d.rowRaw(row, f);
     return v ? f.FromRaw(v->constData(), v->size()) : QVariant();
 }

@@ -1,18 +1,22 @@
 #pragma once
 
-// The inside of TDataSet, shared by the files that implement it, one per concern:
-//   DataSet.cpp          opening, closing, re-reading, navigation, fields, master link,
-//                        notifications and the views a grid reads
-//   DataSetRead.cpp      the statement, the stored result (row store) and reading its values
-//   DataSetEdit.cpp      the edit buffer: insert, edit, cancel, setting fields
-//   DataSetPost.cpp      writing: update statements, generated statements, post and delete
-//   DataSetSort.cpp      the in-memory sort
-//   DataSetLocate.cpp    Locate and its row tests
-//   DataSetBookmark.cpp  bookmarks
+// The inside of TDataSet, shared by the files that implement it. Impl composes one part per
+// concern, each owning its state together with the functions that change it:
+//   Store       (DataSetRead.cpp)   the rows read and the rows this program wrote, with their
+//                                   places in the server's order (bookmarks)
+//   EditBuffer  (DataSetEdit.cpp)   the record being edited or inserted, column by column
+//   Posting     (DataSetPost.cpp)   the statements that write a record, and what they touched
+//   Ordering    (DataSetSort.cpp)   the in-memory sort; the row tests of Locate
+//               (DataSetLocate.cpp)
+//   MasterLink  (DataSetLink.cpp)   the master data source and a re-read it is owed
+//   Notifier    (DataSetLink.cpp)   the data sources told of every change
+// Impl itself keeps what ties them together (DataSet.cpp): the statement, the fields, the state
+// and the cursor. Bookmarks are in DataSetBookmark.cpp.
 // Nothing outside platform/db includes this header.
 
 #include "platform/db/DataSet.h"
 #include "platform/db/DataSource.h"
+#include "platform/db/MysqlHandle.h"
 #include "platform/db/RowStore.h"
 #include "platform/db/ZConnection.h"
 #include "util/UErro.h"
@@ -24,6 +28,7 @@
 #include <mysql.h>
 #include <optional>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace dataset {
@@ -49,6 +54,9 @@ struct Result {
     std::vector<Column> columns;
     std::vector<char**> rows;
     std::vector<std::unique_ptr<char*[]>> owned;
+
+    // The column of that name, compared without regard to case; -1 when there is none.
+    int columnOf(const QString& name) const;
 };
 
 enum class Event { State, Opened, Closed, Data, Record, Field, UpdateData };
@@ -61,6 +69,142 @@ inline bool isText(const TField& f) {
     return f.DataType() == ftString || f.DataType() == ftMemo;
 }
 
+// The rows held: those read, in the order shown (sorted or not), and those this program wrote,
+// each row with its place in the server's order, which names it for a bookmark.
+class Store {
+public:
+    // Takes a freshly read result; its rows are numbered in the order the server sent them.
+    void install(Result r);
+    // Lets every row go.
+    void clear();
+
+    int ncols() const { return static_cast<int>(data_.columns.size()); }
+    int count() const { return static_cast<int>(data_.rows.size()); }
+    bool empty() const { return data_.rows.empty(); }
+    const std::vector<Column>& columns() const { return data_.columns; }
+    char** row(int r) const { return data_.rows[static_cast<size_t>(r)]; }
+    bool cell(int r, int col, const char** d, qsizetype* len) const {
+        return rowstore::cell(row(r), col, ncols(), d, len);
+    }
+    // A column's raw value in a row of this store; nullopt for NULL, no row or no column.
+    RawValue raw(char** row, int col) const;
+    // The column is its table's auto-increment column.
+    bool autoIncrement(int col) const;
+
+    // A record this program wrote (in `transaction`, when it has a connection), kept in the rows'
+    // layout; it replaces the row at `pos`, or is inserted there as a new row (with the next place
+    // in the server's order).
+    void put(const std::vector<RawValue>& values, std::optional<quint64> transaction, int pos, bool insert);
+    void erase(int pos);
+    // The transaction a row was written in by this program, if it was.
+    std::optional<quint64> writtenIn(char** row) const;
+
+    // Puts the rows in a new order: position i takes the row that was at order[i].
+    void reorder(const std::vector<size_t>& order);
+    bool inServerOrder() const;
+    // Places in the server's order, for bookmarks: that of a row, and the row of a place (-1).
+    quint32 placeOf(int r) const { return ords_[static_cast<size_t>(r)]; }
+    int rowOfPlace(quint32 place) const;
+    quint32 serverPlace(size_t i) const { return ords_[i]; }
+
+private:
+    Result data_;
+    std::vector<quint32> ords_;
+    quint32 nextOrd_ = 0;
+    // Rows this program wrote, with the transaction they were written in: after a rollback such
+    // a row shows values the server no longer holds.
+    std::unordered_map<char**, quint64> writtenIn_;
+};
+
+// The record being edited or inserted: a value per column, the row it started from (for the old
+// values) or the place where the new one is shown.
+class EditBuffer {
+public:
+    // Starts editing a row of ncols columns, with its values.
+    void beginEdit(char** row, int ncols);
+    // Starts a new record of ncols empty columns, shown at row pos.
+    void beginInsert(int ncols, int pos);
+    void clear();
+
+    bool modified() const { return modified_; }
+    char** editRow() const { return editRow_; }
+    int insertPos() const { return insertPos_; }
+    const std::vector<RawValue>& values() const { return buf_; }
+    RawValue value(int col) const { return col >= 0 ? buf_[static_cast<size_t>(col)] : std::nullopt; }
+    bool cell(int col, const char** d, qsizetype* len) const;
+    // A value typed into the record.
+    void set(int col, RawValue v);
+    // A value the server gave the record as it was written (a new key).
+    void written(int col, const QByteArray& v) { buf_[static_cast<size_t>(col)] = v; }
+
+private:
+    std::vector<RawValue> buf_;
+    char** editRow_ = nullptr;
+    int insertPos_ = -1;
+    bool modified_ = false;
+};
+
+// The in-memory sort of the rows read, by one field.
+class Ordering {
+public:
+    const QString& field() const { return field_; }
+    void setField(const QString& name) { field_ = name; }
+    TSortType type() const { return type_; }
+    void setType(TSortType type) { type_ = type; }
+    // The name without the quotes it may be written in; empty for none.
+    QString fieldName() const;
+    // Sorts the store by f (the server's order without one); returns where the row that was at
+    // `current` is now (current itself when it is -1).
+    int apply(Store& store, const TField* f, int current) const;
+
+private:
+    QString field_;
+    TSortType type_ = stAscending;
+};
+
+// Locate's test of one row against one field's value. cellOf reads any field of a row as a view
+// does (lookup and calculated fields included).
+using RowTest = std::function<bool(int)>;
+using CellReader = std::function<bool(const TField&, int, const char**, qsizetype*)>;
+RowTest matcher(const Store& store, const TField& f, const QVariant& value, TLocateOptions options,
+                CellReader cellOf);
+
+// The data source this dataset follows as a detail, and a re-read it owes the master while a
+// record of its own is being edited.
+class MasterLink {
+public:
+    TDataSource* source() const { return master_; }
+    // Follows master (none with nullptr): changed runs when its rows or its record change.
+    void follow(TDataSource* master, QObject* context, const std::function<void()>& changed);
+    // A parameter's value taken from the master's field of that name, if it has one.
+    std::optional<QVariant> paramValue(const QString& name) const;
+    void defer() { pending_ = true; }
+    // Whether a re-read was owed; it is not any more.
+    bool takePending() { return std::exchange(pending_, false); }
+
+private:
+    QPointer<TDataSource> master_;
+    QList<QMetaObject::Connection> links_;
+    bool pending_ = false;
+};
+
+// The data sources linked to the dataset and what they are told.
+class Notifier {
+public:
+    void attach(TDataSource* ds);
+    void detach(TDataSource* ds) { sources_.removeAll(ds); }
+    const QList<TDataSource*>& sources() const { return sources_; }
+    void notify(Event e, TField* f = nullptr);
+    void disable() { ++disabled_; }
+    // Ends one DisableControls; true when the last one ended and changes were held meanwhile.
+    bool enable();
+
+private:
+    QList<TDataSource*> sources_;
+    int disabled_ = 0;
+    bool suppressed_ = false;
+};
+
 } // namespace dataset
 
 struct TDataSet::Impl {
@@ -69,50 +213,73 @@ struct TDataSet::Impl {
     using RawValue = dataset::RawValue;
     using Result = dataset::Result;
 
+    // Writing a record: fills the update object's statements or generates them, runs them, and
+    // turns the server's refusals into the program's words. Reads the rest of the dataset.
+    class Posting {
+    public:
+        explicit Posting(const Impl& d) : d_(d) {}
+        qint64 rowsAffected = 0;
+
+        // Fills an update statement: ":name" is the field's value in `current`, ":OLD_name" its
+        // value in `old`.
+        QByteArray fillStatement(const TSQLStrings& lines,
+                                 const std::function<RawValue(const TField&)>& current,
+                                 const std::function<RawValue(const TField&)>& old) const;
+        // The table written when no update object is given: that of the key columns, else that of
+        // the first column; only its own columns are written, never those read through a join.
+        QString mainTable(QString* database) const;
+        QByteArray generated(TDataSetState mode) const;
+        // Runs a write; returns the rows it touched, or -1 when nothing was sent.
+        qint64 write(const QByteArray& stmt) const;
+        // A record's write that the server refused for an ordinary mistake (a required field left
+        // empty, a key that exists, a text or character its column cannot hold): the same refusal
+        // in the program's words, naming the field by its label. Any other error goes on as it
+        // came.
+        [[noreturn]] void rethrowWriteError(const std::exception& e) const;
+        // Before a modify: reads the edited row again by its key, locked until the transaction
+        // ends, and fails with changedByOthers() when another program deleted it or changed a
+        // value of one of this dataset's fields since it was read, so that the later of two
+        // saves of one record is refused instead of silently overwriting the earlier. Nothing is
+        // checked when the result does not hold the table's key.
+        void checkUnchanged() const;
+        static QString changedByOthers();
+
+    private:
+        QString literal(const TField& f, const RawValue& v) const;
+        std::vector<const TField*> writable(const QString& table) const;
+        QString whereOld(const std::vector<const TField*>& cols, char** oldRow) const;
+
+        const Impl& d_;
+    };
+
     TDataSet* q;
     QPointer<TZConnection> conn;
     TSQLStrings sql;
     TParams params;
     TParsedSQL parsed;
+    bool readOnly = false;
+
     std::vector<std::unique_ptr<TField>> fields;
     QHash<QString, TField*> fieldIndex; // lower-case name
     bool defaultFields = false;
     bool hasCalc = false;
-    TDataSetState state = dsInactive;
-
-    Result data;
-    std::vector<quint32> ords; // the place of each row in the server's order (bookmarks)
-    quint32 nextOrd = 0;
-    int cur = 0;
-    bool eof = true, bof = true;
-
-    // Rows this program wrote, with the transaction they were written in: after a rollback
-    // such a row shows values the server no longer holds.
-    std::unordered_map<char**, quint64> postedIn;
-
-    std::vector<RawValue> buf; // edit buffer, per column
-    char** editRow = nullptr;  // the row being edited, for old values
-    int insertPos = -1;
-    bool modified = false;
     std::vector<RawValue> calc; // calculated fields' values, per field
     bool inCalc = false;
     mutable QByteArray scratch;
 
-    qint64 rowsAffected = 0;
-    bool readOnly = false;
-    QPointer<TDataSource> master;
-    QList<QMetaObject::Connection> masterLinks;
-    bool masterPending = false;
-    QString sortField;
-    TSortType sortType = stAscending;
-    QList<TDataSource*> sources;
-    int disabled = 0;
-    bool suppressed = false;
+    TDataSetState state = dsInactive;
+    int cur = 0;
+    bool eof = true, bof = true;
+
+    dataset::Store store;
+    dataset::EditBuffer edit;
+    Posting posting{*this};
+    dataset::Ordering ordering;
+    dataset::MasterLink master;
+    dataset::Notifier notifier;
 
     explicit Impl(TDataSet* owner) : q(owner) {}
 
-    int ncols() const { return static_cast<int>(data.columns.size()); }
-    int count() const { return static_cast<int>(data.rows.size()); }
     bool editing() const { return state == dsEdit || state == dsInsert; }
 
     QString prefix() const {
@@ -135,23 +302,23 @@ struct TDataSet::Impl {
     }
 
     // ---- Notifications and hooks (DataSet.cpp) ----------------------------------------------------
-    void notify(Event e, TField* f = nullptr);
+    void notify(Event e, TField* f = nullptr) { notifier.notify(e, f); }
     void hook(const TDataSetNotifyEvent& h) {
         if (h)
             h(*q);
     }
     void calcFields();
     void scrolled();
+    // The cursor on row r, neither before the first nor after the last.
+    void moveTo(int r);
 
-    // ---- Statement and row store (DataSetRead.cpp) ------------------------------------------------
-    QVariant paramValue(const TParam& p) const;
+    // ---- Statement and rows read (DataSetRead.cpp) ------------------------------------------------
     QByteArray statement() const;
     // Runs the statement and stores its whole result.
     Result execute();
     static bool layoutHolds(MYSQL_RES* res, MYSQL_ROW row, int n);
     // The safe path for a client library whose stored rows are laid out otherwise.
     static Result copied(Result r);
-    int columnOf(const QString& name, const Result& r) const;
     void bindFields(const Result& r);
     void install(Result r);
     void reindexFields();
@@ -163,9 +330,6 @@ struct TDataSet::Impl {
     void release();
 
     // ---- Values (DataSetRead.cpp) ----------------------------------------------------------------
-    bool cellAt(int row, int col, const char** d, qsizetype* len) const {
-        return rowstore::cell(data.rows[static_cast<size_t>(row)], col, ncols(), d, len);
-    }
     static bool rawOf(const RawValue& v, const char** d, qsizetype* len) {
         if (!v)
             return false;
@@ -177,37 +341,8 @@ struct TDataSet::Impl {
     bool viewCell(int viewRow, int col, const char** d, qsizetype* len) const;
     bool lookupValue(const TField& f, int viewRow, const char** d, qsizetype* len) const;
     bool fieldCell(const TField& f, int viewRow, const char** d, qsizetype* len) const;
-    RawValue rowRaw(char** row, const TField& f) const;
-    // The column is its table's auto-increment column: fields made from the result carry no flag
-    // of their own, yet a generated insert must read the new key back.
-    bool autoIncrementColumn(int c) const;
-    RawValue bufRaw(const TField& f) const;
-
-    // ---- Writing (DataSetPost.cpp) ----------------------------------------------------------------
-    QString literal(const TField& f, const RawValue& v) const;
-    // Fills an update statement: ":name" is the field's value in `current`, ":OLD_name" its
-    // value in `old`.
-    QByteArray fillStatement(const TSQLStrings& lines, const std::function<RawValue(const TField&)>& current,
-                             const std::function<RawValue(const TField&)>& old) const;
-    // The table written when no update object is given: that of the key columns, else that of
-    // the first column; only its own columns are written, never those read through a join.
-    QString mainTable(QString* database) const;
-    std::vector<const TField*> writable(const QString& table) const;
-    QString whereOld(const std::vector<const TField*>& cols, char** oldRow) const;
-    QByteArray generated(TDataSetState mode) const;
-    // Runs a write; returns the rows it touched, or -1 when nothing was sent.
-    qint64 write(const QByteArray& stmt);
-    // A record's write that the server refused for an ordinary mistake (a required field left
-    // empty, a key that exists, a text or character its column cannot hold): the same refusal in
-    // the program's words, naming the field by its label. Any other error goes on as it came.
-    [[noreturn]] void rethrowWriteError(const std::exception& e) const;
-    // Before a modify: reads the edited row again by its key, locked until the transaction
-    // ends, and fails with changedByOthers() when another program deleted it or changed a value
-    // of one of this dataset's fields since it was read, so that the later of two saves of one
-    // record is refused instead of silently overwriting the earlier. Nothing is checked when
-    // the result does not hold the table's key.
-    void checkUnchanged() const;
-    static QString changedByOthers();
+    RawValue rowRaw(char** row, const TField& f) const { return store.raw(row, f.ColumnBinding().column); }
+    RawValue bufRaw(const TField& f) const { return edit.value(f.ColumnBinding().column); }
 
     // ---- Edit buffer (DataSetEdit.cpp) ------------------------------------------------------------
     void leaveEdit();
@@ -216,10 +351,5 @@ struct TDataSet::Impl {
     void beginInsert(bool atEnd);
 
     // ---- Sort (DataSetSort.cpp) -------------------------------------------------------------------
-    TField* sortFieldPtr() const;
     void applySort(bool keepCurrent);
-
-    // ---- Locate (DataSetLocate.cpp) ---------------------------------------------------------------
-    using RowTest = std::function<bool(int)>;
-    RowTest matcher(const TField& f, const QVariant& value, TLocateOptions options) const;
 };

@@ -25,14 +25,16 @@ QString foldAccents(const QString& text) {
 
 } // namespace
 
-TDataSet::Impl::RowTest TDataSet::Impl::matcher(const TField& f, const QVariant& value,
-                                                TLocateOptions options) const {
+namespace dataset {
+
+RowTest matcher(const Store& store, const TField& f, const QVariant& value, TLocateOptions options,
+                CellReader cellOf) {
     const bool partial = options & loPartialKey;
     const bool accents = options & loAccentInsensitive;
     const Qt::CaseSensitivity cs =
         (options & (loCaseInsensitive | loAccentInsensitive)) ? Qt::CaseInsensitive : Qt::CaseSensitive;
     if (value.isNull())
-        return [this, &f](int r) { return !rowRaw(data.rows[static_cast<size_t>(r)], f); };
+        return [&store, col = f.ColumnBinding().column](int r) { return !store.raw(store.row(r), col); };
     const int col = f.ColumnBinding().column;
     QString text = value.typeId() == QMetaType::QDate && f.DataType() == ftDate
                        ? value.toDate().toString(QStringLiteral("dd/MM/yyyy"))
@@ -46,10 +48,10 @@ TDataSet::Impl::RowTest TDataSet::Impl::matcher(const TField& f, const QVariant&
     };
     if (col >= 0 && isText(f) && !partial && cs == Qt::CaseSensitive) {
         const QByteArray key = text.toUtf8();
-        return [this, col, key](int r) {
+        return [&store, col, key](int r) {
             const char* d;
             qsizetype len;
-            return cellAt(r, col, &d, &len) && QByteArrayView(d, len) == QByteArrayView(key);
+            return store.cell(r, col, &d, &len) && QByteArrayView(d, len) == QByteArrayView(key);
         };
     }
     if (col >= 0 && isText(f) && partial && cs == Qt::CaseInsensitive) {
@@ -60,10 +62,10 @@ TDataSet::Impl::RowTest TDataSet::Impl::matcher(const TField& f, const QVariant&
             QByteArray key = text.toLatin1();
             for (char& c : key)
                 c = static_cast<char>(foldAscii(static_cast<unsigned char>(c)));
-            return [this, col, key, same](int r) {
+            return [&store, col, key, same](int r) {
                 const char* d;
                 qsizetype len;
-                if (!cellAt(r, col, &d, &len))
+                if (!store.cell(r, col, &d, &len))
                     return key.isEmpty();
                 if (len < key.size())
                     return false;
@@ -82,18 +84,20 @@ TDataSet::Impl::RowTest TDataSet::Impl::matcher(const TField& f, const QVariant&
         bool ok = false;
         const double want = value.toDouble(&ok);
         if (ok)
-            return [this, &f, want](int r) {
-                const RawValue v = rowRaw(data.rows[static_cast<size_t>(r)], f);
+            return [&store, col, want](int r) {
+                const RawValue v = store.raw(store.row(r), col);
                 bool good = false;
                 return v && v->toDouble(&good) == want && good;
             };
     }
-    return [this, &f, same](int r) {
+    return [&f, same, cellOf = std::move(cellOf)](int r) {
         const char* d;
         qsizetype len;
-        return same(fieldCell(f, r, &d, &len) ? f.RawToText(d, len) : QString());
+        return same(cellOf(f, r, &d, &len) ? f.RawToText(d, len) : QString());
     };
 }
+
+} // namespace dataset
 
 // ---- TDataSet ----------------------------------------------------------------------------------
 
@@ -108,17 +112,18 @@ bool TDataSet::Locate(const QString& keyFields, const QVariant& keyValues, TLoca
         values << keyValues;
     if (names.isEmpty() || names.size() != values.size())
         d.fail(QStringLiteral("Locate needs one value per field"));
-    std::vector<Impl::RowTest> tests;
+    const CellReader cellOf = [&d](const TField& f, int r, const char** data, qsizetype* len) {
+        return d.fieldCell(f, r, data, len);
+    };
+    std::vector<RowTest> tests;
     for (qsizetype i = 0; i < names.size(); ++i)
-        tests.push_back(d.matcher(FieldByName(names[i].trimmed()), values[i], options));
-    for (int r = 0; r < d.count(); ++r) {
+        tests.push_back(matcher(d.store, FieldByName(names[i].trimmed()), values[i], options, cellOf));
+    for (int r = 0; r < d.store.count(); ++r) {
         bool all = true;
         for (const auto& t : tests)
             all = all && t(r);
         if (all) {
-            d.cur = r;
-            d.bof = d.eof = false;
-            d.scrolled();
+            d.moveTo(r);
             return true;
         }
     }

@@ -10,36 +10,36 @@
 
 using namespace dataset;
 
-QString TDataSet::Impl::literal(const TField& f, const RawValue& v) const {
+QString TDataSet::Impl::Posting::literal(const TField& f, const RawValue& v) const {
     if (!v)
         return QStringLiteral("NULL");
-    return conn->Literal(f.FromRaw(v->constData(), v->size()));
+    return d_.conn->Literal(f.FromRaw(v->constData(), v->size()));
 }
 
-QString TDataSet::Impl::mainTable(QString* database) const {
-    for (const Column& c : data.columns)
+QString TDataSet::Impl::Posting::mainTable(QString* database) const {
+    for (const Column& c : d_.store.columns())
         if (c.primaryKey && !c.table.isEmpty()) {
             *database = c.database;
             return c.table;
         }
-    for (const Column& c : data.columns)
+    for (const Column& c : d_.store.columns())
         if (!c.table.isEmpty()) {
             *database = c.database;
             return c.table;
         }
-    fail(QStringLiteral("No table to update"));
+    d_.fail(QStringLiteral("No table to update"));
 }
 
-std::vector<const TField*> TDataSet::Impl::writable(const QString& table) const {
+std::vector<const TField*> TDataSet::Impl::Posting::writable(const QString& table) const {
     std::vector<const TField*> out;
-    for (const auto& f : fields)
+    for (const auto& f : d_.fields)
         if (f->FieldKind() == fkData && f->ColumnBinding().table == table &&
             !f->ColumnBinding().originalName.isEmpty())
             out.push_back(f.get());
     return out;
 }
 
-QString TDataSet::Impl::whereOld(const std::vector<const TField*>& cols, char** oldRow) const {
+QString TDataSet::Impl::Posting::whereOld(const std::vector<const TField*>& cols, char** oldRow) const {
     std::vector<const TField*> keys;
     for (const TField* f : cols)
         if (f->ColumnBinding().primaryKey)
@@ -50,12 +50,12 @@ QString TDataSet::Impl::whereOld(const std::vector<const TField*>& cols, char** 
     QStringList conds;
     for (const TField* f : keys)
         conds << TZConnection::QuotedIdentifier(f->ColumnBinding().originalName) + QStringLiteral(" <=> ") +
-                     literal(*f, rowRaw(oldRow, *f));
+                     literal(*f, d_.rowRaw(oldRow, *f));
     return QStringLiteral(" WHERE ") + conds.join(QStringLiteral(" AND ")) +
            (limit ? QStringLiteral(" LIMIT 1") : QString());
 }
 
-QByteArray TDataSet::Impl::generated(TDataSetState mode) const {
+QByteArray TDataSet::Impl::Posting::generated(TDataSetState mode) const {
     QString db;
     const QString table = mainTable(&db);
     const QString target =
@@ -68,7 +68,7 @@ QByteArray TDataSet::Impl::generated(TDataSetState mode) const {
         QStringList names, values;
         for (const TField* f : cols) {
             names << TZConnection::QuotedIdentifier(f->ColumnBinding().originalName);
-            values << literal(*f, bufRaw(*f));
+            values << literal(*f, d_.bufRaw(*f));
         }
         return (QStringLiteral("INSERT INTO ") + target + QStringLiteral(" (") +
                 names.join(QLatin1Char(',')) + QStringLiteral(") VALUES (") + values.join(QLatin1Char(',')) +
@@ -77,24 +77,24 @@ QByteArray TDataSet::Impl::generated(TDataSetState mode) const {
     }
     if (mode == dsEdit) {
         QStringList sets;
+        char** editRow = d_.edit.editRow();
         for (const TField* f : cols)
-            if (bufRaw(*f) != rowRaw(editRow, *f))
+            if (d_.bufRaw(*f) != d_.rowRaw(editRow, *f))
                 sets << TZConnection::QuotedIdentifier(f->ColumnBinding().originalName) +
-                            QStringLiteral(" = ") + literal(*f, bufRaw(*f));
+                            QStringLiteral(" = ") + literal(*f, d_.bufRaw(*f));
         if (sets.isEmpty())
             return {};
         return (QStringLiteral("UPDATE ") + target + QStringLiteral(" SET ") + sets.join(QLatin1Char(',')) +
                 whereOld(cols, editRow))
             .toUtf8();
     }
-    return (QStringLiteral("DELETE FROM ") + target + whereOld(cols, data.rows[static_cast<size_t>(cur)]))
-        .toUtf8();
+    return (QStringLiteral("DELETE FROM ") + target + whereOld(cols, d_.store.row(d_.cur))).toUtf8();
 }
 
-qint64 TDataSet::Impl::write(const QByteArray& stmt) {
+qint64 TDataSet::Impl::Posting::write(const QByteArray& stmt) const {
     if (stmt.trimmed().isEmpty())
         return -1;
-    return connection()->Execute(stmt);
+    return d_.connection()->Execute(stmt);
 }
 
 namespace {
@@ -114,10 +114,10 @@ QString ColunaDaMensagem(const QString& msg, const QString& padrao) {
 
 } // namespace
 
-void TDataSet::Impl::rethrowWriteError(const std::exception& e) const {
+void TDataSet::Impl::Posting::rethrowWriteError(const std::exception& e) const {
     const QString msg = MensagemDe(e);
     const auto campo = [this](const QString& coluna) -> const TField* {
-        for (const auto& f : fields)
+        for (const auto& f : d_.fields)
             if (f->FieldKind() == fkData &&
                 (f->ColumnBinding().originalName.compare(coluna, Qt::CaseInsensitive) == 0 ||
                  f->FieldName().compare(coluna, Qt::CaseInsensitive) == 0))
@@ -128,7 +128,7 @@ void TDataSet::Impl::rethrowWriteError(const std::exception& e) const {
         const TField* f = campo(coluna);
         return f ? f->DisplayLabel() : coluna;
     };
-    const unsigned erro = conn ? conn->LastError() : 0;
+    const unsigned erro = d_.conn ? d_.conn->LastError() : 0;
     switch (erro) {
     case ER_BAD_NULL_ERROR: {
         const QString coluna = ColunaDaMensagem(msg, QStringLiteral("Column '([^']+)' cannot be null"));
@@ -139,7 +139,7 @@ void TDataSet::Impl::rethrowWriteError(const std::exception& e) const {
     case ER_DUP_ENTRY: {
         // The key's visible fields, with what the record holds in them: the user typed those.
         QStringList nomes, valores;
-        for (const auto& f : fields)
+        for (const auto& f : d_.fields)
             if (f->FieldKind() == fkData && f->ColumnBinding().primaryKey && f->Visible()) {
                 nomes << f->DisplayLabel();
                 valores << f->Text();
@@ -177,29 +177,31 @@ void TDataSet::Impl::rethrowWriteError(const std::exception& e) const {
     throw;
 }
 
-QByteArray TDataSet::Impl::fillStatement(const TSQLStrings& lines,
-                                         const std::function<RawValue(const TField&)>& current,
-                                         const std::function<RawValue(const TField&)>& old) const {
+QByteArray TDataSet::Impl::Posting::fillStatement(const TSQLStrings& lines,
+                                                  const std::function<RawValue(const TField&)>& current,
+                                                  const std::function<RawValue(const TField&)>& old) const {
     const TParsedSQL p = TParsedSQL::Parse(lines.Text());
     QString out = p.texts.value(0);
     for (qsizetype i = 0; i < p.names.size(); ++i) {
         const QString& n = p.names[i];
         const bool isOld = n.startsWith(QLatin1String("OLD_"), Qt::CaseInsensitive);
-        const TField& f = q->FieldByName(isOld ? n.mid(4) : n);
+        const TField& f = d_.q->FieldByName(isOld ? n.mid(4) : n);
         out += literal(f, isOld ? old(f) : current(f));
         out += p.texts[i + 1];
     }
     return out.toUtf8();
 }
 
-QString TDataSet::Impl::changedByOthers() {
+QString TDataSet::Impl::Posting::changedByOthers() {
     return QStringLiteral(
         "O registro não foi encontrado no banco de dados: foi alterado ou apagado por outro usuário.");
 }
 
-void TDataSet::Impl::checkUnchanged() const {
+void TDataSet::Impl::Posting::checkUnchanged() const {
     QString table, database;
-    for (const Column& c : data.columns)
+    const dataset::Store& store = d_.store;
+    char** editRow = d_.edit.editRow();
+    for (const Column& c : store.columns())
         if (c.primaryKey && !c.table.isEmpty()) {
             table = c.table;
             database = c.database;
@@ -207,22 +209,22 @@ void TDataSet::Impl::checkUnchanged() const {
         }
     if (table.isEmpty())
         return; // without the table's key in the result the row cannot be named
-    TZConnection* c = connection();
+    TZConnection* c = d_.connection();
     QStringList keys;
-    for (int i = 0; i < ncols(); ++i) {
-        const Column& col = data.columns[static_cast<size_t>(i)];
+    for (int i = 0; i < store.ncols(); ++i) {
+        const Column& col = store.columns()[static_cast<size_t>(i)];
         if (col.table != table || !col.primaryKey || col.origName.isEmpty())
             continue;
         const char* p;
         qsizetype len;
         keys << TZConnection::QuotedIdentifier(col.origName) + QStringLiteral(" <=> ") +
-                    (rowstore::cell(editRow, i, ncols(), &p, &len)
+                    (rowstore::cell(editRow, i, store.ncols(), &p, &len)
                          ? c->QuotedString(QString::fromUtf8(p, len))
                          : QStringLiteral("NULL"));
     }
     std::vector<const TField*> compared;
     QStringList names;
-    for (const auto& f : fields)
+    for (const auto& f : d_.fields)
         if (f->FieldKind() == fkData && f->ColumnBinding().table == table &&
             !f->ColumnBinding().originalName.isEmpty()) {
             compared.push_back(f.get());
@@ -246,22 +248,21 @@ void TDataSet::Impl::checkUnchanged() const {
         return; // the key columns read name more than one row: there is no one row to compare
     MYSQL_ROW now = mysql_fetch_row(r.get());
     if (!now)
-        fail(changedByOthers());
+        d_.fail(changedByOthers());
     // A row this program wrote in a transaction it then rolled back shows values the server
     // never kept: only its existence can be checked.
-    const auto posted = postedIn.find(editRow);
-    if (posted != postedIn.end() && c->TransactionUndone(posted->second))
+    if (const auto posted = store.writtenIn(editRow); posted && c->TransactionUndone(*posted))
         return;
     const unsigned long* lengths = mysql_fetch_lengths(r.get());
     for (size_t i = 0; i < compared.size(); ++i) {
         const TField& f = *compared[i];
-        const RawValue before = rowRaw(editRow, f);
+        const RawValue before = d_.rowRaw(editRow, f);
         // Compared as the field reads them, so that a number this program wrote reads the same
         // as the server's own rendering of it.
         const QVariant server = now[i] ? f.FromRaw(now[i], static_cast<qsizetype>(lengths[i])) : QVariant();
         const QVariant read = before ? f.FromRaw(before->constData(), before->size()) : QVariant();
         if (server.isNull() != read.isNull() || server != read)
-            fail(changedByOthers());
+            d_.fail(changedByOthers());
     }
 }
 
@@ -269,13 +270,13 @@ void TDataSet::Impl::checkUnchanged() const {
 
 qint64 TDataSet::ExecSQL() {
     Impl& d = *d_;
-    const qint64 n = d.write(d.statement());
-    d.rowsAffected = n < 0 ? 0 : n;
-    return d.rowsAffected;
+    const qint64 n = d.posting.write(d.statement());
+    d.posting.rowsAffected = n < 0 ? 0 : n;
+    return d.posting.rowsAffected;
 }
 
 qint64 TDataSet::RowsAffected() const {
-    return d_->rowsAffected;
+    return d_->posting.rowsAffected;
 }
 
 void TDataSet::Post() {
@@ -289,49 +290,45 @@ void TDataSet::Post() {
         if (f->Required() && f->FieldKind() == fkData && f->IsNull())
             throw Exception(QStringLiteral("Field '%1' must have a value").arg(f->DisplayLabel()));
     const bool inserting = d.state == dsInsert;
+    const Impl::Posting& w = d.posting;
     if (updatable()) {
         QByteArray stmt;
         QString written; // the table of generated statements
         if (TZUpdateSQL* u = updateObject()) {
             auto current = [&d](const TField& f) { return d.bufRaw(f); };
             auto old = [&d, inserting](const TField& f) {
-                return inserting ? RawValue() : d.rowRaw(d.editRow, f);
+                return inserting ? RawValue() : d.rowRaw(d.edit.editRow(), f);
             };
-            stmt = d.fillStatement(inserting ? u->InsertSQL() : u->ModifySQL(), current, old);
+            stmt = w.fillStatement(inserting ? u->InsertSQL() : u->ModifySQL(), current, old);
         } else {
-            stmt = d.generated(d.state);
+            stmt = w.generated(d.state);
             QString database;
-            written = d.mainTable(&database);
+            written = w.mainTable(&database);
         }
         if (!inserting && !stmt.trimmed().isEmpty())
-            d.checkUnchanged();
+            w.checkUnchanged();
         qint64 n = 0;
         try {
-            n = d.write(stmt);
+            n = w.write(stmt);
         } catch (const std::exception& e) {
-            d.rethrowWriteError(e);
+            w.rethrowWriteError(e);
         }
         if (n == 0 && !inserting)
-            d.fail(Impl::changedByOthers());
+            d.fail(Impl::Posting::changedByOthers());
         if (inserting && n > 0)
             if (const my_ulonglong id = mysql_insert_id(d.conn->Handle()))
-                for (const auto& f : d.fields)
+                for (const auto& f : d.fields) {
+                    const int col = f->ColumnBinding().column;
                     if (f->FieldKind() == fkData && !d.bufRaw(*f) &&
                         (f->AutoIncrement() || (!written.isEmpty() && f->ColumnBinding().table == written &&
-                                                d.autoIncrementColumn(f->ColumnBinding().column))))
-                        d.buf[static_cast<size_t>(f->ColumnBinding().column)] = QByteArray::number(id);
+                                                d.store.autoIncrement(col))))
+                        d.edit.written(col, QByteArray::number(id));
+                }
     }
-    d.data.owned.push_back(rowstore::build(d.buf));
-    char** row = d.data.owned.back().get();
-    if (d.conn)
-        d.postedIn[row] = d.conn->Transaction();
-    if (inserting) {
-        d.data.rows.insert(d.data.rows.begin() + d.insertPos, row);
-        d.ords.insert(d.ords.begin() + d.insertPos, d.nextOrd++);
-        d.cur = d.insertPos;
-    } else {
-        d.data.rows[static_cast<size_t>(d.cur)] = row;
-    }
+    d.store.put(d.edit.values(), d.conn ? std::optional(d.conn->Transaction()) : std::nullopt,
+                inserting ? d.edit.insertPos() : d.cur, inserting);
+    if (inserting)
+        d.cur = d.edit.insertPos();
     d.leaveEdit();
     d.bof = d.eof = false;
     d.calcFields();
@@ -351,25 +348,24 @@ void TDataSet::Delete() {
     }
     if (d.state == dsEdit)
         Cancel();
-    if (d.data.rows.empty())
+    if (d.store.empty())
         d.fail(QStringLiteral("Cannot perform this operation on an empty dataset"));
     d.hook(BeforeDelete);
-    char** row = d.data.rows[static_cast<size_t>(d.cur)];
+    char** row = d.store.row(d.cur);
     QByteArray stmt;
     if (TZUpdateSQL* u = updateObject()) {
         auto values = [&d, row](const TField& f) { return d.rowRaw(row, f); };
-        stmt = d.fillStatement(u->DeleteSQL(), values, values);
+        stmt = d.posting.fillStatement(u->DeleteSQL(), values, values);
     } else {
-        stmt = d.generated(dsBrowse);
+        stmt = d.posting.generated(dsBrowse);
     }
     // A row another program deleted first is not reported as deleted by this one: the record
     // stays in the list and the error says why.
-    if (d.write(stmt) == 0)
-        d.fail(Impl::changedByOthers());
-    d.data.rows.erase(d.data.rows.begin() + d.cur);
-    d.ords.erase(d.ords.begin() + d.cur);
-    d.cur = std::clamp(d.cur, 0, std::max(d.count() - 1, 0));
-    d.bof = d.eof = d.data.rows.empty();
+    if (d.posting.write(stmt) == 0)
+        d.fail(Impl::Posting::changedByOthers());
+    d.store.erase(d.cur);
+    d.cur = std::clamp(d.cur, 0, std::max(d.store.count() - 1, 0));
+    d.bof = d.eof = d.store.empty();
     d.calcFields();
     d.notify(Event::Data);
     d.hook(AfterDelete);

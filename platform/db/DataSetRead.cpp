@@ -1,27 +1,106 @@
-// The statement a dataset runs, the result it stores (indexed in place, see RowStore.h) and
-// the reading of its values, for the current record and for any row a view asks for.
+// The statement a dataset runs, the store of the rows it read (indexed in place, see
+// RowStore.h) and the reading of its values, for the current record and for any row a view asks
+// for.
 #include "platform/db/DataSetImpl.h"
 
+#include <algorithm>
 #include <mysql.h>
 #include <numeric>
 
 using namespace dataset;
 
-QVariant TDataSet::Impl::paramValue(const TParam& p) const {
-    if (master && master->DataSet()) {
-        TDataSet* m = master->DataSet();
-        if (TField* f = m->FindField(p.Name()))
-            return m->Active() ? f->Value() : QVariant();
-    }
-    return p.Value();
+// ---- Store ---------------------------------------------------------------------------------------
+
+int Result::columnOf(const QString& name) const {
+    for (size_t i = 0; i < columns.size(); ++i)
+        if (columns[i].name.compare(name, Qt::CaseInsensitive) == 0)
+            return static_cast<int>(i);
+    return -1;
 }
+
+void Store::install(Result r) {
+    data_ = std::move(r);
+    ords_.resize(data_.rows.size());
+    std::iota(ords_.begin(), ords_.end(), 0u);
+    nextOrd_ = static_cast<quint32>(ords_.size());
+    writtenIn_.clear();
+}
+
+void Store::clear() {
+    data_ = Result();
+    ords_.clear();
+    nextOrd_ = 0;
+    writtenIn_.clear();
+}
+
+RawValue Store::raw(char** r, int col) const {
+    const char* d;
+    qsizetype len;
+    if (!r || col < 0 || !rowstore::cell(r, col, ncols(), &d, &len))
+        return std::nullopt;
+    return QByteArray(d, len);
+}
+
+bool Store::autoIncrement(int col) const {
+    return col >= 0 && (data_.columns[static_cast<size_t>(col)].flags & AUTO_INCREMENT_FLAG);
+}
+
+void Store::put(const std::vector<RawValue>& values, std::optional<quint64> transaction, int pos,
+                bool insert) {
+    data_.owned.push_back(rowstore::build(values));
+    char** r = data_.owned.back().get();
+    if (transaction)
+        writtenIn_[r] = *transaction;
+    if (insert) {
+        data_.rows.insert(data_.rows.begin() + pos, r);
+        ords_.insert(ords_.begin() + pos, nextOrd_++);
+    } else {
+        data_.rows[static_cast<size_t>(pos)] = r;
+    }
+}
+
+void Store::erase(int pos) {
+    data_.rows.erase(data_.rows.begin() + pos);
+    ords_.erase(ords_.begin() + pos);
+}
+
+std::optional<quint64> Store::writtenIn(char** r) const {
+    const auto it = writtenIn_.find(r);
+    return it == writtenIn_.end() ? std::nullopt : std::optional<quint64>(it->second);
+}
+
+void Store::reorder(const std::vector<size_t>& order) {
+    const size_t n = order.size();
+    std::vector<char**> rows(n);
+    std::vector<quint32> o(n);
+    for (size_t i = 0; i < n; ++i) {
+        rows[i] = data_.rows[order[i]];
+        o[i] = ords_[order[i]];
+    }
+    data_.rows.swap(rows);
+    ords_.swap(o);
+}
+
+bool Store::inServerOrder() const {
+    return std::is_sorted(ords_.begin(), ords_.end());
+}
+
+int Store::rowOfPlace(quint32 place) const {
+    const auto it = std::find(ords_.begin(), ords_.end(), place);
+    return it == ords_.end() ? -1 : static_cast<int>(it - ords_.begin());
+}
+
+// ---- Statement -----------------------------------------------------------------------------------
 
 QByteArray TDataSet::Impl::statement() const {
     TZConnection* c = connection();
     QString out = parsed.texts.value(0);
     for (qsizetype i = 0; i < parsed.names.size(); ++i) {
         const TParam* p = const_cast<TParams&>(params).FindParam(parsed.names[i]);
-        out += c->Literal(p ? paramValue(*p) : QVariant());
+        QVariant v;
+        if (p)
+            v = master.paramValue(p->Name()).value_or(p->Value());
+        out += c->Literal(v);
         out += parsed.texts[i + 1];
     }
     return out.toUtf8();
@@ -99,20 +178,13 @@ Result TDataSet::Impl::copied(Result r) {
     return r;
 }
 
-int TDataSet::Impl::columnOf(const QString& name, const Result& r) const {
-    for (size_t i = 0; i < r.columns.size(); ++i)
-        if (r.columns[i].name.compare(name, Qt::CaseInsensitive) == 0)
-            return static_cast<int>(i);
-    return -1;
-}
-
 void TDataSet::Impl::bindFields(const Result& r) {
     for (auto& f : fields) {
         if (f->FieldKind() != fkData) {
             f->binding_ = {};
             continue;
         }
-        const int c = columnOf(f->FieldName(), r);
+        const int c = r.columnOf(f->FieldName());
         if (c < 0)
             fail(QStringLiteral("Field '%1' not found").arg(f->FieldName()));
         const Column& col = r.columns[static_cast<size_t>(c)];
@@ -121,14 +193,8 @@ void TDataSet::Impl::bindFields(const Result& r) {
 }
 
 void TDataSet::Impl::install(Result r) {
-    data = std::move(r);
-    ords.resize(data.rows.size());
-    std::iota(ords.begin(), ords.end(), 0u);
-    nextOrd = static_cast<quint32>(ords.size());
-    buf.clear();
-    editRow = nullptr;
-    insertPos = -1;
-    modified = false;
+    store.install(std::move(r));
+    edit.clear();
     calc.assign(fields.size(), std::nullopt);
     applySort(false);
 }
@@ -157,28 +223,23 @@ void TDataSet::Impl::reread() {
 }
 
 void TDataSet::Impl::release() {
-    buf.clear();
-    editRow = nullptr;
-    insertPos = -1;
-    modified = false;
-    data = Result();
-    ords.clear();
-    postedIn.clear();
+    edit.clear();
+    store.clear();
     cur = 0;
 }
 
 bool TDataSet::Impl::viewCell(int viewRow, int col, const char** d, qsizetype* len) const {
     if (state == dsInsert) {
-        if (viewRow == insertPos)
-            return rawOf(buf[static_cast<size_t>(col)], d, len);
-        if (viewRow > insertPos)
+        if (viewRow == edit.insertPos())
+            return edit.cell(col, d, len);
+        if (viewRow > edit.insertPos())
             --viewRow;
     } else if (state == dsEdit && viewRow == cur) {
-        return rawOf(buf[static_cast<size_t>(col)], d, len);
+        return edit.cell(col, d, len);
     }
-    if (viewRow < 0 || viewRow >= count())
+    if (viewRow < 0 || viewRow >= store.count())
         return false;
-    return cellAt(viewRow, col, d, len);
+    return store.cell(viewRow, col, d, len);
 }
 
 bool TDataSet::Impl::lookupValue(const TField& f, int viewRow, const char** d, qsizetype* len) const {
@@ -199,20 +260,20 @@ bool TDataSet::Impl::lookupValue(const TField& f, int viewRow, const char** d, q
         keys.push_back(col >= 0 && viewCell(viewRow, col, &kd, &kl) ? RawValue(QByteArray(kd, kl))
                                                                     : std::nullopt);
     }
-    Impl& ld = *l->d_;
-    for (int r = 0; r < ld.count(); ++r) {
+    const dataset::Store& ls = l->d_->store;
+    for (int r = 0; r < ls.count(); ++r) {
         bool match = true;
         for (qsizetype k = 0; k < theirs.size() && match; ++k) {
             const TField& lf = l->FieldByName(theirs[k]);
             const char* vd;
             qsizetype vl;
             const bool has =
-                lf.ColumnBinding().column >= 0 && ld.cellAt(r, lf.ColumnBinding().column, &vd, &vl);
+                lf.ColumnBinding().column >= 0 && ls.cell(r, lf.ColumnBinding().column, &vd, &vl);
             const RawValue& key = keys[static_cast<size_t>(k)];
             match = has && key && QByteArrayView(vd, vl) == QByteArrayView(*key);
         }
         if (match && result->ColumnBinding().column >= 0 &&
-            ld.cellAt(r, result->ColumnBinding().column, d, len)) {
+            ls.cell(r, result->ColumnBinding().column, d, len)) {
             scratch = QByteArray(*d, *len);
             *d = scratch.constData();
             return true;
@@ -231,22 +292,4 @@ bool TDataSet::Impl::fieldCell(const TField& f, int viewRow, const char** d, qsi
         break;
     }
     return viewCell(viewRow, f.ColumnBinding().column, d, len);
-}
-
-RawValue TDataSet::Impl::rowRaw(char** row, const TField& f) const {
-    const char* d;
-    qsizetype len;
-    if (!row || f.ColumnBinding().column < 0 ||
-        !rowstore::cell(row, f.ColumnBinding().column, ncols(), &d, &len))
-        return std::nullopt;
-    return QByteArray(d, len);
-}
-
-bool TDataSet::Impl::autoIncrementColumn(int c) const {
-    return c >= 0 && (data.columns[static_cast<size_t>(c)].flags & AUTO_INCREMENT_FLAG);
-}
-
-RawValue TDataSet::Impl::bufRaw(const TField& f) const {
-    const int c = f.ColumnBinding().column;
-    return c >= 0 ? buf[static_cast<size_t>(c)] : std::nullopt;
 }

@@ -6,32 +6,32 @@
 
 using namespace dataset;
 
-TField* TDataSet::Impl::sortFieldPtr() const {
-    QString n = sortField.trimmed();
+QString Ordering::fieldName() const {
+    QString n = field_.trimmed();
     if (n.size() >= 2 && n.startsWith(QLatin1Char('\'')) && n.endsWith(QLatin1Char('\'')))
         n = n.mid(1, n.size() - 2);
-    return n.isEmpty() ? nullptr : q->FindField(n);
+    return n;
 }
 
-void TDataSet::Impl::applySort(bool keepCurrent) {
-    TField* f = sortFieldPtr();
-    if (data.rows.size() < 2)
-        return;
-    char** current = keepCurrent && cur < count() ? data.rows[static_cast<size_t>(cur)] : nullptr;
-    const size_t n = data.rows.size();
+int Ordering::apply(Store& store, const TField* f, int current) const {
+    if (store.count() < 2)
+        return current;
+    char** currentRow = current >= 0 && current < store.count() ? store.row(current) : nullptr;
+    const size_t n = static_cast<size_t>(store.count());
     std::vector<size_t> idx(n);
     std::iota(idx.begin(), idx.end(), size_t{0});
-    const bool desc = sortType == stDescending;
+    const bool desc = type_ == stDescending;
     const int col = f ? f->ColumnBinding().column : -1;
-    if (!f || sortType == stIgnored || col < 0) {
+    if (!f || type_ == stIgnored || col < 0) {
         // Back to the order the server sent.
-        if (std::is_sorted(ords.begin(), ords.end()))
-            return;
-        std::sort(idx.begin(), idx.end(), [&](size_t a, size_t b) { return ords[a] < ords[b]; });
+        if (store.inServerOrder())
+            return current;
+        std::sort(idx.begin(), idx.end(),
+                  [&](size_t a, size_t b) { return store.serverPlace(a) < store.serverPlace(b); });
     } else if (isNumeric(*f)) {
         std::vector<std::optional<double>> keys(n);
         for (size_t i = 0; i < n; ++i)
-            if (const RawValue v = rowRaw(data.rows[i], *f)) {
+            if (const RawValue v = store.raw(store.row(static_cast<int>(i)), col)) {
                 bool ok = false;
                 const double d = v->toDouble(&ok);
                 keys[i] = ok ? std::optional<double>(d) : std::nullopt;
@@ -43,7 +43,7 @@ void TDataSet::Impl::applySort(bool keepCurrent) {
         for (size_t i = 0; i < n; ++i) {
             const char* d;
             qsizetype len;
-            if (rowstore::cell(data.rows[i], col, ncols(), &d, &len))
+            if (store.cell(static_cast<int>(i), col, &d, &len))
                 keys[i] = QString::fromUtf8(d, len);
         }
         auto less = [&](size_t a, size_t b) {
@@ -56,30 +56,35 @@ void TDataSet::Impl::applySort(bool keepCurrent) {
     } else {
         std::vector<RawValue> keys(n);
         for (size_t i = 0; i < n; ++i)
-            keys[i] = rowRaw(data.rows[i], *f);
+            keys[i] = store.raw(store.row(static_cast<int>(i)), col);
         std::stable_sort(idx.begin(), idx.end(),
                          [&](size_t a, size_t b) { return desc ? keys[b] < keys[a] : keys[a] < keys[b]; });
     }
-    std::vector<char**> rows(n);
-    std::vector<quint32> o(n);
-    for (size_t i = 0; i < n; ++i) {
-        rows[i] = data.rows[idx[i]];
-        o[i] = ords[idx[i]];
-    }
-    data.rows.swap(rows);
-    ords.swap(o);
-    if (current)
-        cur = static_cast<int>(std::find(data.rows.begin(), data.rows.end(), current) - data.rows.begin());
+    store.reorder(idx);
+    if (!currentRow)
+        return current;
+    for (int r = 0; r < store.count(); ++r)
+        if (store.row(r) == currentRow)
+            return r;
+    return store.count();
+}
+
+void TDataSet::Impl::applySort(bool keepCurrent) {
+    const QString name = ordering.fieldName();
+    const TField* f = name.isEmpty() ? nullptr : q->FindField(name);
+    const int moved = ordering.apply(store, f, keepCurrent ? cur : -1);
+    if (keepCurrent)
+        cur = moved;
 }
 
 // ---- TDataSet ----------------------------------------------------------------------------------
 
 QString TDataSet::SortedFields() const {
-    return d_->sortField;
+    return d_->ordering.field();
 }
 
 void TDataSet::SetSortedFields(const QString& fieldName) {
-    d_->sortField = fieldName;
+    d_->ordering.setField(fieldName);
     if (d_->state == dsBrowse) {
         d_->applySort(true);
         d_->notify(Event::Data);
@@ -87,11 +92,11 @@ void TDataSet::SetSortedFields(const QString& fieldName) {
 }
 
 TSortType TDataSet::SortType() const {
-    return d_->sortType;
+    return d_->ordering.type();
 }
 
 void TDataSet::SetSortType(TSortType type) {
-    d_->sortType = type;
+    d_->ordering.setType(type);
     if (d_->state == dsBrowse) {
         d_->applySort(true);
         d_->notify(Event::Data);

@@ -181,6 +181,34 @@ TEST_F(DbTest, AModifyThatFindsNoRowIsNotReportedAsSaved) {
     EXPECT_EQ(q->State(), dsEdit);
 }
 
+// A record saved in a transaction that was then rolled back shows values the server never kept:
+// saving it again is not taken for a change by another user, but a row another user deleted
+// meanwhile still refuses it.
+TEST_F(DbTest, ARecordSavedInAnUndoneTransactionIsSavedAgainWhileItsRowExists) {
+    createMachines();
+    auto q = machinesOf(1);
+    const auto saveDescription = [&](const QString& serial, const QString& text) {
+        ASSERT_TRUE(q->Locate(QStringLiteral("serial"), serial));
+        q->Edit();
+        q->FieldByName(QStringLiteral("descricao")).SetAsString(text);
+        q->Post();
+    };
+    saveDescription(QStringLiteral("S1"), QStringLiteral("primeira"));
+    saveDescription(QStringLiteral("S2"), QStringLiteral("primeira"));
+    conn.Rollback();
+    EXPECT_EQ(q->FieldByName(QStringLiteral("descricao")).AsString(), QStringLiteral("primeira"));
+    exec(QStringLiteral("DELETE FROM maquinas WHERE idPessoa = 1 AND serial = 'S2'")); // another user
+
+    saveDescription(QStringLiteral("S1"), QStringLiteral("segunda"));
+    EXPECT_EQ(q->State(), dsBrowse);
+    const QString s2 = errorOf([&] { saveDescription(QStringLiteral("S2"), QStringLiteral("segunda")); });
+    EXPECT_TRUE(s2.contains(QStringLiteral("foi alterado ou apagado por outro usuário"))) << s2.toStdString();
+    EXPECT_EQ(q->State(), dsEdit);
+    q->Cancel();
+    conn.Commit();
+    EXPECT_EQ(committedMachines(), QStringLiteral("1/S1/segunda;2/S1/escritório"));
+}
+
 TEST_F(DbTest, BeforePostFillsTheKeyAndCanStopThePost) {
     createMachines();
     auto q = query({QStringLiteral("SELECT * FROM pessoas ORDER BY idPessoa")});
