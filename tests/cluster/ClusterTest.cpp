@@ -36,7 +36,7 @@ protected:
 
 Cluster* Cluster3::cluster = nullptr;
 
-TEST_F(Cluster3, DoisNosGravamSemFalhaNemChaveRepetida) {
+TEST_F(Cluster3, TwoNodesSaveWithoutFailureOrRepeatedKey) {
     const QString inicio = DaquiA(3000);
     Programa a(cluster->No(1), banco,
                {QStringLiteral("grava"), QStringLiteral("500"), QStringLiteral("A"), inicio});
@@ -46,14 +46,14 @@ TEST_F(Cluster3, DoisNosGravamSemFalhaNemChaveRepetida) {
     ConfereGravacoes(r, 500, ConectaEmDia(cluster->No(3), banco).get());
 }
 
-TEST_F(Cluster3, PrimeiroOperadorEmDoisNosFazUmSo) {
+TEST_F(Cluster3, TheFirstOperatorOnTwoNodesIsMadeOnce) {
     ConfereUmPrimeiroOperador(cluster->No(1), cluster->No(2), banco,
                               ConectaEmDia(cluster->No(3), banco).get());
 }
 
 // A node dies (kill -9) while another office saves; it comes back, receives what it missed, and
 // every node holds the same rows.
-TEST_F(Cluster3, NoMortoVoltaComTudoQueFaltou) {
+TEST_F(Cluster3, ADeadNodeComesBackWithEverythingItMissed) {
     Programa a(cluster->No(1), banco, {QStringLiteral("grava"), QStringLiteral("300"), QStringLiteral("A")});
     QThread::msleep(1500);
     cluster->Mata(2);

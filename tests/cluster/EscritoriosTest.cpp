@@ -5,7 +5,7 @@ namespace {
 
 using namespace escritorios;
 
-class UmServidor : public ::testing::Test {
+class OneServer : public ::testing::Test {
 protected:
     testsupport::ServerSettings servidor = testsupport::serverSettings();
     QString banco = testsupport::uniqueName(QStringLiteral("esc"));
@@ -17,7 +17,7 @@ protected:
 };
 
 // Both find no database and bring it up to date at once: neither fails on what the other made.
-TEST_F(UmServidor, DoisProgramasIniciamOBancoNovoJuntos) {
+TEST_F(OneServer, TwoProgramsStartTheNewDatabaseTogether) {
     Programa a(servidor, banco, {QStringLiteral("inicia")});
     Programa b(servidor, banco, {QStringLiteral("inicia")});
     for (Resultado r : {a.Espera(), b.Espera()})
@@ -29,7 +29,7 @@ TEST_F(UmServidor, DoisProgramasIniciamOBancoNovoJuntos) {
               "8");
 }
 
-TEST_F(UmServidor, DoisProgramasGravamSemFalha) {
+TEST_F(OneServer, TwoProgramsSaveWithoutFailure) {
     ASSERT_EQ(Executa(servidor, banco, {QStringLiteral("inicia")}).codigo, 0);
     const QString inicio = DaquiA(3000);
     Programa a(servidor, banco,
@@ -40,7 +40,7 @@ TEST_F(UmServidor, DoisProgramasGravamSemFalha) {
     ConfereGravacoes(r, 500, testsupport::connectRaw(servidor, banco).get());
 }
 
-TEST_F(UmServidor, DoisPrimeirosOperadoresFazemUmSo) {
+TEST_F(OneServer, TwoFirstOperatorsMakeOnlyOne) {
     ASSERT_EQ(Executa(servidor, banco, {QStringLiteral("inicia")}).codigo, 0);
     ConfereUmPrimeiroOperador(servidor, servidor, banco, testsupport::connectRaw(servidor, banco).get());
 }

@@ -46,7 +46,7 @@ private:
     IFileDialogService* anterior_;
 };
 
-class ExportacaoTest : public BancoJanelas {
+class ExportTest : public BancoJanelas {
 protected:
     // Rows of a CSV file as Python's csv module reads it.
     QList<QStringList> LidoPeloPython(const QString& arquivo) {
@@ -71,7 +71,7 @@ protected:
     QTemporaryDir pasta;
 };
 
-TEST_F(ExportacaoTest, CsvOfAFilteredOrderedListIsReadBackWhole) {
+TEST_F(ExportTest, CsvOfAFilteredOrderedListIsReadBackWhole) {
     exec(raw(),
          "INSERT INTO pessoas (idPessoa, grupo, tipo, razaoSocial, nomeFantasia, codCidade) "
          "SELECT seq, IF(seq % 4 = 0, 'F', 'C'), 'J', "
@@ -115,7 +115,7 @@ TEST_F(ExportacaoTest, CsvOfAFilteredOrderedListIsReadBackWhole) {
     EXPECT_TRUE(aspas && quebra);
 }
 
-TEST_F(ExportacaoTest, CopyPutsTheSelectedRowsOnTheClipboard) {
+TEST_F(ExportTest, CopyPutsTheSelectedRowsOnTheClipboard) {
     auto* lista = Abre<TlstItens>();
     TDBGridEx* grade = lista->DBGridEx;
     grade->setFocus();
@@ -129,7 +129,7 @@ TEST_F(ExportacaoTest, CopyPutsTheSelectedRowsOnTheClipboard) {
 // A text a spreadsheet would run as a formula goes out with an apostrophe in front, in the file
 // and on the clipboard; a negative number of a numeric field stays a number. The file is the
 // owner's alone whatever the umask, also when it replaces a file anyone could read.
-TEST_F(ExportacaoTest, FormulasGoOutAsTextAndTheFileIsPrivate) {
+TEST_F(ExportTest, FormulasGoOutAsTextAndTheFileIsPrivate) {
     struct Caso {
         const char* nome;  // as stored
         QString noArquivo; // as the CSV reader reads it back
@@ -205,7 +205,7 @@ TEST_F(ExportacaoTest, FormulasGoOutAsTextAndTheFileIsPrivate) {
     EXPECT_EQ(copiadas[0].split('\t').value(valor), "-5");
 }
 
-TEST_F(ExportacaoTest, PrintedListHasTheCaptionAndTheDateOnTop) {
+TEST_F(ExportTest, PrintedListHasTheCaptionAndTheDateOnTop) {
     Abre<TlstItens>();
     QPrinter impressora(QPrinter::HighResolution);
     impressora.setOutputFormat(QPrinter::PdfFormat);

@@ -27,12 +27,12 @@ void DigitaEm(QWidget* caixa, const QString& texto) {
     Digita(texto);
 }
 
-class FalhasServidorTest : public BancoJanelas {
+class ServerFailureTest : public BancoJanelas {
 protected:
     bool ServidorProprio() const override { return true; }
 };
 
-TEST_F(FalhasServidorTest, ServerRestartedUnderTheWindows) {
+TEST_F(ServerFailureTest, ServerRestartedUnderTheWindows) {
     TlstItens* lista = Abre<TlstItens>();
     zqItens->Locate("nome", "beta");
     Clica(lista->BtnEdit);
@@ -84,7 +84,7 @@ TEST_F(FalhasServidorTest, ServerRestartedUnderTheWindows) {
     EXPECT_EQ(Linhas("SELECT COUNT(*) FROM itens"), QStringList{"5"});
 }
 
-class DoisProgramasTest : public BancoJanelas {
+class TwoProgramsAtTheWindowsTest : public BancoJanelas {
 protected:
     // The id of the data module's connection, which a second program's session can kill.
     QString ConexaoDoPrograma() {
@@ -96,7 +96,7 @@ protected:
     }
 };
 
-TEST_F(DoisProgramasTest, ConnectionLostWhileSavingThenSavedOnce) {
+TEST_F(TwoProgramsAtTheWindowsTest, ConnectionLostWhileSavingThenSavedOnce) {
     TlstItens* lista = Abre<TlstItens>();
     Clica(lista->BtnAdd);
     TfchItens* ficha = Janela<TfchItens>();
@@ -122,7 +122,7 @@ TEST_F(DoisProgramasTest, ConnectionLostWhileSavingThenSavedOnce) {
     EXPECT_EQ(Janela<TfchItens>(), nullptr);
 }
 
-TEST_F(DoisProgramasTest, AnotherProgramsInsertMeanwhileKeepsBothRows) {
+TEST_F(TwoProgramsAtTheWindowsTest, AnotherProgramsInsertMeanwhileKeepsBothRows) {
     TlstItens* lista = Abre<TlstItens>();
     Clica(lista->BtnAdd);
     TfchItens* ficha = Janela<TfchItens>();
@@ -149,7 +149,7 @@ TEST_F(DoisProgramasTest, AnotherProgramsInsertMeanwhileKeepsBothRows) {
 
 // Another program's transaction and this save's wait for each other's rows; the server undoes
 // this one. A new record whose transaction held nothing else is saved once more by itself.
-TEST_F(DoisProgramasTest, ANewRecordUndoneByADeadlockIsSavedOnceMore) {
+TEST_F(TwoProgramsAtTheWindowsTest, ANewRecordUndoneByADeadlockIsSavedOnceMore) {
     TlstItens* lista = Abre<TlstItens>();
     Clica(lista->BtnAdd);
     TfchItens* ficha = Janela<TfchItens>();
@@ -190,7 +190,7 @@ TEST_F(DoisProgramasTest, ANewRecordUndoneByADeadlockIsSavedOnceMore) {
     EXPECT_EQ(Janela<TfchItens>(), nullptr);
 }
 
-TEST_F(DoisProgramasTest, ARecordEditedHereAndChangedOrDeletedThere) {
+TEST_F(TwoProgramsAtTheWindowsTest, ARecordEditedHereAndChangedOrDeletedThere) {
     TlstItens* lista = Abre<TlstItens>();
     const struct {
         const char* nome;

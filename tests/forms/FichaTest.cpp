@@ -16,7 +16,7 @@ const QString OutroRegistro = QStringLiteral("Deseja inserir outro registro?");
 const QString SairSemSalvar = QStringLiteral("Deseja sair sem salvar as alterações?");
 const QString Titulo = QStringLiteral("Ficha de Itens");
 
-class FichaTest : public BancoJanelas {
+class TfchBaseTest : public BancoJanelas {
 protected:
     // The list, then its record window for a new record (Adicionar) or the current one (Editar).
     TfchItens* AbreFicha(bool novo, const QString& nome = {}) {
@@ -47,7 +47,7 @@ protected:
     TlstItens* lista = nullptr;
 };
 
-TEST_F(FichaTest, SavingNewOffersAnotherYesStartsAtFirstControl) {
+TEST_F(TfchBaseTest, SavingNewOffersAnotherYesStartsAtFirstControl) {
     TfchItens* ficha = AbreFicha(true);
     ASSERT_NE(ficha, nullptr);
     EXPECT_EQ(ficha->State, dsInsert);
@@ -80,7 +80,7 @@ TEST_F(FichaTest, SavingNewOffersAnotherYesStartsAtFirstControl) {
     EXPECT_EQ(zqItens->FieldByName("nome").AsString(), "EPSILON");
 }
 
-TEST_F(FichaTest, CancelAsksOnlyForARealChangeAndNoKeepsIt) {
+TEST_F(TfchBaseTest, CancelAsksOnlyForARealChangeAndNoKeepsIt) {
     QPointer<TfchItens> ficha = AbreFicha(false, "GAMA");
     ASSERT_NE(ficha, nullptr);
     EXPECT_EQ(ficha->State, dsEdit);
@@ -117,7 +117,7 @@ TEST_F(FichaTest, CancelAsksOnlyForARealChangeAndNoKeepsIt) {
     EXPECT_EQ(Linhas("SELECT valor FROM itens WHERE nome = 'GAMA'"), QStringList{"NULL"});
 }
 
-TEST_F(FichaTest, CancellingANewRecordKeepsNothingAndAsksNothing) {
+TEST_F(TfchBaseTest, CancellingANewRecordKeepsNothingAndAsksNothing) {
     TfchItens* ficha = AbreFicha(true);
     Digita(ficha->edtNome, "novo");
     Clica(ficha->BtnCancel);
@@ -128,7 +128,7 @@ TEST_F(FichaTest, CancellingANewRecordKeepsNothingAndAsksNothing) {
     EXPECT_EQ(Linhas("SELECT COUNT(*) FROM itens"), QStringList{"4"});
 }
 
-TEST_F(FichaTest, EnterInAMemoIsANewLineNotASave) {
+TEST_F(TfchBaseTest, EnterInAMemoIsANewLineNotASave) {
     TfchItens* ficha = AbreFicha(false, "Alfa");
     Clica(ficha->memoObs);
     Tecla(Qt::Key_End, Qt::ControlModifier);
@@ -144,7 +144,7 @@ TEST_F(FichaTest, EnterInAMemoIsANewLineNotASave) {
     EXPECT_EQ(Linhas("SELECT obs FROM itens WHERE nome = 'Alfa'"), QStringList{"nota um\ndois"});
 }
 
-TEST_F(FichaTest, AServerRefusalKeepsTheWindowInInsertWithTheError) {
+TEST_F(TfchBaseTest, AServerRefusalKeepsTheWindowInInsertWithTheError) {
     TfchItens* ficha = AbreFicha(true);
     Digita(ficha->edtNome, "beta");
     Clica(ficha->BtnOk);
@@ -159,7 +159,7 @@ TEST_F(FichaTest, AServerRefusalKeepsTheWindowInInsertWithTheError) {
     EXPECT_EQ(Linhas("SELECT COUNT(*) FROM itens"), QStringList{"4"});
 }
 
-TEST_F(FichaTest, BadInputIsRefusedWithAMessageAndNothingHalfWritten) {
+TEST_F(TfchBaseTest, BadInputIsRefusedWithAMessageAndNothingHalfWritten) {
     TfchItens* ficha = AbreFicha(false, "beta");
     const struct {
         const char* caixa;
@@ -191,7 +191,7 @@ TEST_F(FichaTest, BadInputIsRefusedWithAMessageAndNothingHalfWritten) {
     EXPECT_EQ(ficha->edtNome->text().size(), 30);
 }
 
-TEST_F(FichaTest, AFailingCommitShowsItsErrorAndKeepsTheWindow) {
+TEST_F(TfchBaseTest, AFailingCommitShowsItsErrorAndKeepsTheWindow) {
     TZReadOnlyQuery id;
     id.SetConnection(dm->ZConnection);
     id.SQL() = QStringList{"SELECT CONNECTION_ID()"};
@@ -219,7 +219,7 @@ TEST_F(FichaTest, AFailingCommitShowsItsErrorAndKeepsTheWindow) {
     EXPECT_EQ(Linhas("SELECT nome FROM itens WHERE idItem > 4"), QStringList{"PERDIDO"});
 }
 
-TEST_F(FichaTest, EditColoursFollowFocusAndReadOnly) {
+TEST_F(TfchBaseTest, EditColoursFollowFocusAndReadOnly) {
     TfchItens* ficha = AbreFicha(false, "Alfa");
     const QColor amarelo = CorBGR(0xE1FFFF), azul = CorBGR(0xF2E4D7);
     EXPECT_EQ(amarelo, QColor(255, 255, 225));

@@ -33,7 +33,7 @@ void ClicaTitulo(TDBGrid* grade, const QString& campo) {
     Clica(titulos->viewport(), QPoint(titulos->sectionViewportPosition(c) + 4, titulos->height() / 2));
 }
 
-class ListaTest : public BancoJanelas {
+class TlstBaseTest : public BancoJanelas {
 protected:
     QStringList Nomes() {
         QStringList nomes;
@@ -43,7 +43,7 @@ protected:
     }
 };
 
-TEST_F(ListaTest, BuscarNeedsTitleClickFindsPrefixInAnyColumnAsPeopleType) {
+TEST_F(TlstBaseTest, BuscarNeedsTitleClickFindsPrefixInAnyColumnAsPeopleType) {
     exec(raw(), "INSERT INTO itens (idItem, nome) VALUES (5, 'GESTÃO'), (6, 'Ação Fiscal'), (7, 'Pão')");
     TlstItens* lista = Abre<TlstItens>();
     ASSERT_NE(lista, nullptr);
@@ -89,7 +89,7 @@ TEST_F(ListaTest, BuscarNeedsTitleClickFindsPrefixInAnyColumnAsPeopleType) {
     }
 }
 
-TEST_F(ListaTest, TitleClickSortsAscendingEachTimeLookupByItsKey) {
+TEST_F(TlstBaseTest, TitleClickSortsAscendingEachTimeLookupByItsKey) {
     TlstItens* lista = Abre<TlstItens>();
     ClicaTitulo(lista->DBGridEx, "nome");
     EXPECT_EQ(zqItens->SQL()[7], "ORDER BY nome");
@@ -106,7 +106,7 @@ TEST_F(ListaTest, TitleClickSortsAscendingEachTimeLookupByItsKey) {
     EXPECT_EQ(zqItens->FieldByName("nome").AsString(), "Alfabeto"); // the null group first
 }
 
-TEST_F(ListaTest, ATitleClickWhileTheRecordIsEditedChangesNothing) {
+TEST_F(TlstBaseTest, ATitleClickWhileTheRecordIsEditedChangesNothing) {
     TlstItens* lista = Abre<TlstItens>();
     lista->BtnEdit->click();
     ASSERT_NE(Janela<TfchItens>(), nullptr);
@@ -117,7 +117,7 @@ TEST_F(ListaTest, ATitleClickWhileTheRecordIsEditedChangesNothing) {
     EXPECT_EQ(zqItens->State(), dsEdit);
 }
 
-TEST_F(ListaTest, AReadOnlyQueryRefusesAddEditAndDelete) {
+TEST_F(TlstBaseTest, AReadOnlyQueryRefusesAddEditAndDelete) {
     TlstItensLeitura* lista = Abre<TlstItensLeitura>();
     ASSERT_TRUE(zrqItens->Active());
     const struct {
@@ -139,7 +139,7 @@ TEST_F(ListaTest, AReadOnlyQueryRefusesAddEditAndDelete) {
     EXPECT_EQ(Linhas("SELECT COUNT(*) FROM itens"), QStringList{"4"});
 }
 
-TEST_F(ListaTest, EmptyListRefusesEditDeleteByButtonKeyDblClick) {
+TEST_F(TlstBaseTest, EmptyListRefusesEditDeleteByButtonKeyDblClick) {
     exec(raw(), "DELETE FROM itens");
     TlstItens* lista = Abre<TlstItens>();
     const QString semRegistro = QStringLiteral("Não existe registro para exibir.");
@@ -179,7 +179,7 @@ TEST_F(ListaTest, EmptyListRefusesEditDeleteByButtonKeyDblClick) {
     }
 }
 
-TEST_F(ListaTest, DeleteAsksRemovesCommitsAndIsIgnoredOutsideTheGrid) {
+TEST_F(TlstBaseTest, DeleteAsksRemovesCommitsAndIsIgnoredOutsideTheGrid) {
     TlstItens* lista = Abre<TlstItens>();
     lista->BtnEdit->setFocus();
     Tecla(Qt::Key_Delete);
@@ -195,7 +195,7 @@ TEST_F(ListaTest, DeleteAsksRemovesCommitsAndIsIgnoredOutsideTheGrid) {
     EXPECT_EQ(zqItens->RecordCount(), 3);
 }
 
-TEST_F(ListaTest, KeysActOnceEnterClosesInsertAddsEscDoesNothing) {
+TEST_F(TlstBaseTest, KeysActOnceEnterClosesInsertAddsEscDoesNothing) {
     TlstItens* lista = Abre<TlstItens>();
     lista->DBGridEx->setFocus();
     Tecla(Qt::Key_Escape);
@@ -222,7 +222,7 @@ TEST_F(ListaTest, KeysActOnceEnterClosesInsertAddsEscDoesNothing) {
     EXPECT_TRUE(caixas.boxes.isEmpty()) << Caixas();
 }
 
-TEST_F(ListaTest, ClosingPutsTheQueryBackAndTheNextListStartsUnfiltered) {
+TEST_F(TlstBaseTest, ClosingPutsTheQueryBackAndTheNextListStartsUnfiltered) {
     TlstItens* lista = Abre<TlstItens>();
     ClicaTitulo(lista->DBGridEx, "nome");
     SQLAddWhere(*zqItens, "i.idGrupo = 1", true);
@@ -240,7 +240,7 @@ TEST_F(ListaTest, ClosingPutsTheQueryBackAndTheNextListStartsUnfiltered) {
     EXPECT_EQ(Nomes().first(), "Alfa");
 }
 
-TEST_F(ListaTest, ZebraRowsAndSelectedCellInTheSelectionColour) {
+TEST_F(TlstBaseTest, ZebraRowsAndSelectedCellInTheSelectionColour) {
     TlstItens* lista = Abre<TlstItens>();
     TDBGridEx* grade = lista->DBGridEx;
     grade->SetCorZebrado(QColor(250, 240, 200));
@@ -261,7 +261,7 @@ TEST_F(ListaTest, ZebraRowsAndSelectedCellInTheSelectionColour) {
     EXPECT_EQ(TDBGridEx().CorZebrado(), QApplication::palette().color(QPalette::ToolTipBase));
 }
 
-TEST_F(ListaTest, ARealQueryOfTheDataModuleListsAndSearchesItsRows) {
+TEST_F(TlstBaseTest, ARealQueryOfTheDataModuleListsAndSearchesItsRows) {
     exec(raw(), "INSERT INTO modulos (codModulo, descricao, valorAnual) VALUES ('FIN', 'Financeiro', 1200), "
                 "('EST', 'Estoque', 900)");
     TlstModulosTeste* lista = Abre<TlstModulosTeste>();
@@ -280,7 +280,7 @@ TEST_F(ListaTest, ARealQueryOfTheDataModuleListsAndSearchesItsRows) {
 }
 
 // A real modal box, closed by the user a moment later: the delete is asked once and done once.
-TEST_F(ListaTest, DeleteAsksInARealBoxOnce) {
+TEST_F(TlstBaseTest, DeleteAsksInARealBoxOnce) {
     TlstItens* lista = Abre<TlstItens>();
     lista->DBGridEx->setFocus();
     TQtMessageBoxService caixaReal;
@@ -303,7 +303,7 @@ TEST_F(ListaTest, DeleteAsksInARealBoxOnce) {
 }
 
 // The pictures of the documentation: VANTORO_SCREENSHOTS names the folder they are written to.
-TEST_F(ListaTest, ScreenshotsOfTheThreeWindows) {
+TEST_F(TlstBaseTest, ScreenshotsOfTheThreeWindows) {
     const QString pasta = qEnvironmentVariable("VANTORO_SCREENSHOTS");
     pai->resize(760, 420);
     TlstItens* lista = Abre<TlstItens>();

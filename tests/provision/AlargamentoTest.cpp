@@ -66,7 +66,7 @@ struct CasoAlarga {
     bool dump;            // a dump is taken before the widening
 };
 
-TEST(Alargamento, ColunaEstreitaAlargadaLargaOuOutroTipoNao) {
+TEST(ColumnWidening, ANarrowColumnIsWidenedNotAWideOneOrAnotherType) {
     const QStringList atuais = {"cel|varchar(14)", "email|varchar(100)", "tel|varchar(14)"};
     const CasoAlarga casos[] = {
         {"old 13-character phones",
@@ -151,7 +151,7 @@ TEST(Alargamento, ColunaEstreitaAlargadaLargaOuOutroTipoNao) {
 
 // A widening the server refuses (a NULL in a column the catalog declares NOT NULL) ends the run
 // with the statement in the log, after the dump, and the rows untouched.
-TEST(Alargamento, AlargamentoRecusadoVaiParaOLog) {
+TEST(ColumnWidening, ARefusedWideningGoesToTheLog) {
     BancoAntigo p;
     p.sql("ALTER TABLE `%1`.pessoas MODIFY razaoSocial VARCHAR(30) NULL");
     p.sql("INSERT INTO `%1`.pessoas (idPessoa, razaoSocial, tel) VALUES (1, NULL, '(11)3804-9979')");
@@ -177,7 +177,7 @@ TEST(Alargamento, AlargamentoRecusadoVaiParaOLog) {
 // list window left open): the change waits the bounded time, then the start-up stops naming the
 // table, leaves the table as it was, and lets that program's reads go on. Once the other program
 // ends its transaction, the next start-up makes the change.
-TEST(Alargamento, TabelaEmUsoPorOutroProgramaParaAPartidaDizendoQual) {
+TEST(ColumnWidening, ATableInUseByAnotherProgramStopsTheStartUpSayingWhich) {
     struct Caso {
         const char* nome;
         const char* antes; // "%1" for the database

@@ -47,7 +47,7 @@ struct CasoColunas {
     const char* antes; // a further change to the database before the run, "%1" for it; or nullptr
 };
 
-TEST(BancoExistente, AcrescentaSoAsColunasQueFaltam) {
+TEST(ExistingDatabase, AddsOnlyTheMissingColumns) {
     const CasoColunas casos[] = {
         {"pessoas",
          {"email", "rntc"},
@@ -112,7 +112,7 @@ TEST(BancoExistente, AcrescentaSoAsColunasQueFaltam) {
     }
 }
 
-TEST(BancoExistente, MesmaChaveEmQualquerCaixaPuladaFaltanteCriada) {
+TEST(ExistingDatabase, AKeyOfTheSameNameInAnyCaseIsSkippedAMissingOneCreated) {
     BancoPronto p;
     p.sql("ALTER TABLE `%1`.licencas DROP FOREIGN KEY fk_Licencas_pessoas");
     p.sql("ALTER TABLE `%1`.licencas ADD CONSTRAINT FK_LICENCAS_PESSOAS FOREIGN KEY (idPessoa) "
@@ -138,7 +138,7 @@ struct CasoGetId {
     QStringList roda;  // first lines of the scripts expected, "%1" for the database
 };
 
-TEST(BancoExistente, VersaoDoGetIdRecriaAFuncaoQuandoPreciso) {
+TEST(ExistingDatabase, TheGetIdVersionRecreatesTheFunctionWhenNeeded) {
     const CasoGetId casos[] = {
         {"UPDATE `%1`.configuracoes SET valor = '2' WHERE chave = 'VERSAO_GETID'",
          {"DROP FUNCTION IF EXISTS `%1`.`getId`",
@@ -175,7 +175,7 @@ TEST(BancoExistente, VersaoDoGetIdRecriaAFuncaoQuandoPreciso) {
 }
 
 // The seed runs once, from the current directory's file, one statement per line in file order.
-TEST(BancoExistente, CidadesSqlDoDiretorioAtualSemeiaUmaVez) {
+TEST(ExistingDatabase, CidadesSqlOfTheCurrentFolderSeedsOnce) {
     Ambiente amb;
     StatusGravado status;
     ScratchDatabase db(QStringLiteral("seed"));
@@ -208,7 +208,7 @@ TEST(BancoExistente, CidadesSqlDoDiretorioAtualSemeiaUmaVez) {
 }
 
 // The real seed of the installation fills every city of the country.
-TEST(BancoExistente, CidadesSqlDoProjetoTrazTodasAsCidades) {
+TEST(ExistingDatabase, TheProjectsCidadesSqlBringsEveryCity) {
     Ambiente amb;
     StatusGravado status;
     ScratchDatabase db(QStringLiteral("cid"));

@@ -15,7 +15,7 @@ namespace {
 
 const QString CRLF = QStringLiteral("\r\n");
 
-TEST(BancoNovo, CriaTudoNaOrdemEDepoisSoLe) {
+TEST(NewDatabase, CreatesEverythingInOrderAndThenOnlyReads) {
     Ambiente amb;
     StatusGravado status;
     ScriptedMessageBox caixas;

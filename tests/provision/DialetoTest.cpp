@@ -19,7 +19,7 @@ struct CasoCampo {
     const char* sql;
 };
 
-TEST(Dialeto, GetSqlCampoEscreveCadaTipoEModo) {
+TEST(SqlDialect, GetSqlCampoWritesEveryTypeAndMode) {
     using namespace TipoCampo;
     using namespace ModoNulo;
     const CasoCampo casos[] = {
@@ -49,7 +49,7 @@ TEST(Dialeto, GetSqlCampoEscreveCadaTipoEModo) {
         EXPECT_EQ(d->GetSqlCampo(c.campo), QString::fromUtf8(c.sql));
 }
 
-TEST(Dialeto, ChavePrimariaDeUmaOuVariasColunas) {
+TEST(SqlDialect, PrimaryKeyOfOneOrSeveralColumns) {
     TTabela t;
     t.AddCampo("idPessoa", TipoCampo::Int, 1, 0, "", true, ModoNulo::NaoNulo, true, "");
     t.AddCampo("descricao", TipoCampo::Varchar, 255, 0, "", false, ModoNulo::Nulo, false, "");
@@ -60,7 +60,7 @@ TEST(Dialeto, ChavePrimariaDeUmaOuVariasColunas) {
 }
 
 // A literal with quotes and backslashes reaches the server's catalogue unchanged.
-TEST(Dialeto, TextosComAspasChegamIntactosAoServidor) {
+TEST(SqlDialect, TextsWithQuotesReachTheServerIntact) {
     ScratchDatabase db(QStringLiteral("aspas"));
     const QString comentario = QStringLiteral("d'Oeste \\ \"x\" ; -- fim");
     TTabela t;
@@ -78,7 +78,7 @@ TEST(Dialeto, TextosComAspasChegamIntactosAoServidor) {
         QStringList{QStringLiteral("'a''b\\\\c'|") + comentario});
 }
 
-TEST(Dialeto, FalhaDeUmCampoTrazACadeiaDosRotulos) {
+TEST(SqlDialect, AFieldsFailureCarriesTheChainOfLabels) {
     TTabela t;
     t.Nome = "t";
     t.AddCampo("x", 14, 1, 0, "", false, ModoNulo::Nulo, true, "");
@@ -95,7 +95,7 @@ TEST(Dialeto, FalhaDeUmCampoTrazACadeiaDosRotulos) {
 
 // A database name reaches statements unquoted, so only plain identifiers pass, before any
 // statement that could carry it.
-TEST(Dialeto, NomeDeBancoQueNaoEIdentificadorSimplesERecusado) {
+TEST(SqlDialect, ADatabaseNameThatIsNoPlainIdentifierIsRefused) {
     for (const QString& nome : {QStringLiteral("a`b"), QStringLiteral("x\"; DROP DATABASE y; --"),
                                 QStringLiteral("com espaco"), QStringLiteral("")}) {
         QStringList sql;

@@ -62,7 +62,7 @@ struct CasoFalha {
     QStringList linhasDoLog; // "%1" for the database
 };
 
-TEST(Falhas, ComandoRecusadoVaiAoLogComACadeiaEOQueJaRodouFica) {
+TEST(ProvisioningFailures, ARefusedStatementGoesToTheLogWithItsChainAndWhatRanStays) {
     const CasoFalha casos[] = {
         {"table",
          [](TDB& db) {
@@ -134,7 +134,7 @@ TEST(Falhas, ComandoRecusadoVaiAoLogComACadeiaEOQueJaRodouFica) {
 }
 
 // Each step runs in its own phase whatever the order of registration.
-TEST(Falhas, ExtrasRodamNaFaseDelas) {
+TEST(ProvisioningFailures, ExtrasRunInTheirOwnPhase) {
     Ambiente amb;
     StatusGravado status;
     ScratchDatabase db(QStringLiteral("fase"));
@@ -157,7 +157,7 @@ TEST(Falhas, ExtrasRodamNaFaseDelas) {
 
 // The counters of the progress text are as wide as the total; a check that does not give the
 // value exactly (no row, other letter case) runs nothing.
-TEST(Falhas, ContadorDosScriptsEChecagemExata) {
+TEST(ProvisioningFailures, TheScriptCounterAndTheExactCheck) {
     struct Caso {
         int scripts;
         QString expressao;
@@ -207,7 +207,7 @@ struct ExecutavelDeTeste {
 };
 
 // One dump per build, taken before the table is created and holding the rows as they were.
-TEST(Falhas, UmDumpPorBuildAntesDeCriarTabela) {
+TEST(ProvisioningFailures, OneDumpPerBuildBeforeATableIsCreated) {
     Ambiente amb;
     StatusGravado status;
     ScriptedMessageBox caixas;
@@ -249,7 +249,7 @@ TEST(Falhas, UmDumpPorBuildAntesDeCriarTabela) {
 // credentials, a kill or a full disk): the dump of an existing database is logged and removed,
 // so that the next start-up dumps again; the empty file of a database that does not exist yet
 // stays as this build's mark. Dumps are private.
-TEST(Falhas, DumpFalhoDeBancoExistenteApagadoProximaPartidaRefaz) {
+TEST(ProvisioningFailures, AFailedDumpOfAnExistingDatabaseIsRemovedAndTheNextStartUpTakesItAgain) {
     Ambiente amb;
     StatusGravado status;
     ScriptedMessageBox caixas;
@@ -310,7 +310,7 @@ TEST(Falhas, DumpFalhoDeBancoExistenteApagadoProximaPartidaRefaz) {
 
 // A server that cannot be reached or refuses the user: the failure comes from creating the
 // dialect, before any statement.
-TEST(Falhas, ServidorInacessivelOuSenhaErrada) {
+TEST(ProvisioningFailures, UnreachableServerOrWrongPassword) {
     const ServerSettings s = serverSettings();
     struct Caso {
         const char* nome;

@@ -35,7 +35,7 @@ TConfiguracaoConexao DoServidor(const QString& banco) {
 
 const QString kErro = QStringLiteral("Erro na conexão.\r");
 
-TEST(Inicio, CriaOMDIOuMostraUmaCaixaETermina) {
+TEST(Inicio, CreatesTheMDIOrShowsOneBoxAndEnds) {
     ScratchDatabase db(QStringLiteral("ini"));
     // A table of another shape under a catalog name: the key that refers to it is refused.
     ScratchDatabase recusado(QStringLiteral("recusa"));
@@ -146,7 +146,7 @@ protected:
 
 // The program's start-up up to its message loop, as main runs it: the splash window comes and
 // goes before the main window is shown, successful start or not.
-TEST(Inicio, AberturaSaiAntesDaJanelaPrincipalQueAbreComOTitulo) {
+TEST(Inicio, TheAberturaLeavesBeforeTheMainWindowWhichOpensWithItsCaption) {
     ScratchDatabase db(QStringLiteral("prog"));
     struct CasoPrograma {
         const char* nome;

@@ -48,7 +48,7 @@ QFileDevice::Permissions Modo(const QString& caminho) {
 
 } // namespace
 
-TEST(Instalado, DumpsAndLogsInTheUsersDataFolderPrivate) {
+TEST(InstalledProgram, DumpsAndLogsInTheUsersDataFolderPrivate) {
     Ambiente amb; // the working folder; its executable's folder is replaced below
     StatusGravado status;
     ScriptedMessageBox caixas;
@@ -84,7 +84,7 @@ TEST(Instalado, DumpsAndLogsInTheUsersDataFolderPrivate) {
 // The data folder cannot take the dump (a regular file where Backup/ should be), or nothing at
 // all (a regular file where the data folder should be): the structure is changed as before, the
 // status line says the dump was not written, and the log says why when it can be written.
-TEST(Instalado, DumpThatCannotBeWrittenIsShownAndLogged) {
+TEST(InstalledProgram, DumpThatCannotBeWrittenIsShownAndLogged) {
     struct Caso {
         const char* nome;
         const char* arquivoNoCaminho; // under the test's folder, a regular file

@@ -64,7 +64,7 @@ struct BancoNovo {
 // InnoDB only estimates information_schema's row count: after a restart it reads 0 on a full
 // table (always, while the statistics are not recalculated). The seed counts the table itself,
 // so that start-up runs no seed line and succeeds.
-TEST(Semente, CheiaAposReinicioComEstatisticaZeroNaoSemeiaDeNovo) {
+TEST(CitiesSeed, AFullTableAfterARestartWithZeroStatisticsIsNotSeededAgain) {
     Ambiente amb;
     StatusGravado status;
     ScriptedMessageBox caixas;
@@ -86,7 +86,7 @@ TEST(Semente, CheiaAposReinicioComEstatisticaZeroNaoSemeiaDeNovo) {
 }
 
 // A seed whose second line fails leaves no city: the next start-up seeds again, whole.
-TEST(Semente, CargaInterrompidaNaoDeixaCidadeESemeiaNaProximaPartida) {
+TEST(CitiesSeed, AnInterruptedLoadLeavesNoCityAndSeedsAtTheNextStartUp) {
     BancoNovo b;
     const QString longa = QStringLiteral(
         "INSERT INTO `:schema`.`cidades` (codCidade, uf, cidade) VALUES ('12345678', 'SP', 'X')");
@@ -105,7 +105,7 @@ TEST(Semente, CargaInterrompidaNaoDeixaCidadeESemeiaNaProximaPartida) {
 
 // A hostile cidades.sql in the folder the program starts from: the first line that is no
 // inclusion of cities stops the step before anything of the file runs.
-TEST(Semente, ArquivoComOutrosComandosNaoRodaNenhumaLinha) {
+TEST(CitiesSeed, AFileWithOtherStatementsRunsNoLine) {
     const struct Caso {
         const char* nome;
         QString linha;
@@ -137,7 +137,7 @@ TEST(Semente, ArquivoComOutrosComandosNaoRodaNenhumaLinha) {
 // The server killed (SIGKILL) just before statement N of a new database's provisioning, for N
 // spread over the whole run: the next start-up completes the schema and the seed, with every
 // city of the installation's file exactly once.
-TEST(Semente, ServidorMortoNoComandoNCompletaTudoNaProximaPartida) {
+TEST(CitiesSeed, AServerKilledAtStatementNGetsEverythingAtTheNextStartUp) {
     Ambiente amb;
     StatusGravado status;
     ScriptedMessageBox caixas;

@@ -28,7 +28,7 @@ QStringList Linhas(TExtras& e) {
 
 // An installed program (<prefix>/bin/vantoro) seeds the cities from <prefix>/share/vantoro when
 // the folder it is started from has no cidades.sql; a file in that folder still comes first.
-TEST(InstalacaoTest, CitiesFromWorkingFolderThenInstalledData) {
+TEST(InstallationTest, CitiesFromWorkingFolderThenInstalledData) {
     struct Caso {
         const char* nome;
         bool naPastaAtual, instalado;
@@ -63,7 +63,7 @@ TEST(InstalacaoTest, CitiesFromWorkingFolderThenInstalledData) {
 // The settings file: VANTORO_INI, else vantoro.ini beside the executable of a build tree, else
 // (an installed program: under /usr or /opt, or in a folder that cannot be written) the user's
 // configuration folder, even when a file lies beside the executable.
-TEST(InstalacaoTest, SettingsFileBesideExeOrInUserConfig) {
+TEST(InstallationTest, SettingsFileBesideExeOrInUserConfig) {
     QTemporaryDir raiz;
     const QString gravavel = raiz.filePath("gravavel/"), fechada = raiz.filePath("fechada/");
     const QString comIni = raiz.filePath("comini/"), config = raiz.filePath("config");

@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QImage>
+#include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QScopeGuard>
 #include <QScreen>

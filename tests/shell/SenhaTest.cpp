@@ -23,9 +23,9 @@ TEST(SenhaTest, AHashIsSaltedArgon2idAndMatchesOnlyTheWholePassword) {
         EXPECT_FALSE(ConfereHashSenha(lixo, "ção")) << lixo.toStdString();
 }
 
-using PrimeiroOperadorTest = BancoLogin;
+using FirstOperatorTest = BancoLogin;
 
-TEST_F(PrimeiroOperadorTest, NothingIsCreatedOnceAnOperatorExists) {
+TEST_F(FirstOperatorTest, NothingIsCreatedOnceAnOperatorExists) {
     InsereOperador(3, "ana", "x");
     EXPECT_EQ(CriaPrimeiroOperador(*dm->ZConnection, "admin", "y", "-1"), 0);
     dm->ZConnection->Commit();
@@ -33,7 +33,7 @@ TEST_F(PrimeiroOperadorTest, NothingIsCreatedOnceAnOperatorExists) {
     EXPECT_EQ(Valor("SELECT COUNT(*) FROM grupos"), "0");
 }
 
-TEST_F(PrimeiroOperadorTest, AFailureKeepsNeitherTheGroupNorTheOperator) {
+TEST_F(FirstOperatorTest, AFailureKeepsNeitherTheGroupNorTheOperator) {
     // The server refuses a login longer than its column, after the group went in.
     try {
         CriaPrimeiroOperador(*dm->ZConnection, QString(16, u'a'), "y", "-1");

@@ -222,7 +222,7 @@ void Programa::NoAuxiliar(std::function<void(TlstAuxiliar*)> roteiro) {
     });
 }
 
-QStringList Programa::Coluna(TDataSet& q, const QString& campo) {
+QStringList Coluna(TDataSet& q, const QString& campo) {
     QStringList valores;
     if (!q.Active())
         return valores;

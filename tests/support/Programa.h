@@ -35,6 +35,9 @@ namespace testsupport {
 // has returned.
 void ProcessaLiberacoes();
 
+// The values a query holds in one column, in its order; its current record stays.
+QStringList Coluna(TDataSet& q, const QString& campo);
+
 // An MDI parent without the main window's menus, for the tests of the generic windows.
 class TfrmPaiTeste : public TForm {
     Q_OBJECT
@@ -119,8 +122,6 @@ protected:
     static QWidget* CaixaDoRotulo(QWidget* janela, const QString& rotulo);
     // Runs the script inside the next modal lookup list, once it is shown and active.
     void NoAuxiliar(std::function<void(TlstAuxiliar*)> roteiro);
-    // The values a query holds in one column, in its order; its current record stays.
-    static QStringList Coluna(TDataSet& q, const QString& campo);
     // The people query moved to that person, as a click in the people list does.
     void Seleciona(int idPessoa);
     // "Today" for the windows until the test ends.
@@ -136,13 +137,14 @@ protected:
     std::unique_ptr<TDM1> dm;
     std::unique_ptr<TfrmPrincipal> principal;
     std::unique_ptr<TfrmPaiTeste> pai;
+    // The server of the test's own, when ServidorProprio().
+    std::unique_ptr<PrivateServer> proprio_;
 
 private:
     void AbreBanco();
 
     Opcoes opcoes_;
     QTemporaryDir pasta_;
-    std::unique_ptr<PrivateServer> proprio_;
     MysqlPtr conexaoPropria_;
     std::unique_ptr<ScratchDatabase> db_;
     ServerSettings servidor_;

@@ -27,7 +27,7 @@ void marca(TDBRadioGroup* grupo, int item) {
 
 // A record window of the test register: one labelled control per field, and a button to leave
 // the last edit by.
-class ControlesTest : public RegistroTest {
+class DBCtrlsTest : public RegistroTest {
 protected:
     void SetUp() override {
         RegistroTest::SetUp();
@@ -79,7 +79,7 @@ protected:
     QPushButton* sair;
 };
 
-TEST_F(ControlesTest, ShowTheCurrentRecordAndFollowItsMovesAndState) {
+TEST_F(DBCtrlsTest, ShowTheCurrentRecordAndFollowItsMovesAndState) {
     // Closed: nothing shown, nothing writable.
     EXPECT_EQ(nome->text(), QString());
     EXPECT_TRUE(nome->isReadOnly());
@@ -138,7 +138,7 @@ TEST_F(ControlesTest, ShowTheCurrentRecordAndFollowItsMovesAndState) {
     EXPECT_TRUE(nome->isReadOnly());
 }
 
-TEST_F(ControlesTest, ReadOnlyQueryAndMissingFieldShowButRefuseTyping) {
+TEST_F(DBCtrlsTest, ReadOnlyQueryAndMissingFieldShowButRefuseTyping) {
     auto ro = query<TZReadOnlyQuery>({QStringLiteral("SELECT * FROM registros ORDER BY id")});
     TDataSource dsr;
     dsr.SetDataSet(ro.get());
@@ -155,7 +155,7 @@ TEST_F(ControlesTest, ReadOnlyQueryAndMissingFieldShowButRefuseTyping) {
     EXPECT_STREQ(semCampo.metaObject()->className(), "TDBMemo");
 }
 
-TEST_F(ControlesTest, TypedTextReachesTheFieldOnFocusLossAndBeforeAPost) {
+TEST_F(DBCtrlsTest, TypedTextReachesTheFieldOnFocusLossAndBeforeAPost) {
     zq->Open();
     nome->SetCharCaseUpper(true);
     EXPECT_EQ(nome->text(), QStringLiteral("ANA")) << "shown in upper case, as the platform's edit shows it";
@@ -186,7 +186,7 @@ TEST_F(ControlesTest, TypedTextReachesTheFieldOnFocusLossAndBeforeAPost) {
     EXPECT_TRUE(caixas.boxes.isEmpty());
 }
 
-TEST_F(ControlesTest, MaskStoresValueWithoutLiteralsRefusesLetters) {
+TEST_F(DBCtrlsTest, MaskStoresValueWithoutLiteralsRefusesLetters) {
     zq->Open();
     zq->Next(); // no CPF yet
     entra(cpf);
@@ -203,7 +203,7 @@ TEST_F(ControlesTest, MaskStoresValueWithoutLiteralsRefusesLetters) {
     EXPECT_EQ(zq->FieldByName(QStringLiteral("cpf")).AsString(), QString());
 }
 
-TEST_F(ControlesTest, UnfitTextsRefusedWithoutHalfWritingTheRecord) {
+TEST_F(DBCtrlsTest, UnfitTextsRefusedWithoutHalfWritingTheRecord) {
     zq->Open();
     const QString rotulo = zq->FieldByName(data->DataField()).DisplayLabel();
     struct Caso {
@@ -246,7 +246,7 @@ TEST_F(ControlesTest, UnfitTextsRefusedWithoutHalfWritingTheRecord) {
 }
 
 // A whole-number box takes what its field can hold: other characters do not get in as typed.
-TEST_F(ControlesTest, AWholeNumberBoxTakesDigitsOnly) {
+TEST_F(DBCtrlsTest, AWholeNumberBoxTakesDigitsOnly) {
     zq->Open();
     entra(valor);
     digitaSobre(QStringLiteral("-850,50a"));
@@ -257,7 +257,7 @@ TEST_F(ControlesTest, AWholeNumberBoxTakesDigitsOnly) {
     zq->Cancel();
 }
 
-TEST_F(ControlesTest, LongAndMultiLineTextsAreCutNeverRefusedByTheServer) {
+TEST_F(DBCtrlsTest, LongAndMultiLineTextsAreCutNeverRefusedByTheServer) {
     zq->Open();
     entra(nome);
     digitaSobre(QStringLiteral("abcdefghijklmno"));
@@ -292,7 +292,7 @@ TEST_F(ControlesTest, LongAndMultiLineTextsAreCutNeverRefusedByTheServer) {
     EXPECT_TRUE(caixas.boxes.isEmpty());
 }
 
-TEST_F(ControlesTest, MemoKeepsLinesAndWritesOnLeaving) {
+TEST_F(DBCtrlsTest, MemoKeepsLinesAndWritesOnLeaving) {
     zq->Open();
     entra(obs);
     Tecla(Qt::Key_End, Qt::ControlModifier);
@@ -307,7 +307,7 @@ TEST_F(ControlesTest, MemoKeepsLinesAndWritesOnLeaving) {
     EXPECT_EQ(gravado(QStringLiteral("obs"), 1), QStringLiteral("primeira\nlinha\nfim"));
 }
 
-TEST_F(ControlesTest, RadioGroupWritesTheValueOfThePickedItem) {
+TEST_F(DBCtrlsTest, RadioGroupWritesTheValueOfThePickedItem) {
     zq->Open();
     ASSERT_TRUE(testsupport::AtivaJanela(janela.get()));
     QSignalSpy mudou(tipo, &TDBRadioGroup::changed);
@@ -348,7 +348,7 @@ TEST_F(ControlesTest, RadioGroupWritesTheValueOfThePickedItem) {
     EXPECT_EQ(zq->State(), dsBrowse);
 }
 
-TEST_F(ControlesTest, TypingInEmptyListStartsARecordKeepingTheText) {
+TEST_F(DBCtrlsTest, TypingInEmptyListStartsARecordKeepingTheText) {
     exec(QStringLiteral("DELETE FROM registros"));
     zq->Open();
     ASSERT_TRUE(zq->IsEmpty());

@@ -6,7 +6,7 @@
 
 // Every numbered picture exists and shows something, and no two numbers share one drawing (the
 // windows tell OK, cancel, print and search apart by them).
-TEST(ImagensTest, EveryNumberedPictureIsDrawnAndDistinct) {
+TEST(ImageListTest, EveryNumberedPictureIsDrawnAndDistinct) {
     const TImageList& lista = ImageList();
     ASSERT_GE(lista.Count(), 12);
     QList<QImage> vistas;

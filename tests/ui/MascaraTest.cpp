@@ -47,7 +47,7 @@ const Caso casos[] = {
 
 } // namespace
 
-TEST(MascaraTest, TranslatesTypesAndStoresEachKindOfMask) {
+TEST(EditMaskTest, TranslatesTypesAndStoresEachKindOfMask) {
     QWidget janela;
     auto* caixa = new QLineEdit(&janela);
     (new QVBoxLayout(&janela))->addWidget(caixa);
@@ -73,7 +73,7 @@ TEST(MascaraTest, TranslatesTypesAndStoresEachKindOfMask) {
     }
 }
 
-TEST(MascaraTest, NoMaskLeavesTextsAlone) {
+TEST(EditMaskTest, NoMaskLeavesTextsAlone) {
     EXPECT_EQ(MascaraQt(QString()), QString());
     EXPECT_TRUE(MascaraGuardaLiterais(QString()));
     EXPECT_EQ(TextoParaGravar(QString(), QStringLiteral(" a_b ")), QStringLiteral(" a_b "));

@@ -27,7 +27,7 @@ QString Botao(QDialogButtonBox::StandardButton qual) {
 
 // Qt's own buttons, dates and numbers in the program's language once the application object
 // has installed Qt's translations; without them a user met "Yes", "Save" and "Cancel".
-TEST(Traducao, QtsOwnButtonsDatesAndNumbersSpeakBrazilianPortuguese) {
+TEST(Translation, QtsOwnButtonsDatesAndNumbersSpeakBrazilianPortuguese) {
     const QLocale antes;
     const auto volta = qScopeGuard([&antes] {
         for (QTranslator* t :

@@ -25,7 +25,7 @@ TEST(UString, EntreCrasesQuotesIdentifier) {
     EXPECT_EQ(EntreCrases(""), "``");
 }
 
-TEST(UString, EsquerdaEDireita) {
+TEST(UString, EsquerdaAndDireita) {
     struct Caso {
         QString texto;
         int n;

@@ -17,7 +17,7 @@ namespace {
 // The city pick list of the people record window over the program's whole city list, where
 // Campinas/SP is row 4,895 of 5,570: far from the first row that Enter used to store whatever
 // was typed.
-class BuscaCidadesTest : public BancoPessoas {
+class CitySearchTest : public BancoPessoas {
 protected:
     void SetUp() override {
         BancoPessoas::SetUp();
@@ -48,7 +48,7 @@ protected:
     }
 };
 
-TEST_F(BuscaCidadesTest, TheTypedNameFiltersTheListAndEnterPicksTheRowShown) {
+TEST_F(CitySearchTest, TheTypedNameFiltersTheListAndEnterPicksTheRowShown) {
     TfchPessoas* ficha = AbreFicha(ClienteF);
     ASSERT_NE(ficha, nullptr);
     NoAuxiliar([this](TlstAuxiliar* aux) {
@@ -73,7 +73,7 @@ TEST_F(BuscaCidadesTest, TheTypedNameFiltersTheListAndEnterPicksTheRowShown) {
 
 // Enter right after the last key runs the waiting search at once and picks its first row; the
 // server's collation ignores accents and case, and blanks stand for anything between words.
-TEST_F(BuscaCidadesTest, EnterWithASearchWaitingPicksItsFirstRow) {
+TEST_F(CitySearchTest, EnterWithASearchWaitingPicksItsFirstRow) {
     const struct {
         const char* digitado;
         const char* cidade; // as the record window shows it
@@ -113,7 +113,7 @@ TEST_F(BuscaCidadesTest, EnterWithASearchWaitingPicksItsFirstRow) {
 
 // The documentation's picture of a pick list in the middle of a search: VANTORO_SCREENSHOTS
 // names the folder it is written to.
-TEST_F(BuscaCidadesTest, ScreenshotOfASearch) {
+TEST_F(CitySearchTest, ScreenshotOfASearch) {
     const QString pasta = qEnvironmentVariable("VANTORO_SCREENSHOTS");
     TfchPessoas* ficha = AbreFicha(ClienteF);
     ASSERT_NE(ficha, nullptr);

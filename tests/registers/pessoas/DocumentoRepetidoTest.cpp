@@ -11,9 +11,9 @@ using namespace testsupport;
 namespace pessoas {
 namespace {
 
-class DocumentoRepetidoTest : public BancoPessoas {};
+class RepeatedDocumentTest : public BancoPessoas {};
 
-TEST_F(DocumentoRepetidoTest, ARepeatedDocumentAsksBeforeSaving) {
+TEST_F(RepeatedDocumentTest, ARepeatedDocumentAsksBeforeSaving) {
     const QString pergunta = QStringLiteral("Já existe uma pessoa com este CPF/CNPJ: ALFA SISTEMAS LTDA.\r"
                                             "Salvar assim mesmo?");
     TfchPessoas* ficha = AbreFicha();

@@ -26,7 +26,7 @@ namespace {
 const QString Invalido = QStringLiteral("CPF/CNPJ inválido");
 const QString OutroRegistro = QStringLiteral("Deseja inserir outro registro?");
 
-class FichaPessoasTest : public BancoPessoas {
+class TfchPessoasTest : public BancoPessoas {
 protected:
     // The boxes of one text, in order.
     int Vezes(const QString& texto) const {
@@ -57,7 +57,7 @@ protected:
     }
 };
 
-TEST_F(FichaPessoasTest, EveryControlHasItsLabelFieldAndTabPlace) {
+TEST_F(TfchPessoasTest, EveryControlHasItsLabelFieldAndTabPlace) {
     TfchPessoas* ficha = AbreFicha(TransportadorJ);
     ASSERT_NE(ficha, nullptr);
     EXPECT_EQ(ficha->windowTitle(), "Ficha de ...");
@@ -142,7 +142,7 @@ TEST_F(FichaPessoasTest, EveryControlHasItsLabelFieldAndTabPlace) {
         EXPECT_FALSE(semTab->focusPolicy() & Qt::TabFocus) << semTab->objectName().toStdString();
 }
 
-TEST_F(FichaPessoasTest, TheTabsFollowTheGroupPicked) {
+TEST_F(TfchPessoasTest, TheTabsFollowTheGroupPicked) {
     TfchPessoas* ficha = AbreFicha();
     ASSERT_NE(ficha, nullptr);
     const auto Abas = [&ficha] {
@@ -180,7 +180,7 @@ TEST_F(FichaPessoasTest, TheTabsFollowTheGroupPicked) {
     EXPECT_TRUE(caixas.boxes.isEmpty()) << Caixas();
 }
 
-TEST_F(FichaPessoasTest, TheDocumentMaskFollowsTheTypeFromTheStart) {
+TEST_F(TfchPessoasTest, TheDocumentMaskFollowsTheTypeFromTheStart) {
     const struct {
         int id;
         QString mascara, mostrado;
@@ -213,7 +213,7 @@ TEST_F(FichaPessoasTest, TheDocumentMaskFollowsTheTypeFromTheStart) {
     EXPECT_TRUE(caixas.boxes.isEmpty()) << Caixas();
 }
 
-TEST_F(FichaPessoasTest, TheDocumentIsCheckedOnSaveByTheTypeItHas) {
+TEST_F(TfchPessoasTest, TheDocumentIsCheckedOnSaveByTheTypeItHas) {
     const struct {
         const char* caso;
         int tipo; // radio item picked before typing; -1 none
@@ -274,7 +274,7 @@ TEST_F(FichaPessoasTest, TheDocumentIsCheckedOnSaveByTheTypeItHas) {
 // A screen reader picks the type through the radio button's accessibility action, which
 // checks the button without a click: the type is written all the same, and the document is
 // checked by it.
-TEST_F(FichaPessoasTest, ATypePickedByAScreenReaderCounts) {
+TEST_F(TfchPessoasTest, ATypePickedByAScreenReaderCounts) {
     const struct {
         int idPessoa;
         int item; // 0 Física, 1 Jurídica
@@ -316,7 +316,7 @@ TEST_F(FichaPessoasTest, ATypePickedByAScreenReaderCounts) {
     }
 }
 
-TEST_F(FichaPessoasTest, DocumentBoxesTakeOnlyDigitsAndSeparators) {
+TEST_F(TfchPessoasTest, DocumentBoxesTakeOnlyDigitsAndSeparators) {
     TfchPessoas* ficha = AbreFicha();
     ASSERT_NE(ficha, nullptr);
     for (TDBEditEx* caixa : {ficha->DBEditEx3, ficha->DBEditEx4}) {
@@ -330,7 +330,7 @@ TEST_F(FichaPessoasTest, DocumentBoxesTakeOnlyDigitsAndSeparators) {
     EXPECT_EQ(ficha->DBEditEx2->text(), "ABC");
 }
 
-TEST_F(FichaPessoasTest, CityLookupShowsCityAndStoresOnlyTheCode) {
+TEST_F(TfchPessoasTest, CityLookupShowsCityAndStoresOnlyTheCode) {
     const QStringList cidadesAntes = Linhas("SELECT * FROM cidades ORDER BY codCidade");
     TfchPessoas* ficha = AbreFicha(ClienteF);
     ASSERT_NE(ficha, nullptr);
@@ -377,7 +377,7 @@ TEST_F(FichaPessoasTest, CityLookupShowsCityAndStoresOnlyTheCode) {
     EXPECT_TRUE(caixas.boxes.size() == 0) << Caixas();
 }
 
-TEST_F(FichaPessoasTest, VehicleStateComesFromTheCities) {
+TEST_F(TfchPessoasTest, VehicleStateComesFromTheCities) {
     TfchPessoas* ficha = AbreFicha(TransportadorJ);
     ASSERT_NE(ficha, nullptr);
     QStringList estados;
@@ -409,7 +409,7 @@ TEST_F(FichaPessoasTest, VehicleStateComesFromTheCities) {
     EXPECT_TRUE(caixas.boxes.isEmpty()) << Caixas();
 }
 
-TEST_F(FichaPessoasTest, APersonWithoutGroupIsSavedWithEmptyGroup) {
+TEST_F(TfchPessoasTest, APersonWithoutGroupIsSavedWithEmptyGroup) {
     TfchPessoas* ficha = AbreFicha();
     ASSERT_NE(ficha, nullptr);
     Escreve(ficha->DBEditEx1, "sem grupo");
@@ -436,7 +436,7 @@ TEST_F(FichaPessoasTest, APersonWithoutGroupIsSavedWithEmptyGroup) {
     EXPECT_EQ(Vezes(OutroRegistro), 3) << Caixas();
 }
 
-TEST_F(FichaPessoasTest, HostileTextIsStoredCutOrRefused) {
+TEST_F(TfchPessoasTest, HostileTextIsStoredCutOrRefused) {
     const QStringList antes = Linhas("SELECT * FROM pessoas ORDER BY idPessoa");
     TfchPessoas* ficha = AbreFicha();
     ASSERT_NE(ficha, nullptr);
@@ -489,7 +489,7 @@ TEST_F(FichaPessoasTest, HostileTextIsStoredCutOrRefused) {
     EXPECT_EQ(Valor("SELECT COUNT(*) FROM pessoas"), "7");
 }
 
-TEST_F(FichaPessoasTest, TheRefusalIsARealModalBox) {
+TEST_F(TfchPessoasTest, TheRefusalIsARealModalBox) {
     TQtMessageBoxService qt;
     IMessageBoxService* roteiro = SetMessageBoxService(&qt);
     const auto volta = qScopeGuard([roteiro] { SetMessageBoxService(roteiro); });

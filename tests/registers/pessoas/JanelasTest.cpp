@@ -17,7 +17,7 @@ using namespace testsupport;
 namespace licencas {
 namespace {
 
-class JanelasTest : public BancoLicencas {
+class JanelasMenuTest : public BancoLicencas {
 protected:
     QMdiSubWindow* Ativa() const { return principal->AreaMDI()->activeSubWindow(); }
     // Opens "Janelas" with a click on its title; the menu's texts.
@@ -30,7 +30,7 @@ protected:
     }
 };
 
-TEST_F(JanelasTest, TheOpenerComesBackAndAWindowAskedForAgainComesToTheFront) {
+TEST_F(JanelasMenuTest, TheOpenerComesBackAndAWindowAskedForAgainComesToTheFront) {
     TlstLicencas* licencas = Abre<TlstLicencas>();
     TlstModulos* modulos = Abre<TlstModulos>();
     ASSERT_NE(licencas, nullptr);

@@ -19,9 +19,9 @@ namespace {
 
 const QString Recusa = QStringLiteral("A pessoa selecionada não é um cliente pessoa juridica.");
 
-class ListaPessoasTest : public BancoPessoas {};
+class TlstPessoasTest : public BancoPessoas {};
 
-TEST_F(ListaPessoasTest, OpensUnfilteredWithBothListsOnTodos) {
+TEST_F(TlstPessoasTest, OpensUnfilteredWithBothListsOnTodos) {
     TlstPessoas* lista = AbreLista();
     ASSERT_NE(lista, nullptr);
     EXPECT_EQ(lista->windowTitle(), "Lista de Pessoas");
@@ -46,7 +46,7 @@ TEST_F(ListaPessoasTest, OpensUnfilteredWithBothListsOnTodos) {
 
 // Deleting a person deletes her licences and machines (the database's cascades): when she has
 // any, a second question names them, No by default, and No keeps everything.
-TEST_F(ListaPessoasTest, DeletingAPersonNamesWhatGoesWithHer) {
+TEST_F(TlstPessoasTest, DeletingAPersonNamesWhatGoesWithHer) {
     exec(raw(), "INSERT INTO modulos (codModulo, descricao, valorAnual) VALUES ('NFE', 'Notas', 100)");
     exec(raw(), "INSERT INTO licencas (idPessoa, codModulo, dtLancamento, dtInicio, validade) VALUES "
                 "(1, 'NFE', '2026-01-02', '2026-01-02', 12), (1, 'NFE', '2025-01-02', '2025-01-02', 12)");
@@ -91,7 +91,7 @@ TEST_F(ListaPessoasTest, DeletingAPersonNamesWhatGoesWithHer) {
     EXPECT_EQ(Valor("SELECT COUNT(*) FROM maquinas"), "0");
 }
 
-TEST_F(ListaPessoasTest, FiltersByGroupByTypeByBothAndBackToAll) {
+TEST_F(TlstPessoasTest, FiltersByGroupByTypeByBothAndBackToAll) {
     TlstPessoas* lista = AbreLista();
     ASSERT_NE(lista, nullptr);
     const struct {
@@ -120,7 +120,7 @@ TEST_F(ListaPessoasTest, FiltersByGroupByTypeByBothAndBackToAll) {
     EXPECT_EQ(DM1->zqPessoas->SQL()[5], "");
 }
 
-TEST_F(ListaPessoasTest, ACodeWithQuotesCannotChangeTheStatement) {
+TEST_F(TlstPessoasTest, ACodeWithQuotesCannotChangeTheStatement) {
     TlstPessoas* lista = AbreLista();
     ASSERT_NE(lista, nullptr);
     // A code list is the program's own, but the filter must not trust it either.
@@ -140,7 +140,7 @@ TEST_F(ListaPessoasTest, ACodeWithQuotesCannotChangeTheStatement) {
     EXPECT_EQ(principal->findChild<TlstLicencas*>(), nullptr);
 }
 
-TEST_F(ListaPessoasTest, OpcoesIsInTheMenuBarOnlyWhileActive) {
+TEST_F(TlstPessoasTest, OpcoesIsInTheMenuBarOnlyWhileActive) {
     const auto Mesclada = [this]() -> QAction* {
         for (QAction* a : principal->MainMenu()->actions())
             if (a->text() == "&Opções")
@@ -182,7 +182,7 @@ TEST_F(ListaPessoasTest, OpcoesIsInTheMenuBarOnlyWhileActive) {
     EXPECT_TRUE(caixas.boxes.isEmpty()) << Caixas();
 }
 
-TEST_F(ListaPessoasTest, SubListsOpenOnlyForACnpjCustomerOnce) {
+TEST_F(TlstPessoasTest, SubListsOpenOnlyForACnpjCustomerOnce) {
     TlstPessoas* lista = AbreLista();
     ASSERT_NE(lista, nullptr);
     const struct {

@@ -26,7 +26,7 @@ QDate DiaDoTeste() {
 
 // The whole typical request, from the login to the row on the server, driven through the
 // windows only: menus, clicks, keys and the lookup's grid.
-class PontaAPontaTest : public BancoPessoas {
+class EndToEndTest : public BancoPessoas {
 protected:
     void SetUp() override {
         BancoPessoas::SetUp();
@@ -81,7 +81,7 @@ protected:
     }
 };
 
-TEST_F(PontaAPontaTest, ALicenceAddedFromThePeopleListReachesTheServer) {
+TEST_F(EndToEndTest, ALicenceAddedFromThePeopleListReachesTheServer) {
     // Log in.
     auto* login = principal->findChild<TfrmLogin*>();
     ASSERT_NE(login, nullptr);

@@ -14,7 +14,7 @@ namespace {
 
 // The people windows on a register of a few dozen people. The project's screenshots are these
 // pictures: VANTORO_SCREENSHOT names the file the test writes.
-class TelasPessoasTest : public BancoPessoas {
+class PeopleScreenshotsTest : public BancoPessoas {
 protected:
     void SetUp() override {
         BancoPessoas::SetUp();
@@ -36,7 +36,7 @@ protected:
     }
 };
 
-TEST_F(TelasPessoasTest, TheSeededPeopleHaveValidDocumentsAndRealCities) {
+TEST_F(PeopleScreenshotsTest, TheSeededPeopleHaveValidDocumentsAndRealCities) {
     const QStringList linhas = Linhas("SELECT p.tipo, p.cpfCnpj, c.cidade FROM pessoas p "
                                       "LEFT JOIN cidades c ON c.codCidade = p.codCidade");
     ASSERT_EQ(linhas.size(), 36);
@@ -48,7 +48,7 @@ TEST_F(TelasPessoasTest, TheSeededPeopleHaveValidDocumentsAndRealCities) {
     }
 }
 
-TEST_F(TelasPessoasTest, ThePeopleList) {
+TEST_F(PeopleScreenshotsTest, ThePeopleList) {
     TlstPessoas* lista = AbreLista();
     ASSERT_NE(lista, nullptr);
     EXPECT_EQ(IdsListados().size(), 36);
@@ -57,7 +57,7 @@ TEST_F(TelasPessoasTest, ThePeopleList) {
     EXPECT_TRUE(caixas.boxes.isEmpty()) << Caixas();
 }
 
-TEST_F(TelasPessoasTest, ThePeopleRecordWindow) {
+TEST_F(PeopleScreenshotsTest, ThePeopleRecordWindow) {
     // A carrier with a CNPJ: the document mask, the city and the vehicle tab all show.
     TfchPessoas* ficha = AbreFicha(10);
     ASSERT_NE(ficha, nullptr);
