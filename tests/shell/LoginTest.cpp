@@ -50,7 +50,7 @@ protected:
 
     // The window refused the login: the one message, both boxes empty, still logged out.
     void ConfereRecusa() {
-        ASSERT_EQ(caixas.boxes.size(), 1) << Mostradas();
+        ASSERT_EQ(caixas.boxes.size(), 1) << Caixas();
         EXPECT_EQ(caixas.boxes[0].text, Incorreto);
         EXPECT_EQ(caixas.boxes[0].caption, "Login");
         EXPECT_EQ(caixas.boxes[0].flags, mb::MB_ICONERROR);
@@ -59,14 +59,6 @@ protected:
         EXPECT_EQ(Login()->edtSenha->text(), "");
         EXPECT_EQ(IdOperadorLogado, "0");
         EXPECT_EQ(Habilitados(), TudoDesligado);
-    }
-
-    // The texts of the boxes shown, for a failure's report.
-    std::string Mostradas() const {
-        QStringList textos;
-        for (const auto& caixa : caixas.boxes)
-            textos << caixa.text;
-        return textos.join(QStringLiteral(" | ")).toStdString();
     }
 
     void ConfereEntrada(const QString& id) {
@@ -120,7 +112,7 @@ TEST_F(LoginTest, OnlyTheExactUserAndPasswordLogIn) {
             Entra(QString::fromUtf8(c.usuario), QString::fromUtf8(c.senha));
             if (c.entra) {
                 ConfereEntrada("7");
-                EXPECT_TRUE(caixas.boxes.isEmpty()) << Mostradas();
+                EXPECT_TRUE(caixas.boxes.isEmpty()) << Caixas();
                 EXPECT_EQ(Habilitados(), TudoLigado);
             } else {
                 ConfereRecusa();
@@ -191,7 +183,7 @@ TEST_F(LoginTest, EnterInAnyControlRunsOkAndEscapeDoesNothing) {
         ProcessaLiberacoes();
         ConfereEntrada("7");
         EXPECT_FALSE(Terminated());
-        EXPECT_TRUE(caixas.boxes.isEmpty()) << Mostradas();
+        EXPECT_TRUE(caixas.boxes.isEmpty()) << Caixas();
     }
 }
 
@@ -217,7 +209,7 @@ TEST_F(LoginTest, EnterTypedInTheActiveWindowLogsInOnce) {
         ASSERT_TRUE(Tecla(Qt::Key_Return));
         ProcessaLiberacoes();
         ConfereEntrada("7");
-        EXPECT_TRUE(caixas.boxes.isEmpty()) << Mostradas();
+        EXPECT_TRUE(caixas.boxes.isEmpty()) << Caixas();
         EXPECT_EQ(Habilitados(), TudoLigado);
         EXPECT_FALSE(Terminated());
     }
@@ -272,7 +264,7 @@ TEST_F(LoginTest, CancelarEmptiesAndFecharEndsWithoutAsking) {
 
     login->BitBtn1->click();
     EXPECT_TRUE(Terminated());
-    EXPECT_TRUE(caixas.boxes.isEmpty()) << Mostradas();
+    EXPECT_TRUE(caixas.boxes.isEmpty()) << Caixas();
     EXPECT_EQ(login->BtnOk->toolTip(), "Salvar e Sair");
     EXPECT_EQ(login->BitBtn1->toolTip(), "Cancelar e Sair");
 }
@@ -310,7 +302,7 @@ TEST_F(LoginTest, ThePermissionListSetsTheMenu) {
             EXPECT_EQ(caixas.boxes[0].text, MenusAlterados);
             EXPECT_TRUE(caixas.boxes[0].plain);
         } else {
-            EXPECT_TRUE(caixas.boxes.isEmpty()) << Mostradas();
+            EXPECT_TRUE(caixas.boxes.isEmpty()) << Caixas();
         }
     }
 }
@@ -331,10 +323,10 @@ TEST_F(LoginTest, AnOperatorWithoutAGroupIsRefused) {
         caixas.boxes.clear();
         Reabre();
         Entra("davi", "1");
-        ASSERT_EQ(caixas.boxes.size(), 1) << Mostradas();
+        ASSERT_EQ(caixas.boxes.size(), 1) << Caixas();
         EXPECT_TRUE(caixas.boxes[0].text.startsWith(
             QStringLiteral("O operador \"davi\" não pertence a um grupo de acesso e não pode entrar.")))
-            << Mostradas();
+            << Caixas();
         EXPECT_EQ(caixas.boxes[0].flags, mb::MB_ICONERROR);
         EXPECT_NE(Login(), nullptr);
         EXPECT_EQ(IdOperadorLogado, "0");
@@ -385,7 +377,7 @@ TEST_F(LoginTest, LogoutClosesTheOperatorsWindowsAskingAboutUnsavedRecords) {
     // No to leaving the typed change: nobody logs out, nothing closes, the change is still there.
     caixas.answer(mb::IDNO);
     EscolheNoMenu(principal.get(), "Acesso", "Login / Logout");
-    ASSERT_EQ(caixas.boxes.size(), 1) << Mostradas();
+    ASSERT_EQ(caixas.boxes.size(), 1) << Caixas();
     EXPECT_EQ(caixas.boxes[0].text, "Deseja sair sem salvar as alterações?");
     EXPECT_EQ(Login(), nullptr);
     EXPECT_EQ(IdOperadorLogado, "7");

@@ -28,13 +28,6 @@ const QString OutroRegistro = QStringLiteral("Deseja inserir outro registro?");
 
 class TfchPessoasTest : public BancoPessoas {
 protected:
-    // The boxes of one text, in order.
-    int Vezes(const QString& texto) const {
-        int n = 0;
-        for (const auto& c : caixas.boxes)
-            n += c.text == texto;
-        return n;
-    }
     // The label whose buddy the control is.
     QString RotuloDe(QWidget* controle) const {
         for (QLabel* l : Ficha()->findChildren<QLabel*>())
