@@ -136,6 +136,8 @@ void AplicaConfiguracaoConexao(TZConnection& conexao, const TConfiguracaoConexao
 }
 
 // ---- The registers -----------------------------------------------------------------------------
+// Each register is declared once, as the table of its columns (data/URegistro.h); its query's
+// fields and its update object's statements are made from that table by MontaRegistro.
 
 namespace {
 

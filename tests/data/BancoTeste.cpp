@@ -1,19 +1,10 @@
 #include "BancoTeste.h"
 
+#include "support/ConexaoTeste.h"
+
 #include <stdexcept>
 
 using namespace testsupport;
-
-TConfiguracaoConexao ConfiguracaoTeste(const QString& banco) {
-    const ServerSettings s = serverSettings();
-    TConfiguracaoConexao c;
-    c.host = s.host;
-    c.porta = static_cast<int>(s.port);
-    c.banco = banco;
-    c.usuario = s.user;
-    c.senha = s.password;
-    return c;
-}
 
 QString Linhas(MYSQL* m, const QString& sql) {
     return rows(m, sql, QStringLiteral("<null>")).join(QLatin1Char('\n'));
@@ -24,7 +15,7 @@ void BancoTeste::SetUp() {
     exec(raw(), QStringLiteral("INSERT INTO cidades (codCidade, uf, cidade) VALUES "
                                "('3550308', 'SP', 'SAO PAULO'), ('3106200', 'MG', 'BELO HORIZONTE')"));
     dm = std::make_unique<TDM1>();
-    AplicaConfiguracaoConexao(*dm->ZConnection, ConfiguracaoTeste(banco()));
+    ConectaDM1(*dm, banco());
 }
 
 void BancoTeste::TearDown() {

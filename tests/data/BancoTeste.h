@@ -11,9 +11,6 @@
 #include <gtest/gtest.h>
 #include <memory>
 
-// The connection settings of the scratch server for the given database.
-TConfiguracaoConexao ConfiguracaoTeste(const QString& banco);
-
 // The row(s) of a SELECT as text: columns joined by "|" (NULL as "<null>"), rows by "\n".
 QString Linhas(MYSQL* m, const QString& sql);
 
