@@ -2,44 +2,49 @@
 
 #include "platform/ui/UImageList.h"
 
+#include <QHBoxLayout>
 #include <QPushButton>
-#include <QResizeEvent>
+
+namespace {
+
+// The buttons' width in the windows' design: a caption such as "Adicionar" with its picture.
+constexpr int LarguraBotao = 87;
+
+} // namespace
 
 QColor CorBGR(quint32 valor) {
     return QColor(int(valor & 0xFF), int((valor >> 8) & 0xFF), int((valor >> 16) & 0xFF));
 }
 
-TBarraBotoes::TBarraBotoes(QWidget* pai, int altura) : QFrame(pai) {
+TBarraBotoes::TBarraBotoes(QWidget* pai, int) : QFrame(pai) {
     setObjectName(QStringLiteral("Panel1"));
-    setFixedHeight(altura);
     setFrameStyle(QFrame::Panel | QFrame::Raised);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    linha_ = new QHBoxLayout(this);
+    linha_->setContentsMargins(10, 8, 10, 8);
+    linha_->setSpacing(5);
+    linha_->addStretch(1);
 }
 
-QPushButton* TBarraBotoes::Botao(const char* nome, const QString& texto, const QString& dica, int figura,
-                                 QRect area, int larguraDesenho) {
+QPushButton* TBarraBotoes::Botao(const char* nome, const QString& texto, const QString& dica, int figura) {
     auto* botao = new QPushButton(ImageList().Picture(figura), texto, this);
     botao->setObjectName(QString::fromLatin1(nome));
     botao->setToolTip(dica);
     // The picture stands to the right of the caption.
     botao->setLayoutDirection(Qt::RightToLeft);
-    botao->setGeometry(area);
-    Ancora(botao, larguraDesenho);
+    botao->setMinimumWidth(LarguraBotao);
+    linha_->addWidget(botao);
     return botao;
 }
 
-void TBarraBotoes::Ancora(QWidget* botao, int larguraDesenho) {
-    for (Ancorado& a : ancorados_)
-        if (a.botao == botao) {
-            a.direita = larguraDesenho - botao->geometry().right() - 1;
-            return;
-        }
-    ancorados_.append({botao, larguraDesenho - botao->geometry().right() - 1});
-    if (width() > 0)
-        botao->move(width() - ancorados_.last().direita - botao->width(), botao->y());
+QPushButton* TBarraBotoes::Botao(const char* nome, const QString& texto, const QString& dica, int figura,
+                                 QRect area, int) {
+    QPushButton* botao = Botao(nome, texto, dica, figura);
+    botao->setMinimumWidth(area.width());
+    return botao;
 }
 
-void TBarraBotoes::resizeEvent(QResizeEvent* evento) {
-    QFrame::resizeEvent(evento);
-    for (const Ancorado& a : ancorados_)
-        a.botao->move(evento->size().width() - a.direita - a.botao->width(), a.botao->y());
+void TBarraBotoes::AdicionaEsquerda(QWidget* controle) {
+    controle->setParent(this);
+    linha_->insertWidget(esquerda_++, controle);
 }

@@ -5,36 +5,36 @@
 #include <QList>
 #include <QString>
 
+class QHBoxLayout;
 class QPushButton;
 
 // A colour written as the program's 32-bit value: blue in the high byte, green in the middle,
 // red in the low byte (0xE1FFFF is pale yellow).
 QColor CorBGR(quint32 valor);
 
-// The bottom bar of the list and record windows: a fixed height, the width of the window, and
-// buttons that keep their distance to its right edge however wide the window becomes.
+// The bottom bar of the list and record windows, as wide as the window: a row of buttons kept
+// at its right edge however wide the window becomes, and room at its left for a window's own
+// controls. Its height follows the buttons, so a larger font never cuts a caption.
 class TBarraBotoes : public QFrame {
     Q_OBJECT
 public:
-    TBarraBotoes(QWidget* pai, int altura);
+    // A second argument, the bar's height in a window's design, is left from the pixel layout and
+    // ignored: the height is the buttons'.
+    explicit TBarraBotoes(QWidget* pai, int = 0);
 
-    // A button with its picture to the right of the caption and its hint shown, placed at
-    // (left, top) on a bar `larguraDesenho` wide; from then on anchored to the right edge.
+    // A button with its picture to the right of the caption and its hint shown, to the right of
+    // the buttons added before it.
+    QPushButton* Botao(const char* nome, const QString& texto, const QString& dica, int figura);
+    // The same for a window still written with its design rectangle: the order of the calls
+    // places the button; the rectangle gives only its least width.
     QPushButton* Botao(const char* nome, const QString& texto, const QString& dica, int figura, QRect area,
                        int larguraDesenho);
-    // Anchors a button placed by hand at its current distance to the right edge of a bar that
-    // is `larguraDesenho` wide.
-    void Ancora(QWidget* botao, int larguraDesenho);
-
-protected:
-    void resizeEvent(QResizeEvent* evento) override;
+    // A control of the window at the left end of the bar, after those added there before it.
+    void AdicionaEsquerda(QWidget* controle);
 
 private:
-    struct Ancorado {
-        QWidget* botao;
-        int direita; // distance from the button's right edge to the bar's
-    };
-    QList<Ancorado> ancorados_;
+    QHBoxLayout* linha_ = nullptr;
+    int esquerda_ = 0; // controls at the left end, before the stretch
 };
 
 // Runs a handler of a window under its label: any error but a silent abort goes on as a new

@@ -52,32 +52,27 @@ TfchBase::TfchBase(QWidget* owner) : TForm(owner) {
 
     Label1 = new QLabel(QStringLiteral("Registro Nº"), Ficha);
     Label1->setObjectName(QStringLiteral("Label1"));
-    QFont negrito = Label1->font();
+    // Bold and otherwise the window's font, so that it grows with the others.
+    QFont negrito;
     negrito.setBold(true);
-    negrito.setPixelSize(11);
     Label1->setFont(negrito);
-    Label1->move(5, 5);
-    Label1->adjustSize();
     DBENumReg = new TDBEditEx(Ficha);
     DBENumReg->setObjectName(QStringLiteral("DBENumReg"));
-    DBENumReg->setGeometry(5, 20, 65, 24);
     DBENumReg->SetReadOnlyEx(true);
     Label1->setBuddy(DBENumReg);
 
-    Panel1 = new TBarraBotoes(this, 45);
-    BtnPrint = Panel1->Botao("BtnPrint", QStringLiteral("Imprimir"), QStringLiteral("Imprimir"), 10,
-                             {0, 8, 87, 29}, 0);
-    BtnCancel = Panel1->Botao("BtnCancel", QStringLiteral("Cancelar"), QStringLiteral("Cancelar e Sair"), 8,
-                              {0, 8, 87, 29}, 0);
-    BtnOk = Panel1->Botao("BtnOk", QStringLiteral("Salvar"), QStringLiteral("Salvar e Sair"), 7,
-                          {0, 8, 87, 29}, 0);
+    // Left to right: Imprimir, Salvar, Cancelar, at the bar's right edge.
+    Panel1 = new TBarraBotoes(this);
+    BtnPrint = Panel1->Botao("BtnPrint", QStringLiteral("Imprimir"), QStringLiteral("Imprimir"), 10);
+    BtnOk = Panel1->Botao("BtnOk", QStringLiteral("Salvar"), QStringLiteral("Salvar e Sair"), 7);
+    BtnCancel = Panel1->Botao("BtnCancel", QStringLiteral("Cancelar"), QStringLiteral("Cancelar e Sair"), 8);
 
     auto* janela = new QVBoxLayout(this);
     janela->setContentsMargins(0, 0, 0, 0);
     janela->setSpacing(0);
     janela->addWidget(rolagem_, 1);
     janela->addWidget(Panel1);
-    DefineTamanho(468, 307);
+    resize(468, 307);
 
     connect(BtnOk, &QPushButton::clicked, this, [this] { ExecutaProtegido([this] { BtnOkClick(BtnOk); }); });
     connect(BtnCancel, &QPushButton::clicked, this,
@@ -86,7 +81,16 @@ TfchBase::TfchBase(QWidget* owner) : TForm(owner) {
 
 void TfchBase::DefineTamanho(int largura, int altura) {
     resize(largura, altura);
-    Ficha->setMinimumSize(largura, altura - Panel1->height());
+}
+
+TFichaMontada TfchBase::Declara(std::initializer_list<TItemFicha> itens, TDataSource* fonte) {
+    TFichaMontada ficha = MontaFicha(Ficha, itens, fonte);
+    // The table's order is the tab order; the buttons of the bar come after it.
+    QList<QWidget*> ordem = ficha.OrdemTab();
+    ordem << BtnPrint;
+    for (qsizetype i = 1; i < ordem.size(); ++i)
+        setTabOrder(ordem[i - 1], ordem[i]);
+    return ficha;
 }
 
 void TfchBase::FormCreate() {
@@ -102,13 +106,6 @@ void TfchBase::FormCreate() {
         if (auto* botao = findChild<QPushButton*>(QString::fromLatin1(b.nome)))
             botao->setIcon(figuras.Picture(b.figura));
 
-    // Laid out from the right edge of the bar: Cancelar, Salvar, Imprimir, 5 pixels apart.
-    const int largura = width();
-    BtnCancel->move(largura - BtnCancel->width() - 10, BtnCancel->y());
-    BtnOk->move(BtnCancel->x() - BtnOk->width() - 5, BtnOk->y());
-    BtnPrint->move(BtnOk->x() - BtnPrint->width() - 5, BtnPrint->y());
-    for (QPushButton* b : {BtnCancel, BtnOk, BtnPrint})
-        Panel1->Ancora(b, largura);
     setTabOrder(BtnPrint, BtnCancel);
     setTabOrder(BtnCancel, BtnOk);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "forms/DBEditEx.h"
+#include "forms/ULeiauteFicha.h"
 #include "platform/ui/UForm.h"
 
 #include <QList>
@@ -18,10 +19,10 @@ class TBarraBotoes;
 // throwing changes to an existing record away. Closing the window by any other way discards
 // what is pending.
 //
-// A register's window sets its caption and size, binds DBENumReg to its query's data source and
-// key field, and places its own controls on Ficha (the area above the buttons, which scrolls
-// when the window is smaller). It may replace BtnOkClick with one that fills fields and then
-// runs this one.
+// A register's window sets its caption and first size, and declares its controls (DBENumReg on
+// its query's key field among them) as a table that Declara lays out on Ficha, the area above
+// the buttons, which scrolls when the window is smaller than its rows need. It may replace
+// BtnOkClick with one that fills fields and then runs this one.
 class TfchBase : public TForm {
     Q_OBJECT
 public:
@@ -50,8 +51,13 @@ public:
     void BtnCancelClick();
 
 protected:
-    // The window's size in its design (the bar of buttons included).
+    // The window's first size at 100 % (the bar of buttons included); the layout decides how
+    // small it may become.
     void DefineTamanho(int largura, int altura);
+    // Builds the declared controls on Ficha, on the record of `fonte`, in the table's tab order
+    // followed by the bar's buttons. An item named DBENumReg places the base's own box and its
+    // label Label1 (giving them the register's caption and key field).
+    TFichaMontada Declara(std::initializer_list<TItemFicha> itens, TDataSource* fonte);
 
     void FormCreate() override;
     // The first control in tab order takes the focus, as a window that opens gives it.

@@ -51,27 +51,21 @@ TlstBase::TlstBase(QWidget* owner) : TForm(owner) {
     DBGridEx->SetReadOnly(true);
     DBGridEx->setTabKeyNavigation(true);
 
-    constexpr int largura = 641;
-    Panel1 = new TBarraBotoes(this, 45);
-    // In tab order: Adicionar, Apagar, Editar, Sair, Buscar, Imprimir.
-    BtnAdd = Panel1->Botao("BtnAdd", QStringLiteral("Adicionar"), QStringLiteral("Adicionar um Registro"), 0,
-                           {273, 8, 89, 29}, largura);
-    BtnDelete = Panel1->Botao("BtnDelete", QStringLiteral("Apagar"), QStringLiteral("Apagar um Registro"), 1,
-                              {365, 8, 89, 29}, largura);
-    BtnEdit = Panel1->Botao("BtnEdit", QStringLiteral("Editar"), QStringLiteral("Editar um Registro"), 2,
-                            {457, 8, 89, 29}, largura);
-    BtnOk =
-        Panel1->Botao("BtnOk", QStringLiteral("Sair"), QStringLiteral("Sair"), 3, {549, 8, 89, 29}, largura);
-    BtnLocalizar = Panel1->Botao("BtnLocalizar", QStringLiteral("Buscar"), QStringLiteral("Localizar"), 11,
-                                 {181, 8, 89, 29}, largura);
-    BtnPrint = Panel1->Botao("BtnPrint", QStringLiteral("Imprimir"), QStringLiteral("Imprimir"), 10,
-                             {89, 8, 89, 29}, largura);
+    // Left to right at the bar's right edge: Imprimir, Buscar, Adicionar, Apagar, Editar, Sair.
+    Panel1 = new TBarraBotoes(this);
+    BtnPrint = Panel1->Botao("BtnPrint", QStringLiteral("Imprimir"), QStringLiteral("Imprimir"), 10);
+    BtnLocalizar = Panel1->Botao("BtnLocalizar", QStringLiteral("Buscar"), QStringLiteral("Localizar"), 11);
+    BtnAdd = Panel1->Botao("BtnAdd", QStringLiteral("Adicionar"), QStringLiteral("Adicionar um Registro"), 0);
+    BtnDelete = Panel1->Botao("BtnDelete", QStringLiteral("Apagar"), QStringLiteral("Apagar um Registro"), 1);
+    BtnEdit = Panel1->Botao("BtnEdit", QStringLiteral("Editar"), QStringLiteral("Editar um Registro"), 2);
+    BtnOk = Panel1->Botao("BtnOk", QStringLiteral("Sair"), QStringLiteral("Sair"), 3);
 
     auto* janela = new QVBoxLayout(this);
     janela->setContentsMargins(0, 0, 0, 0);
     janela->setSpacing(0);
     janela->addWidget(DBGridEx, 1);
     janela->addWidget(Panel1);
+    // In tab order: Adicionar, Apagar, Editar, Sair, Buscar, Imprimir.
     setTabOrder(DBGridEx, BtnAdd);
     setTabOrder(BtnAdd, BtnDelete);
     setTabOrder(BtnDelete, BtnEdit);

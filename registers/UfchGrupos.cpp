@@ -5,10 +5,8 @@
 #include "platform/ui/DBCtrls.h"
 #include "platform/ui/UAplicacao.h"
 #include "platform/ui/UMenuPrincipal.h"
-#include "registers/UCamposFicha.h"
 #include "util/UString.h"
 
-#include <QLabel>
 #include <QPushButton>
 #include <QScopedValueRollback>
 
@@ -58,44 +56,35 @@ void TCheckListBox::SetChecked(int indice, bool marcado) {
 
 TfchGrupos::TfchGrupos(QWidget* owner) : TfchBase(owner) {
     setWindowTitle(QStringLiteral("Ficha do Grupo de Operadores"));
-    Panel1->setFixedHeight(54);
     DefineTamanho(582, 616);
-    DBENumReg->SetDataSource(DM1->dsGrupos);
-    DBENumReg->SetDataField(QStringLiteral("idGrupo"));
-    DBENumReg->setFocusPolicy(Qt::ClickFocus);
-
-    DBEditEx1 = new TDBEditEx(Ficha);
-    DBEditEx1->setObjectName(QStringLiteral("DBEditEx1"));
-    DBEditEx1->setGeometry(6, 71, 555, 24);
-    DBEditEx1->SetDataSource(DM1->dsGrupos);
-    DBEditEx1->SetDataField(QStringLiteral("descricao"));
-    RotuloAcima(QStringLiteral("Nome"), DBEditEx1, {6, 53});
-
     CheckListBox1 = new TCheckListBox(Ficha);
     CheckListBox1->setObjectName(QStringLiteral("CheckListBox1"));
-    CheckListBox1->setGeometry(6, 123, 555, 366);
     // The listing's columns line up only in a fixed-pitch font.
     QFont fixa(QStringLiteral("Courier New"));
     fixa.setStyleHint(QFont::Monospace);
     fixa.setPixelSize(16);
     CheckListBox1->setFont(fixa);
-    RotuloAcima(QStringLiteral("Permições"), CheckListBox1, {6, 101});
 
-    DBMemo1 = new TDBMemo(Ficha);
-    DBMemo1->setObjectName(QStringLiteral("DBMemo1"));
-    DBMemo1->setGeometry(319, 1, 242, 65);
-    DBMemo1->SetDataSource(DM1->dsGrupos);
-    DBMemo1->SetDataField(QStringLiteral("dados"));
-    DBMemo1->hide();
+    using enum TTipoItem;
+    const TFichaMontada ficha = Declara(
+        {
+            {"DBENumReg", Edit, QStringLiteral("Registro Nº"), QStringLiteral("idGrupo"), 0, 9, nullptr,
+             item::SomenteLeitura | item::ForaDoTab},
+            {"DBEditEx1", Edit, QStringLiteral("Nome"), QStringLiteral("descricao"), 1, 79},
+            {"CheckListBox1", Proprio, QStringLiteral("Permições"), {}, 2, 79, nullptr, item::Cresce},
+            {"DBMemo1", Memo, {}, QStringLiteral("dados"), 3, 0, nullptr, item::Oculto},
+        },
+        DM1->dsGrupos);
+    DBEditEx1 = ficha.Controle<TDBEditEx>("DBEditEx1");
+    DBMemo1 = ficha.Controle<TDBMemo>("DBMemo1");
 
-    BitMarcar = new QPushButton(QStringLiteral("Marcar Todos"), Panel1);
+    BitMarcar = new QPushButton(QStringLiteral("Marcar Todos"));
     BitMarcar->setObjectName(QStringLiteral("BitMarcar"));
-    BitMarcar->setGeometry(6, 12, 112, 31);
-    BitDesmarcar = new QPushButton(QStringLiteral("Desmarcar Todos"), Panel1);
+    Panel1->AdicionaEsquerda(BitMarcar);
+    BitDesmarcar = new QPushButton(QStringLiteral("Desmarcar Todos"));
     BitDesmarcar->setObjectName(QStringLiteral("BitDesmarcar"));
-    BitDesmarcar->setGeometry(124, 12, 112, 31);
+    Panel1->AdicionaEsquerda(BitDesmarcar);
 
-    setTabOrder(DBEditEx1, CheckListBox1);
     setTabOrder(CheckListBox1, BitMarcar);
     setTabOrder(BitMarcar, BitDesmarcar);
     setTabOrder(BitDesmarcar, BtnPrint);

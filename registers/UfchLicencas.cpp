@@ -3,7 +3,6 @@
 #include "data/UDM1.h"
 #include "forms/UlstAuxiliar.h"
 #include "platform/ui/UAplicacao.h"
-#include "registers/UCamposFicha.h"
 #include "registers/UHoje.h"
 #include "registers/USalvaFicha.h"
 
@@ -15,29 +14,25 @@
 TfchLicencas::TfchLicencas(QWidget* owner) : TfchBase(owner) {
     setWindowTitle(QStringLiteral("Ficha de Licenças"));
     DefineTamanho(497, 144);
-    DBENumReg->SetDataSource(DM1->dsLicencas);
-    DBENumReg->SetDataField(QStringLiteral("idLicenca"));
-
-    db = NovoCampoFicha(Ficha, "db", QStringLiteral("Módulo"), DM1->dsLicencas, QStringLiteral("codModulo"),
-                        {80, 20, 100, 24});
-    db->SetReadOnlyEx(true);
-    db->setFocusPolicy(Qt::ClickFocus);
-    BitBtn1 = new QPushButton(QStringLiteral(". . ."), Ficha);
-    BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
-    BitBtn1->setGeometry(182, 20, 30, 24);
+    using enum TTipoItem;
+    // The date's mask comes from its field.
+    const TFichaMontada ficha = Declara(
+        {
+            {"DBENumReg", Edit, QStringLiteral("Registro Nº"), QStringLiteral("idLicenca"), 0, 9, nullptr,
+             item::SomenteLeitura},
+            {"db", Edit, QStringLiteral("Módulo"), QStringLiteral("codModulo"), 0, 14, nullptr,
+             item::SomenteLeitura | item::ForaDoTab},
+            {"BitBtn1", Botao, QStringLiteral(". . ."), {}, 0, 4},
+            {"DBEditEx1", Edit, QStringLiteral("Dt. Inicio"), QStringLiteral("dtInicio"), 0, 13},
+            {"DBEditEx2", Edit, QStringLiteral("Validade (meses)"), QStringLiteral("validade"), 0, 14,
+             nullptr, item::SomenteLeitura | item::ForaDoTab},
+        },
+        DM1->dsLicencas);
+    db = ficha.Controle<TDBEditEx>("db");
+    BitBtn1 = ficha.Controle<QPushButton>("BitBtn1");
     BitBtn1->setAccessibleName(QStringLiteral("Escolher o módulo"));
-    // Its date mask comes from the field.
-    DBEditEx1 = NovoCampoFicha(Ficha, "DBEditEx1", QStringLiteral("Dt. Inicio"), DM1->dsLicencas,
-                               QStringLiteral("dtInicio"), {220, 20, 90, 24});
-    DBEditEx2 = NovoCampoFicha(Ficha, "DBEditEx2", QStringLiteral("Validade (meses)"), DM1->dsLicencas,
-                               QStringLiteral("validade"), {320, 20, 100, 24});
-    DBEditEx2->SetReadOnlyEx(true);
-    DBEditEx2->setFocusPolicy(Qt::ClickFocus);
-
-    setTabOrder(DBENumReg, db);
-    setTabOrder(db, BitBtn1);
-    setTabOrder(BitBtn1, DBEditEx1);
-    setTabOrder(DBEditEx1, DBEditEx2);
+    DBEditEx1 = ficha.Controle<TDBEditEx>("DBEditEx1");
+    DBEditEx2 = ficha.Controle<TDBEditEx>("DBEditEx2");
 
     connect(BitBtn1, &QPushButton::clicked, this, [this] { ExecutaProtegido([this] { BitBtn1Click(); }); });
 }

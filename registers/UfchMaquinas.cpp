@@ -1,37 +1,20 @@
 #include "registers/UfchMaquinas.h"
 
 #include "data/UDM1.h"
-#include "registers/UCamposFicha.h"
 #include "registers/USalvaFicha.h"
-
-#include <QEvent>
-#include <QLabel>
-
-namespace {
-constexpr int MargemDireita = 10;
-}
 
 TfchMaquinas::TfchMaquinas(QWidget* owner) : TfchBase(owner) {
     setWindowTitle(QStringLiteral("Ficha Máquinas"));
     DefineTamanho(497, 150);
-    Label1->setText(QStringLiteral("Serial"));
-    Label1->adjustSize();
-    DBENumReg->SetDataSource(DM1->dsMaquinas);
-    DBENumReg->SetDataField(QStringLiteral("serial"));
-    DBENumReg->SetReadOnlyEx(false);
-    // Room for the whole serial (30 characters).
-    DBENumReg->resize(220, DBENumReg->height());
-    DBEditEx1 = NovoCampoFicha(Ficha, "DBEditEx1", QStringLiteral("Descrição"), DM1->dsMaquinas,
-                               QStringLiteral("descricao"), {5, 65, 497 - 5 - MargemDireita, 24});
-    setTabOrder(DBENumReg, DBEditEx1);
-    Ficha->installEventFilter(this);
-}
-
-bool TfchMaquinas::eventFilter(QObject* objeto, QEvent* evento) {
-    // The description keeps its right margin however wide the window becomes.
-    if (objeto == Ficha && evento->type() == QEvent::Resize)
-        DBEditEx1->resize(qMax(100, Ficha->width() - DBEditEx1->x() - MargemDireita), DBEditEx1->height());
-    return TfchBase::eventFilter(objeto, evento);
+    using enum TTipoItem;
+    // The serial is typed (30 characters, all in view); the description takes the window's width.
+    const TFichaMontada ficha = Declara(
+        {
+            {"DBENumReg", Edit, QStringLiteral("Serial"), QStringLiteral("serial"), 0, 31},
+            {"DBEditEx1", Edit, QStringLiteral("Descrição"), QStringLiteral("descricao"), 1, 69},
+        },
+        DM1->dsMaquinas);
+    DBEditEx1 = ficha.Controle<TDBEditEx>("DBEditEx1");
 }
 
 void TfchMaquinas::BtnOkClick(QObject* Sender) {

@@ -13,7 +13,4 @@ public:
     TDBEditEx* DBEditEx1 = nullptr; // Descrição, as wide as the window
 
     void BtnOkClick(QObject* Sender) override;
-
-protected:
-    bool eventFilter(QObject* objeto, QEvent* evento) override;
 };

@@ -4,12 +4,10 @@
 #include "data/USenha.h"
 #include "forms/UlstAuxiliar.h"
 #include "platform/ui/UAplicacao.h"
-#include "registers/UCamposFicha.h"
 #include "util/UErro.h"
 #include "util/UMensagens.h"
 #include "util/UString.h"
 
-#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <memory>
@@ -19,60 +17,38 @@ namespace {
 const QString SenhaNaoConfere = QStringLiteral("A senha atual não confere.");
 const QString SenhaNaoAlterada = QStringLiteral("A senha não pode ser alterada.");
 
-QLineEdit* Caixa(const char* nome, QWidget* pai, const QRect& area, bool senha) {
-    auto* caixa = new QLineEdit(pai);
-    caixa->setObjectName(QString::fromLatin1(nome));
-    caixa->setGeometry(area);
-    if (senha) {
-        caixa->setEchoMode(QLineEdit::Password);
-        caixa->setStyleSheet(QStringLiteral("QLineEdit { lineedit-password-character: 42; }"));
-    }
-    return caixa;
-}
-
 } // namespace
 
 TfchOperadores::TfchOperadores(QWidget* owner) : TfchBase(owner) {
     setWindowTitle(QStringLiteral("Ficha de Operadores do Sistema"));
     DefineTamanho(472, 232);
-    DBENumReg->SetDataSource(DM1->dsOperadores);
-    DBENumReg->SetDataField(QStringLiteral("idOperador"));
-    DBENumReg->setFocusPolicy(Qt::ClickFocus);
-
-    DBEditEx3 = new TDBEditEx(Ficha);
-    DBEditEx3->setObjectName(QStringLiteral("DBEditEx3"));
-    DBEditEx3->setGeometry(74, 20, 192, 24);
-    DBEditEx3->SetDataSource(DM1->dsOperadores);
-    DBEditEx3->SetDataField(QStringLiteral("descricao"));
-    DBEditEx3->SetReadOnlyEx(true);
-    // Never focused: leaving it would write its upper-cased text back into the joined name.
-    DBEditEx3->setFocusPolicy(Qt::NoFocus);
-    RotuloAcima(QStringLiteral("Grupo de Acesso"), DBEditEx3, {74, 3});
-
-    btnGrupos = new QPushButton(QStringLiteral(". . ."), Ficha);
-    btnGrupos->setObjectName(QStringLiteral("btnGrupos"));
-    btnGrupos->setGeometry(266, 20, 37, 25);
+    using enum TTipoItem;
+    const TFichaMontada ficha = Declara(
+        {
+            {"DBENumReg", Edit, QStringLiteral("Registro Nº"), QStringLiteral("idOperador"), 0, 9, nullptr,
+             item::SomenteLeitura | item::ForaDoTab},
+            // Never focused: leaving it would write its upper-cased text back into the joined name.
+            {"DBEditEx3", Edit, QStringLiteral("Grupo de Acesso"), QStringLiteral("descricao"), 0, 27,
+             nullptr, item::SomenteLeitura | item::SemFoco},
+            {"btnGrupos", Botao, QStringLiteral(". . ."), {}, 0, 5},
+            {"Edit4", Texto, QStringLiteral("Usuario"), {}, 0, 19},
+            {"Edit1", Senha, QStringLiteral("Senha Atual"), {}, 1, 21},
+            {"Edit2", Senha, QStringLiteral("Nova Senha"), {}, 1, 19},
+            {"Edit3", Senha, QStringLiteral("Confirmar Senha"), {}, 1, 21},
+        },
+        DM1->dsOperadores);
+    DBEditEx3 = ficha.Controle<TDBEditEx>("DBEditEx3");
+    btnGrupos = ficha.Controle<QPushButton>("btnGrupos");
     btnGrupos->setAccessibleName(QStringLiteral("Grupo de Acesso"));
-    QFont negrito = btnGrupos->font();
+    QFont negrito;
     negrito.setBold(true);
     btnGrupos->setFont(negrito);
-
-    Edit4 = Caixa("Edit4", Ficha, {309, 20, 131, 24}, false);
+    Edit4 = ficha.Controle<QLineEdit>("Edit4");
     // A name longer than the column could never be typed back at the login.
     Edit4->setMaxLength(DM1->zqOperadores->FieldByName(QStringLiteral("log")).Size());
-    RotuloAcima(QStringLiteral("Usuario"), Edit4, {309, 3});
-    Edit1 = Caixa("Edit1", Ficha, {5, 68, 147, 24}, true);
-    RotuloAcima(QStringLiteral("Senha Atual"), Edit1, {5, 51});
-    Edit2 = Caixa("Edit2", Ficha, {157, 68, 132, 24}, true);
-    RotuloAcima(QStringLiteral("Nova Senha"), Edit2, {157, 51});
-    Edit3 = Caixa("Edit3", Ficha, {295, 68, 145, 24}, true);
-    RotuloAcima(QStringLiteral("Confirmar Senha"), Edit3, {295, 51});
-
-    setTabOrder(btnGrupos, Edit4);
-    setTabOrder(Edit4, Edit1);
-    setTabOrder(Edit1, Edit2);
-    setTabOrder(Edit2, Edit3);
-    setTabOrder(Edit3, BtnPrint);
+    Edit1 = ficha.Controle<QLineEdit>("Edit1");
+    Edit2 = ficha.Controle<QLineEdit>("Edit2");
+    Edit3 = ficha.Controle<QLineEdit>("Edit3");
 
     connect(btnGrupos, &QPushButton::clicked, this,
             [this] { ExecutaProtegido([this] { btnGruposClick(); }); });

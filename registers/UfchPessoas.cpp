@@ -60,110 +60,86 @@ private:
 TfchPessoas::TfchPessoas(QWidget* owner) : TfchBase(owner) {
     setWindowTitle(QStringLiteral("Ficha de ..."));
     DefineTamanho(883, 531);
-    DBENumReg->SetDataSource(DM1->dsPessoas);
-    DBENumReg->SetDataField(QStringLiteral("idPessoa"));
-    DBENumReg->setFocusPolicy(Qt::ClickFocus);
-
-    cbGrupo = new QComboBox(Ficha);
-    cbGrupo->setObjectName(QStringLiteral("cbGrupo"));
-    cbGrupo->setGeometry(80, 20, 170, 24);
-    Rotulo(QStringLiteral("Grupo"), cbGrupo);
-
-    dbrgTipo = new TDBRadioGroup(Ficha);
-    dbrgTipo->setObjectName(QStringLiteral("dbrgTipo"));
-    dbrgTipo->setTitle(QStringLiteral("Tipo do Cliente"));
-    dbrgTipo->setGeometry(260, 0, 220, 48);
-    dbrgTipo->SetItems({QStringLiteral("Física"), QStringLiteral("Jurídica")});
-    dbrgTipo->SetValues({QStringLiteral("F"), QStringLiteral("J")});
-    // Two columns: both items side by side.
-    if (auto* colunas = qobject_cast<QBoxLayout*>(dbrgTipo->layout())) {
-        colunas->setDirection(QBoxLayout::LeftToRight);
-        colunas->setContentsMargins(8, 0, 8, 0);
-    }
-    dbrgTipo->SetDataSource(DM1->dsPessoas);
-    dbrgTipo->SetDataField(QStringLiteral("tipo"));
-
-    DBEditEx1 = Caixa("DBEditEx1", QStringLiteral("Razão Social"), "razaoSocial", {5, 65, 430, 24});
-    DBEditEx2 = Caixa("DBEditEx2", QStringLiteral("Nome Fantasia"), "nomeFantasia", {445, 65, 428, 24});
-    DBEditEx3 = Caixa("DBEditEx3", QStringLiteral("CPF/CNPJ"), "cpfCnpj", {5, 110, 160, 24});
-    DBEditEx4 = Caixa("DBEditEx4", QStringLiteral("RG/IE"), "rgIe", {175, 110, 150, 24});
-    DBEditEx11 = Caixa("DBEditEx11", QStringLiteral("Fone"), "tel", {335, 110, 120, 24});
-    DBEditEx12 = Caixa("DBEditEx12", QStringLiteral("Celular"), "cel", {465, 110, 120, 24});
-    DBEditEx13 = Caixa("DBEditEx13", QStringLiteral("e-mail"), "email", {595, 110, 278, 24});
-    DBEditEx14 = Caixa("DBEditEx14", QStringLiteral("UF"), "uf", {5, 155, 35, 24});
-    DBEditEx5 = Caixa("DBEditEx5", QStringLiteral("Cidade"), "cidade", {50, 155, 260, 24});
-    // State and city come from the city picked, never from typing.
-    for (TDBEditEx* lida : {DBEditEx14, DBEditEx5}) {
-        lida->SetReadOnlyEx(true);
-        lida->setFocusPolicy(Qt::ClickFocus);
-    }
-    BitBtn1 = new QPushButton(QStringLiteral(". . ."), Ficha);
-    BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
-    BitBtn1->setGeometry(315, 155, 30, 24);
+    using enum TTipoItem;
+    const TFichaMontada ficha = Declara(
+        {
+            {"DBENumReg", Edit, QStringLiteral("Registro Nº"), QStringLiteral("idPessoa"), 0, 9, nullptr,
+             item::SomenteLeitura | item::ForaDoTab},
+            {"cbGrupo", Lista, QStringLiteral("Grupo"), {}, 0, 24},
+            {"dbrgTipo",
+             Opcoes,
+             QStringLiteral("Tipo do Cliente"),
+             QStringLiteral("tipo"),
+             0,
+             31,
+             nullptr,
+             0,
+             {{QStringLiteral("Física"), QStringLiteral("F")},
+              {QStringLiteral("Jurídica"), QStringLiteral("J")}}},
+            {"DBEditEx1", Edit, QStringLiteral("Razão Social"), QStringLiteral("razaoSocial"), 1, 61},
+            {"DBEditEx2", Edit, QStringLiteral("Nome Fantasia"), QStringLiteral("nomeFantasia"), 1, 61},
+            {"DBEditEx3", Edit, QStringLiteral("CPF/CNPJ"), QStringLiteral("cpfCnpj"), 2, 23},
+            {"DBEditEx4", Edit, QStringLiteral("RG/IE"), QStringLiteral("rgIe"), 2, 21},
+            {"DBEditEx11", Edit, QStringLiteral("Fone"), QStringLiteral("tel"), 2, 17},
+            {"DBEditEx12", Edit, QStringLiteral("Celular"), QStringLiteral("cel"), 2, 17},
+            {"DBEditEx13", Edit, QStringLiteral("e-mail"), QStringLiteral("email"), 2, 40},
+            // State and city come from the city picked, never from typing.
+            {"DBEditEx14", Edit, QStringLiteral("UF"), QStringLiteral("uf"), 3, 5, nullptr,
+             item::SomenteLeitura | item::ForaDoTab},
+            {"DBEditEx5", Edit, QStringLiteral("Cidade"), QStringLiteral("cidade"), 3, 37, nullptr,
+             item::SomenteLeitura | item::ForaDoTab},
+            {"BitBtn1", Botao, QStringLiteral(". . ."), {}, 3, 4},
+            {"DBEditEx6", Edit, QStringLiteral("Bairro"), QStringLiteral("bairro"), 3, 29},
+            {"DBEditEx7", Edit, QStringLiteral("Logradouro"), QStringLiteral("logradouro"), 3, 44},
+            {"DBEditEx8", Edit, QStringLiteral("Numero"), QStringLiteral("numero"), 4, 10},
+            {"DBEditEx9", Edit, QStringLiteral("Complemento"), QStringLiteral("complemento"), 4, 23},
+            {"DBEditEx10", Edit, QStringLiteral("CEP"), QStringLiteral("cep"), 4, 14},
+            {"PageControl", Abas, {}, {}, 5, 0},
+            {"tsTransportador", Pagina, QStringLiteral("Transportador"), {}, 0, 0, "PageControl"},
+            {"GroupBox1", Grupo, QStringLiteral("Veículo"), {}, 0, 60, "tsTransportador"},
+            {"DBEditEx15", Edit, QStringLiteral("Placa"), QStringLiteral("placaVeiculo"), 0, 16, "GroupBox1"},
+            {"cbVeicEstado", Lista, QStringLiteral("Estado"), {}, 0, 11, "GroupBox1"},
+            {"DBEditEx16", Edit, QStringLiteral("RNTC (ANTT)"), QStringLiteral("rntc"), 0, 26, "GroupBox1"},
+            {"tsCliente", Pagina, QStringLiteral("Cliente"), {}, 0, 0, "PageControl"},
+            {"DBEditEx17", Edit, QStringLiteral("SUFRAMA"), QStringLiteral("suframa"), 0, 17, "tsCliente"},
+        },
+        DM1->dsPessoas);
+    cbGrupo = ficha.Controle<QComboBox>("cbGrupo");
+    dbrgTipo = ficha.Controle<TDBRadioGroup>("dbrgTipo");
+    DBEditEx1 = ficha.Controle<TDBEditEx>("DBEditEx1");
+    DBEditEx2 = ficha.Controle<TDBEditEx>("DBEditEx2");
+    DBEditEx3 = ficha.Controle<TDBEditEx>("DBEditEx3");
+    DBEditEx4 = ficha.Controle<TDBEditEx>("DBEditEx4");
+    DBEditEx11 = ficha.Controle<TDBEditEx>("DBEditEx11");
+    DBEditEx12 = ficha.Controle<TDBEditEx>("DBEditEx12");
+    DBEditEx13 = ficha.Controle<TDBEditEx>("DBEditEx13");
+    DBEditEx14 = ficha.Controle<TDBEditEx>("DBEditEx14");
+    DBEditEx5 = ficha.Controle<TDBEditEx>("DBEditEx5");
+    BitBtn1 = ficha.Controle<QPushButton>("BitBtn1");
     BitBtn1->setToolTip(QStringLiteral("Lista auxiliar de Cidades"));
-    DBEditEx6 = Caixa("DBEditEx6", QStringLiteral("Bairro"), "bairro", {355, 155, 200, 24});
-    DBEditEx7 = Caixa("DBEditEx7", QStringLiteral("Logradouro"), "logradouro", {565, 155, 308, 24});
-    DBEditEx8 = Caixa("DBEditEx8", QStringLiteral("Numero"), "numero", {5, 200, 70, 24});
-    DBEditEx9 = Caixa("DBEditEx9", QStringLiteral("Complemento"), "complemento", {85, 200, 160, 24});
-    DBEditEx10 = Caixa("DBEditEx10", QStringLiteral("CEP"), "cep", {255, 200, 100, 24});
-
-    PageControl = new QTabWidget(Ficha);
-    PageControl->setObjectName(QStringLiteral("PageControl"));
-    PageControl->setGeometry(5, 240, 868, 150);
-    tsTransportador = new QWidget;
-    tsTransportador->setObjectName(QStringLiteral("tsTransportador"));
-    PageControl->addTab(tsTransportador, QStringLiteral("Transportador"));
-    GroupBox1 = new QGroupBox(QStringLiteral("Veículo"), tsTransportador);
-    GroupBox1->setObjectName(QStringLiteral("GroupBox1"));
-    GroupBox1->setGeometry(5, 5, 420, 85);
-    DBEditEx15 = Caixa("DBEditEx15", QStringLiteral("Placa"), "placaVeiculo", {10, 45, 110, 24}, GroupBox1);
-    cbVeicEstado = new QComboBox(GroupBox1);
-    cbVeicEstado->setObjectName(QStringLiteral("cbVeicEstado"));
-    cbVeicEstado->setGeometry(130, 45, 80, 24);
-    Rotulo(QStringLiteral("Estado"), cbVeicEstado);
-    DBEditEx16 = Caixa("DBEditEx16", QStringLiteral("RNTC (ANTT)"), "rntc", {220, 45, 180, 24}, GroupBox1);
-    tsCliente = new QWidget;
-    tsCliente->setObjectName(QStringLiteral("tsCliente"));
-    PageControl->addTab(tsCliente, QStringLiteral("Cliente"));
-    DBEditEx17 = Caixa("DBEditEx17", QStringLiteral("SUFRAMA"), "suframa", {10, 25, 120, 24}, tsCliente);
+    DBEditEx6 = ficha.Controle<TDBEditEx>("DBEditEx6");
+    DBEditEx7 = ficha.Controle<TDBEditEx>("DBEditEx7");
+    DBEditEx8 = ficha.Controle<TDBEditEx>("DBEditEx8");
+    DBEditEx9 = ficha.Controle<TDBEditEx>("DBEditEx9");
+    DBEditEx10 = ficha.Controle<TDBEditEx>("DBEditEx10");
+    PageControl = ficha.Controle<QTabWidget>("PageControl");
+    tsTransportador = ficha.Controle("tsTransportador");
+    GroupBox1 = ficha.Controle<QGroupBox>("GroupBox1");
+    DBEditEx15 = ficha.Controle<TDBEditEx>("DBEditEx15");
+    cbVeicEstado = ficha.Controle<QComboBox>("cbVeicEstado");
+    DBEditEx16 = ficha.Controle<TDBEditEx>("DBEditEx16");
+    tsCliente = ficha.Controle("tsCliente");
+    DBEditEx17 = ficha.Controle<TDBEditEx>("DBEditEx17");
 
     auto* filtro = new TFiltroDocumento(this);
     DBEditEx3->installEventFilter(filtro);
     DBEditEx4->installEventFilter(filtro);
-
-    QWidget* ordem[] = {
-        DBENumReg,  cbGrupo,     dbrgTipo->Button(0), dbrgTipo->Button(1), DBEditEx1,  DBEditEx2,
-        DBEditEx3,  DBEditEx4,   DBEditEx11,          DBEditEx12,          DBEditEx13, DBEditEx14,
-        DBEditEx5,  BitBtn1,     DBEditEx6,           DBEditEx7,           DBEditEx8,  DBEditEx9,
-        DBEditEx10, PageControl, DBEditEx15,          cbVeicEstado,        DBEditEx16, DBEditEx17,
-        BtnPrint};
-    for (size_t i = 1; i < std::size(ordem); ++i)
-        setTabOrder(ordem[i - 1], ordem[i]);
 
     connect(cbGrupo, &QComboBox::currentIndexChanged, this,
             [this] { ExecutaProtegido([this] { cbGrupoChange(); }); });
     connect(dbrgTipo, &TDBRadioGroup::changed, this,
             [this] { ExecutaProtegido([this] { dbrgTipoChange(); }); });
     connect(BitBtn1, &QPushButton::clicked, this, [this] { ExecutaProtegido([this] { BitBtn1Click(); }); });
-}
-
-TDBEditEx* TfchPessoas::Caixa(const char* nome, const QString& rotulo, const char* campo, QRect area,
-                              QWidget* pai) {
-    auto* caixa = new TDBEditEx(pai ? pai : Ficha);
-    caixa->setObjectName(QString::fromLatin1(nome));
-    caixa->setGeometry(area);
-    caixa->SetDataSource(DM1->dsPessoas);
-    caixa->SetDataField(QString::fromLatin1(campo));
-    Rotulo(rotulo, caixa);
-    return caixa;
-}
-
-QLabel* TfchPessoas::Rotulo(const QString& texto, QWidget* controle) {
-    auto* rotulo = new QLabel(texto, controle->parentWidget());
-    rotulo->setObjectName(QStringLiteral("lbl") + controle->objectName());
-    rotulo->move(controle->x(), controle->y() - 16);
-    rotulo->setBuddy(controle);
-    return rotulo;
 }
 
 void TfchPessoas::FormCreate() {
@@ -189,9 +165,6 @@ void TfchPessoas::FormCreate() {
 }
 
 void TfchPessoas::FormShow() {
-    // The captions are measured in the font the window shows them in, which it only has now.
-    for (QLabel* rotulo : Ficha->findChildren<QLabel*>())
-        rotulo->adjustSize();
     cbGrupoChange();
 }
 

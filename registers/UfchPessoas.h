@@ -64,9 +64,6 @@ protected:
     void FormShow() override;
 
 private:
-    TDBEditEx* Caixa(const char* nome, const QString& rotulo, const char* campo, QRect area,
-                     QWidget* pai = nullptr);
-    QLabel* Rotulo(const QString& texto, QWidget* controle);
     // The name of another person saved with this CPF/CNPJ (the first one), or empty.
     QString PessoaComODocumento(const QString& documento, const QVariant& idPessoa) const;
 

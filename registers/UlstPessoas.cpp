@@ -15,6 +15,7 @@
 #include <QAction>
 #include <QComboBox>
 #include <QFrame>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -22,11 +23,12 @@
 
 namespace {
 
-QComboBox* Lista(QWidget* pai, const char* nome, QRect area) {
+// A pick-only list as wide as its longest item in the window's font.
+QComboBox* Lista(QWidget* pai, const char* nome) {
     auto* caixa = new QComboBox(pai);
     caixa->setObjectName(QString::fromLatin1(nome));
     caixa->setEditable(false);
-    caixa->setGeometry(area);
+    caixa->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     return caixa;
 }
 
@@ -37,13 +39,6 @@ QLabel* Rotulo(QWidget* pai, const char* nome, const QString& texto, QWidget* co
     return rotulo;
 }
 
-// Each caption just left of its list, measured in the font the window shows it in.
-void Alinha(QLabel* rotulo, QWidget* controle) {
-    rotulo->adjustSize();
-    rotulo->move(controle->x() - rotulo->width() - 4,
-                 controle->y() + (controle->height() - rotulo->height()) / 2);
-}
-
 } // namespace
 
 TlstPessoas::TlstPessoas(QWidget* owner) : TlstBase(owner) {
@@ -52,11 +47,19 @@ TlstPessoas::TlstPessoas(QWidget* owner) : TlstBase(owner) {
 
     Panel2 = new QFrame(this);
     Panel2->setObjectName(QStringLiteral("Panel2"));
-    Panel2->setFixedHeight(33);
-    cbGrupo = Lista(Panel2, "cbGrupo", {55, 5, 160, 23});
+    cbGrupo = Lista(Panel2, "cbGrupo");
     Label2 = Rotulo(Panel2, "Label2", QStringLiteral("Grupo:"), cbGrupo);
-    cbTipo = Lista(Panel2, "cbTipo", {265, 5, 130, 23});
+    cbTipo = Lista(Panel2, "cbTipo");
     Label3 = Rotulo(Panel2, "Label3", QStringLiteral("Tipo:"), cbTipo);
+    // Each caption just left of its list.
+    auto* filtros = new QHBoxLayout(Panel2);
+    filtros->setContentsMargins(10, 5, 10, 5);
+    filtros->addWidget(Label2);
+    filtros->addWidget(cbGrupo);
+    filtros->addSpacing(20);
+    filtros->addWidget(Label3);
+    filtros->addWidget(cbTipo);
+    filtros->addStretch(1);
     static_cast<QVBoxLayout*>(layout())->insertWidget(0, Panel2);
     setTabOrder(cbGrupo, cbTipo);
     setTabOrder(cbTipo, DBGridEx);
@@ -93,12 +96,6 @@ void TlstPessoas::FormCreate() {
     cbTipo->addItems(
         {QStringLiteral(" - Todos"), QStringLiteral("[F] Física"), QStringLiteral("[J] Juridica")});
     cbTipo->setCurrentIndex(0);
-}
-
-void TlstPessoas::FormShow() {
-    Alinha(Label2, cbGrupo);
-    Alinha(Label3, cbTipo);
-    TlstBase::FormShow();
 }
 
 void TlstPessoas::cbGrupoChange() {

@@ -41,7 +41,6 @@ public:
 protected:
     void FormCreate() override;
     bool ConfirmaApagar() override;
-    void FormShow() override;
 
 private:
     // The person selected is a customer with a CNPJ; otherwise the refusal is shown.

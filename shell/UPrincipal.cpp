@@ -24,6 +24,7 @@
 #include <QPainterPath>
 #include <QScreen>
 #include <QVBoxLayout>
+#include <algorithm>
 
 TfrmPrincipal* frmPrincipal = nullptr;
 
@@ -127,13 +128,18 @@ QList<QIcon> ImagensDasAcoes() {
 
 } // namespace
 
+QFont FonteDasJanelas() {
+    // 13 pixels are 9.75 points on the 96 dots per inch the windows were drawn for.
+    QFont fonte(QStringLiteral("Tahoma"));
+    fonte.setPointSizeF(std::max(9.75, QApplication::font().pointSizeF()));
+    return fonte;
+}
+
 TfrmPrincipal::TfrmPrincipal(QWidget* owner) : TForm(owner) {
     setObjectName(QStringLiteral("frmPrincipal"));
     SetFormStyle(TFormStyle::fsMDIForm);
     setWindowTitle(QStringLiteral("Vantoro"));
-    QFont fonte(QStringLiteral("Tahoma"));
-    fonte.setPixelSize(13);
-    setFont(fonte);
+    setFont(FonteDasJanelas());
 
     MainMenu_ = new TMainMenuEx(this);
     area_ = new TAreaPrincipal(this);

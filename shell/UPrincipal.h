@@ -2,6 +2,7 @@
 
 #include "platform/ui/UForm.h"
 
+#include <QFont>
 #include <QIcon>
 #include <QList>
 #include <QPointer>
@@ -12,6 +13,10 @@ class QMenu;
 class TAction;
 class TAreaPrincipal;
 class TMainMenuEx;
+
+// The font of the main window and the login: Tahoma at 13 pixels, or the system's size when the
+// person asked the system for larger text.
+QFont FonteDasJanelas();
 
 // The program's main window: the MDI parent of every register, record and login window. It
 // builds its menu from its actions when created, shows the program version and the optional

@@ -47,11 +47,12 @@ QPixmap LogoVantoro(const QSize& size) {
 TfrmAbertura::TfrmAbertura(QWidget* parent)
     : QWidget(parent, Qt::SplashScreen | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint) {
     setObjectName(QStringLiteral("frmAbertura"));
-    setFixedSize(748, 478);
     setBackgroundRole(QPalette::Button);
 
+    // As large as the picture and the lines under it, in whatever font they come.
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSizeConstraint(QLayout::SetFixedSize);
     auto* painel = new QFrame(this);
     painel->setObjectName(QStringLiteral("Panel1"));
     painel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
@@ -70,7 +71,6 @@ TfrmAbertura::TfrmAbertura(QWidget* parent)
 
     auto* logo = new QLabel(painel);
     logo->setObjectName(QStringLiteral("Image1"));
-    logo->setFixedSize(718, 366);
     logo->setPixmap(LogoVantoro(QSize(718, 366)));
     lay->addWidget(logo, 0, Qt::AlignHCenter | Qt::AlignTop);
 
@@ -88,7 +88,7 @@ TfrmAbertura::TfrmAbertura(QWidget* parent)
         l->setAlignment(Qt::AlignCenter);
         lay->addWidget(l);
     }
-    lay->addStretch(1);
+    lay->addSpacing(24);
 
     lblStatus_ = new QLabel(painel);
     lblStatus_->setObjectName(QStringLiteral("lblStatus"));
@@ -98,6 +98,7 @@ TfrmAbertura::TfrmAbertura(QWidget* parent)
     lblStatus_->setText(QStringLiteral("Iniciando..."));
     lay->addWidget(lblStatus_, 0, Qt::AlignBottom);
 
+    adjustSize();
     if (QScreen* s = screen())
         move(s->availableGeometry().center() - rect().center());
 }

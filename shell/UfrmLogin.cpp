@@ -8,9 +8,9 @@
 #include "util/UErro.h"
 #include "util/UMensagens.h"
 
-#include <QFontMetrics>
 #include <QFrame>
 #include <QGridLayout>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
@@ -33,45 +33,27 @@ QIcon Traco(const QColor& cor, const QList<QPolygonF>& linhas) {
     return QIcon(pix);
 }
 
-// The bold labels end before the boxes at x = 63, even where Tahoma is replaced by a wider font:
-// both are made smaller, to one size, rather than hidden under the box.
-QFont FonteRotulos(QFont fonte, const QStringList& textos) {
-    fonte.setBold(true);
-    const int largura = 63 - 10 - 2;
-    const auto cabe = [&] {
-        for (const QString& t : textos)
-            if (QFontMetrics(fonte).horizontalAdvance(t) > largura)
-                return false;
-        return true;
-    };
-    while (fonte.pixelSize() > 9 && !cabe())
-        fonte.setPixelSize(fonte.pixelSize() - 1);
-    return fonte;
-}
-
-// A label at x = 10, centred on the height of its box, as its buddy so the box is known by it.
-QLabel* Rotulo(const QString& texto, const QFont& fonte, QLineEdit* caixa) {
+// A bold label, the buddy of its box so that the box is known by it.
+QLabel* Rotulo(const QString& texto, QLineEdit* caixa) {
     auto* rotulo = new QLabel(texto, caixa->parentWidget());
-    rotulo->setFont(fonte);
-    rotulo->adjustSize();
-    rotulo->move(10, caixa->geometry().center().y() - rotulo->height() / 2 + 1);
+    QFont negrito;
+    negrito.setBold(true);
+    rotulo->setFont(negrito);
     rotulo->setBuddy(caixa);
     return rotulo;
 }
 
-QLineEdit* Caixa(const char* nome, QWidget* pai, const QRect& area) {
+QLineEdit* Caixa(const char* nome, QWidget* pai) {
     auto* caixa = new QLineEdit(pai);
     caixa->setObjectName(QString::fromLatin1(nome));
-    caixa->setGeometry(area);
     return caixa;
 }
 
 QPushButton* Botao(const char* nome, const QString& texto, const QString& dica, const QIcon& figura,
-                   QWidget* pai, const QRect& area) {
+                   QWidget* pai) {
     auto* botao = new QPushButton(figura, texto, pai);
     botao->setObjectName(QString::fromLatin1(nome));
     botao->setToolTip(dica);
-    botao->setGeometry(area);
     return botao;
 }
 
@@ -89,9 +71,7 @@ TfrmLogin::TfrmLogin(QWidget* owner) : TForm(owner) {
     SetFormStyle(TFormStyle::fsMDIChild);
     SetWindowState(TWindowState::wsMaximized);
     SetBorderStyle(TFormBorderStyle::bsNone);
-    QFont fonte(QStringLiteral("Tahoma"));
-    fonte.setPixelSize(13);
-    setFont(fonte);
+    setFont(FonteDasJanelas());
     resize(255, 162);
 
     auto* Panel1 = new QFrame(this);
@@ -102,34 +82,48 @@ TfrmLogin::TfrmLogin(QWidget* owner) : TForm(owner) {
     janela->setContentsMargins(0, 0, 0, 0);
     janela->addWidget(Panel1);
 
-    // No anchors: the inner panel stays centred however large the maximized window is.
+    // The inner panel stays centred however large the maximized window is, as large as its
+    // contents need.
     auto* Panel2 = new QFrame(Panel1);
     Panel2->setObjectName(QStringLiteral("Panel2"));
     Panel2->setFrameStyle(QFrame::Panel | QFrame::Raised);
-    Panel2->setFixedSize(233, 142);
     auto* centro = new QGridLayout(Panel1);
     centro->setContentsMargins(3, 3, 3, 3);
     centro->addWidget(Panel2, 0, 0, Qt::AlignCenter);
 
-    edtUsuario = Caixa("edtUsuario", Panel2, {63, 4, 165, 24});
-    edtSenha = Caixa("edtSenha", Panel2, {63, 34, 165, 24});
-    const QString usuario = QStringLiteral("Usuário"), senha = QStringLiteral("Senha");
-    const QFont fonteRotulos = FonteRotulos(font(), {usuario, senha});
-    Rotulo(usuario, fonteRotulos, edtUsuario);
-    Rotulo(senha, fonteRotulos, edtSenha);
+    edtUsuario = Caixa("edtUsuario", Panel2);
+    edtSenha = Caixa("edtSenha", Panel2);
     edtSenha->setEchoMode(QLineEdit::Password);
     edtSenha->setStyleSheet(QStringLiteral("QLineEdit { lineedit-password-character: 42; }"));
 
     const QColor verde(0x2e, 0x8b, 0x57), vermelho(0xb0, 0x30, 0x30), azul(0x1f, 0x5f, 0xb0);
     BtnOk = Botao("BtnOk", QStringLiteral("    OK      "), QStringLiteral("Salvar e Sair"),
-                  Traco(verde, {QPolygonF({{3, 8.5}, {6.5, 12}, {13, 4}})}), Panel2, {24, 75, 90, 29});
-    BtnCancel = Botao("BtnCancel", QStringLiteral("Cancelar"), QStringLiteral("Cancelar e Sair"),
-                      Traco(vermelho, {QPolygonF({{4, 4}, {12, 12}}), QPolygonF({{12, 4}, {4, 12}})}), Panel2,
-                      {135, 75, 90, 29});
+                  Traco(verde, {QPolygonF({{3, 8.5}, {6.5, 12}, {13, 4}})}), Panel2);
+    BtnCancel =
+        Botao("BtnCancel", QStringLiteral("Cancelar"), QStringLiteral("Cancelar e Sair"),
+              Traco(vermelho, {QPolygonF({{4, 4}, {12, 12}}), QPolygonF({{12, 4}, {4, 12}})}), Panel2);
     BitBtn1 = Botao("BitBtn1", QStringLiteral("Fechar"), QStringLiteral("Cancelar e Sair"),
                     Traco(azul, {QPolygonF({{9, 3}, {3, 3}, {3, 13}, {9, 13}}), QPolygonF({{6, 8}, {14, 8}}),
                                  QPolygonF({{11, 5}, {14, 8}, {11, 11}})}),
-                    Panel2, {71, 110, 90, 29});
+                    Panel2);
+
+    // The labels beside their boxes; OK and Cancelar side by side, Fechar under them.
+    auto* grade = new QGridLayout(Panel2);
+    grade->setContentsMargins(8, 6, 8, 6);
+    grade->addWidget(Rotulo(QStringLiteral("Usuário"), edtUsuario), 0, 0);
+    grade->addWidget(edtUsuario, 0, 1, 1, 2);
+    grade->addWidget(Rotulo(QStringLiteral("Senha"), edtSenha), 1, 0);
+    grade->addWidget(edtSenha, 1, 1, 1, 2);
+    grade->setRowMinimumHeight(2, 8);
+    auto* botoes = new QHBoxLayout;
+    botoes->addWidget(BtnOk);
+    botoes->addSpacing(15);
+    botoes->addWidget(BtnCancel);
+    grade->addLayout(botoes, 3, 0, 1, 3, Qt::AlignCenter);
+    grade->addWidget(BitBtn1, 4, 0, 1, 3, Qt::AlignCenter);
+    // The boxes take about 24 characters of the window's font; the panel follows the font.
+    for (QLineEdit* caixa : {edtUsuario, edtSenha})
+        caixa->setMinimumWidth(caixa->fontMetrics().averageCharWidth() * 24);
 
     // A click is a handler of its own: an error ends in the standard error box, not in Qt.
     const auto clique = [this](QPushButton* botao, void (TfrmLogin::*handler)()) {

@@ -26,44 +26,27 @@ public:
     explicit TfchItens(QWidget* owner = nullptr) : TfchBase(owner) {
         setWindowTitle(QStringLiteral("Ficha de Itens"));
         DefineTamanho(460, 300);
-        DBENumReg->SetDataSource(dsItens);
-        DBENumReg->SetDataField(QStringLiteral("idItem"));
-        DBENumReg->setFocusPolicy(Qt::ClickFocus);
-        edtNome = Edit("edtNome", "Nome", "nome", {95, 20, 220, 24});
-        edtValor = Edit("edtValor", "Valor", "valor", {5, 65, 100, 24});
-        edtData = Edit("edtData", "Data", "data", {120, 65, 100, 24});
-        memoObs = new TDBMemo(Ficha);
-        memoObs->setObjectName(QStringLiteral("memoObs"));
-        memoObs->setGeometry(5, 110, 400, 80);
-        memoObs->SetDataSource(dsItens);
-        memoObs->SetDataField(QStringLiteral("obs"));
-        Rotulo("Observação", memoObs);
-        setTabOrder(DBENumReg, edtNome);
-        setTabOrder(edtNome, edtValor);
-        setTabOrder(edtValor, edtData);
-        setTabOrder(edtData, memoObs);
-        setTabOrder(memoObs, BtnPrint);
+        using enum TTipoItem;
+        const TFichaMontada ficha = Declara(
+            {
+                {"DBENumReg", Edit, QStringLiteral("Registro Nº"), QStringLiteral("idItem"), 0, 9, nullptr,
+                 item::SomenteLeitura | item::ForaDoTab},
+                {"edtNome", Edit, QStringLiteral("Nome"), QStringLiteral("nome"), 0, 31},
+                {"edtValor", Edit, QStringLiteral("Valor"), QStringLiteral("valor"), 1, 14},
+                {"edtData", Edit, QStringLiteral("Data"), QStringLiteral("data"), 1, 14},
+                {"memoObs", Memo, QStringLiteral("Observação"), QStringLiteral("obs"), 2, 57, nullptr,
+                 item::Cresce},
+            },
+            dsItens);
+        edtNome = ficha.Controle<TDBEditEx>("edtNome");
+        edtValor = ficha.Controle<TDBEditEx>("edtValor");
+        edtData = ficha.Controle<TDBEditEx>("edtData");
+        memoObs = ficha.Controle<TDBMemo>("memoObs");
     }
     TDBEditEx* edtNome;
     TDBEditEx* edtValor;
     TDBEditEx* edtData;
     TDBMemo* memoObs;
-
-private:
-    TDBEditEx* Edit(const char* nome, const char* rotulo, const char* campo, QRect area) {
-        auto* e = new TDBEditEx(Ficha);
-        e->setObjectName(QString::fromLatin1(nome));
-        e->setGeometry(area);
-        e->SetDataSource(dsItens);
-        e->SetDataField(QString::fromLatin1(campo));
-        Rotulo(rotulo, e);
-        return e;
-    }
-    void Rotulo(const char* texto, QWidget* controle) {
-        auto* l = new QLabel(QString::fromUtf8(texto), Ficha);
-        l->move(controle->x(), controle->y() - 16);
-        l->setBuddy(controle);
-    }
 };
 
 class TlstItens : public TlstBase {

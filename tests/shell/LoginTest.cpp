@@ -78,10 +78,13 @@ TEST_F(LoginTest, StartsMaximizedBorderlessAndAllDisabled) {
     EXPECT_EQ(login->edtSenha->echoMode(), QLineEdit::Password);
     EXPECT_EQ(IdOperadorLogado, "0");
     EXPECT_EQ(Habilitados(), TudoDesligado);
-    // The inner panel stays in the middle of whatever size the window has.
+    // The inner panel, as large as its boxes and buttons need, stays in the middle of whatever
+    // size the window has; each box is known by its label.
     auto* painel = login->findChild<QWidget*>("Panel2");
     ASSERT_NE(painel, nullptr);
-    EXPECT_EQ(painel->size(), QSize(233, 142));
+    EXPECT_EQ(painel->size(), painel->sizeHint());
+    EXPECT_EQ(CaixaDoRotulo(login, "Usuário"), login->edtUsuario);
+    EXPECT_EQ(CaixaDoRotulo(login, "Senha"), login->edtSenha);
     const QPoint meio = painel->mapTo(login, painel->rect().center());
     EXPECT_LE((meio - login->rect().center()).manhattanLength(), 2);
     EXPECT_FALSE(dm->zqOperadores->Active());

@@ -188,7 +188,9 @@ TEST_F(MaquinasTest, DescriptionStretchesWithTheWindow) {
         principal->resize(largura, 500);
         QApplication::processEvents();
         larguras << ficha->DBEditEx1->width();
-        EXPECT_EQ(ficha->DBEditEx1->geometry().right() + 1, ficha->Ficha->width() - 10) << largura;
+        // It reaches as far to the right as the window's margin lets it, at any width.
+        const QRect caixa = ficha->DBEditEx1->geometry();
+        EXPECT_EQ(ficha->Ficha->width() - caixa.right() - 1, caixa.left()) << largura;
     }
     EXPECT_GT(larguras[0], larguras[1]);
 }

@@ -1,0 +1,442 @@
+// Every window of the program at the scale or system font this run was started with: no label,
+// caption, button text, group or tab title, or column title is cut, no two controls stand over
+// each other, and no control lies outside its window. CTest runs this program once per setting
+// (QT_SCALE_FACTOR 1, 1.5 and 2, and a 14-point system font), since the scale must be set before
+// the application object exists. With VANTORO_SCREENSHOTS naming a folder, each window's picture
+// is saved there as <window>-<setting>.png.
+
+#include "forms/UlstAuxiliar.h"
+#include "platform/ui/DBGrid.h"
+#include "registers/UfchGrupos.h"
+#include "registers/UfchLicencas.h"
+#include "registers/UfchMaquinas.h"
+#include "registers/UfchModulos.h"
+#include "registers/UfchOperadores.h"
+#include "registers/UfchPessoas.h"
+#include "registers/UfrmRenovacoes.h"
+#include "registers/UlstGrupos.h"
+#include "registers/UlstLicencas.h"
+#include "registers/UlstMaquinas.h"
+#include "registers/UlstModulos.h"
+#include "registers/UlstOperadores.h"
+#include "registers/UlstPessoas.h"
+#include "shell/UfrmAbertura.h"
+#include "shell/UfrmConexao.h"
+#include "shell/UfrmLogin.h"
+#include "support/Pessoa.h"
+#include "support/Programa.h"
+
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QAbstractSpinBox>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenuBar>
+#include <QPointer>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollArea>
+#include <QStyleOptionButton>
+#include <QStyleOptionGroupBox>
+#include <QTabBar>
+#include <QTemporaryDir>
+#include <QVBoxLayout>
+
+using namespace testsupport;
+
+namespace {
+
+// Before the test program's main makes the application object, which reads it.
+const bool Fora = [] {
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    return true;
+}();
+
+// The setting this run shows the windows at, as the pictures' names carry it.
+QString Ajuste() {
+    if (qEnvironmentVariableIsSet("VANTORO_FONTE_PONTOS"))
+        return QStringLiteral("fonte-%1pt").arg(qEnvironmentVariable("VANTORO_FONTE_PONTOS"));
+    const QString escala = qEnvironmentVariable("QT_SCALE_FACTOR", QStringLiteral("1"));
+    return QStringLiteral("escala-%1").arg(escala);
+}
+
+QString Nome(const QWidget* w) {
+    const QString nome =
+        w->objectName().isEmpty() ? QString::fromLatin1(w->metaObject()->className()) : w->objectName();
+    if (const auto* l = qobject_cast<const QLabel*>(w))
+        return nome + QStringLiteral(" \"") + l->text() + QLatin1Char('"');
+    if (const auto* b = qobject_cast<const QAbstractButton*>(w))
+        return nome + QStringLiteral(" \"") + b->text() + QLatin1Char('"');
+    return nome;
+}
+
+// Texts with an '&' show it as an underline: measured as shown.
+QSize Medida(const QFontMetrics& fm, const QString& texto) {
+    return fm.size(Qt::TextShowMnemonic, texto);
+}
+
+// The room a control's text has, against what the text needs; empty when it fits.
+QString TextoCortado(QWidget* w) {
+    const QFontMetrics fm = w->fontMetrics();
+    QStyle* estilo = w->style();
+    if (auto* l = qobject_cast<QLabel*>(w)) {
+        if (l->text().isEmpty() || l->textFormat() == Qt::RichText)
+            return {};
+        const int m = l->margin() + l->indent();
+        const QRect area = l->contentsRect().adjusted(m, m, -m, -m);
+        if (l->wordWrap()) {
+            if (l->heightForWidth(l->width()) <= l->height())
+                return {};
+            return QStringLiteral("needs %1 px of height, has %2")
+                .arg(l->heightForWidth(l->width()))
+                .arg(l->height());
+        }
+        const QSize precisa = Medida(fm, l->text());
+        if (precisa.width() <= area.width() && precisa.height() <= area.height())
+            return {};
+        return QStringLiteral("needs %1x%2, has %3x%4")
+            .arg(precisa.width())
+            .arg(precisa.height())
+            .arg(area.width())
+            .arg(area.height());
+    }
+    if (auto* b = qobject_cast<QPushButton*>(w)) {
+        if (b->text().isEmpty())
+            return {};
+        QStyleOptionButton opcao;
+        opcao.initFrom(b);
+        opcao.text = b->text();
+        opcao.icon = b->icon();
+        opcao.iconSize = b->iconSize();
+        const QRect area = estilo->subElementRect(QStyle::SE_PushButtonContents, &opcao, b);
+        const QSize texto = Medida(fm, b->text());
+        const int largura = texto.width() + (b->icon().isNull() ? 0 : b->iconSize().width() + 4);
+        if (largura <= area.width() && texto.height() <= area.height())
+            return {};
+        return QStringLiteral("needs %1x%2, has %3x%4")
+            .arg(largura)
+            .arg(texto.height())
+            .arg(area.width())
+            .arg(area.height());
+    }
+    if (auto* b = qobject_cast<QAbstractButton*>(w);
+        b && (qobject_cast<QCheckBox*>(w) || qobject_cast<QRadioButton*>(w))) {
+        QStyleOptionButton opcao;
+        opcao.initFrom(b);
+        opcao.text = b->text();
+        const QRect area = estilo->subElementRect(
+            qobject_cast<QCheckBox*>(w) ? QStyle::SE_CheckBoxContents : QStyle::SE_RadioButtonContents,
+            &opcao, b);
+        const QSize texto = Medida(fm, b->text());
+        if (texto.width() <= area.width() && texto.height() <= area.height())
+            return {};
+        return QStringLiteral("needs %1x%2, has %3x%4")
+            .arg(texto.width())
+            .arg(texto.height())
+            .arg(area.width())
+            .arg(area.height());
+    }
+    if (auto* g = qobject_cast<QGroupBox*>(w)) {
+        if (g->title().isEmpty())
+            return {};
+        QStyleOptionGroupBox opcao;
+        opcao.initFrom(g);
+        opcao.text = g->title();
+        opcao.lineWidth = 1;
+        opcao.textAlignment = g->alignment();
+        opcao.subControls = QStyle::SC_GroupBoxFrame | QStyle::SC_GroupBoxLabel;
+        if (g->isCheckable())
+            opcao.subControls |= QStyle::SC_GroupBoxCheckBox;
+        const QRect titulo = estilo->subControlRect(QStyle::CC_GroupBox, &opcao, QStyle::SC_GroupBoxLabel, g);
+        if (g->rect().contains(titulo) && titulo.width() >= Medida(fm, g->title()).width())
+            return {};
+        return QStringLiteral("title needs %1 px, the box is %2 wide")
+            .arg(titulo.right() + 1)
+            .arg(g->width());
+    }
+    if (auto* abas = qobject_cast<QTabBar*>(w)) {
+        QStringList cortadas;
+        for (int i = 0; i < abas->count(); ++i) {
+            if (!abas->isTabVisible(i))
+                continue;
+            const QRect aba = abas->tabRect(i);
+            if (!abas->rect().contains(aba) || aba.width() < Medida(fm, abas->tabText(i)).width())
+                cortadas << abas->tabText(i);
+        }
+        return cortadas.isEmpty() ? QString()
+                                  : QStringLiteral("tabs cut: ") + cortadas.join(QStringLiteral(", "));
+    }
+    if (auto* titulos = qobject_cast<QHeaderView*>(w); titulos && titulos->orientation() == Qt::Horizontal) {
+        QStringList cortados;
+        const int margem = 2 * estilo->pixelMetric(QStyle::PM_HeaderMargin, nullptr, titulos);
+        const QFontMetrics fmt(titulos->font());
+        for (int secao = 0; titulos->model() && secao < titulos->count(); ++secao) {
+            if (titulos->isSectionHidden(secao))
+                continue;
+            const QString texto = titulos->model()->headerData(secao, Qt::Horizontal).toString();
+            if (!texto.isEmpty() && titulos->sectionSize(secao) < fmt.horizontalAdvance(texto) + margem)
+                cortados << QStringLiteral("%1 (%2 of %3 px)")
+                                .arg(texto)
+                                .arg(titulos->sectionSize(secao))
+                                .arg(fmt.horizontalAdvance(texto) + margem);
+        }
+        return cortados.isEmpty()
+                   ? QString()
+                   : QStringLiteral("column titles cut: ") + cortados.join(QStringLiteral(", "));
+    }
+    return {};
+}
+
+// Controls whose inside is Qt's own: their parts are checked as the whole control.
+bool Inteiro(const QWidget* w) {
+    return qobject_cast<const QAbstractButton*>(w) || qobject_cast<const QLineEdit*>(w) ||
+           qobject_cast<const QComboBox*>(w) || qobject_cast<const QAbstractSpinBox*>(w) ||
+           qobject_cast<const QMenuBar*>(w) || qobject_cast<const QMdiArea*>(w) ||
+           qobject_cast<const QTabBar*>(w) || w->inherits("QScrollBar");
+}
+
+// Qt's own parts of a control (a scroll area's viewport, a tab widget's pages and tabs).
+bool ParteDoQt(const QWidget* w) {
+    return w->objectName().startsWith(QLatin1String("qt_"));
+}
+
+struct Verificacao {
+    QWidget* janela;
+    QStringList problemas;
+
+    void Percorre(QWidget* pai, bool rolando) {
+        QList<QWidget*> filhos;
+        for (QObject* o : pai->children()) {
+            auto* w = qobject_cast<QWidget*>(o);
+            if (w && !w->isWindow() && w->isVisible())
+                filhos << w;
+        }
+        for (QWidget* w : filhos) {
+            if (const QString corte = TextoCortado(w); !corte.isEmpty())
+                problemas << QStringLiteral("%1 is cut: %2").arg(Nome(w), corte);
+            // A control scrolled out of view is not cut; one beyond its window's edge is.
+            if (!rolando && !ParteDoQt(w)) {
+                const QRect onde(w->mapTo(janela, QPoint(0, 0)), w->size());
+                if (!janela->rect().contains(onde))
+                    problemas << QStringLiteral("%1 lies beyond the window's edge").arg(Nome(w));
+            }
+        }
+        for (qsizetype i = 0; i < filhos.size(); ++i)
+            for (qsizetype j = i + 1; j < filhos.size(); ++j)
+                if (!ParteDoQt(filhos[i]) && !ParteDoQt(filhos[j]) &&
+                    filhos[i]->geometry().intersects(filhos[j]->geometry()))
+                    problemas << QStringLiteral("%1 and %2 overlap").arg(Nome(filhos[i]), Nome(filhos[j]));
+        for (QWidget* w : filhos) {
+            if (qobject_cast<QAbstractItemView*>(w)) {
+                // A grid's column titles, nothing else of its inside.
+                auto* grade = static_cast<QAbstractItemView*>(w);
+                for (auto* titulos : grade->findChildren<QHeaderView*>())
+                    if (titulos->isVisible())
+                        if (const QString corte = TextoCortado(titulos); !corte.isEmpty())
+                            problemas << QStringLiteral("%1: %2").arg(Nome(grade), corte);
+                continue;
+            }
+            if (!Inteiro(w))
+                Percorre(w, rolando || qobject_cast<QScrollArea*>(w));
+        }
+    }
+};
+
+// What is wrong with the window's layout; empty when nothing is.
+QStringList Problemas(QWidget* janela) {
+    QApplication::processEvents();
+    Verificacao v{janela, {}};
+    if (auto* moldura = qobject_cast<QMdiSubWindow*>(janela->parentWidget())) {
+        // A maximized window larger than its frame is cut at the frame's edge.
+        if (!moldura->contentsRect().contains(janela->geometry()))
+            v.problemas << QStringLiteral("the window needs %1x%2, its frame has %3x%4")
+                               .arg(janela->width())
+                               .arg(janela->height())
+                               .arg(moldura->contentsRect().width())
+                               .arg(moldura->contentsRect().height());
+    }
+    v.Percorre(janela, false);
+    return v.problemas;
+}
+
+// The window's picture for the documentation, in 256 colours.
+void Fotografa(QWidget* janela, const QString& nome) {
+    const QString pasta = qEnvironmentVariable("VANTORO_SCREENSHOTS");
+    if (pasta.isEmpty())
+        return;
+    QDir().mkpath(pasta);
+    const QImage figura =
+        janela->grab().toImage().convertToFormat(QImage::Format_Indexed8, Qt::ThresholdDither);
+    EXPECT_TRUE(figura.save(QStringLiteral("%1/%2-%3.png").arg(pasta, nome, Ajuste()), "PNG"))
+        << nome.toStdString();
+}
+
+// The check itself finds what it is there for: a caption narrower than its text, a button too
+// narrow for its caption, two boxes over each other and a control past the window's edge.
+TEST(Leiaute, TheCheckFindsCutTextsOverlapsAndControlsOutside) {
+    QWidget janela;
+    janela.resize(300, 120);
+    auto* rotulo = new QLabel(QStringLiteral("Confirmar Senha"), &janela);
+    rotulo->setGeometry(5, 5, 30, 20);
+    auto* caixa1 = new QLineEdit(&janela);
+    caixa1->setObjectName(QStringLiteral("caixa1"));
+    caixa1->setGeometry(5, 30, 100, 24);
+    auto* caixa2 = new QLineEdit(&janela);
+    caixa2->setObjectName(QStringLiteral("caixa2"));
+    caixa2->setGeometry(90, 30, 100, 24);
+    auto* botao = new QPushButton(QStringLiteral("Desmarcar Todos"), &janela);
+    botao->setGeometry(5, 60, 40, 28);
+    auto* fora = new QLineEdit(&janela);
+    fora->setObjectName(QStringLiteral("fora"));
+    fora->setGeometry(250, 90, 100, 24);
+    janela.show();
+    const QString achados = Problemas(&janela).join(QLatin1Char('\n'));
+    for (const char* esperado : {"\"Confirmar Senha\" is cut", "caixa1 and caixa2 overlap",
+                                 "\"Desmarcar Todos\" is cut", "fora lies beyond the window's edge"})
+        EXPECT_TRUE(achados.contains(QString::fromUtf8(esperado))) << esperado << " in:\n"
+                                                                   << achados.toStdString();
+
+    // Laid out, the same controls are all whole and apart.
+    for (QWidget* w :
+         {static_cast<QWidget*>(rotulo), static_cast<QWidget*>(caixa1), static_cast<QWidget*>(caixa2),
+          static_cast<QWidget*>(botao), static_cast<QWidget*>(fora)})
+        w->setGeometry({});
+    auto* coluna = new QVBoxLayout(&janela);
+    for (QWidget* w :
+         {static_cast<QWidget*>(rotulo), static_cast<QWidget*>(caixa1), static_cast<QWidget*>(caixa2),
+          static_cast<QWidget*>(botao), static_cast<QWidget*>(fora)})
+        coluna->addWidget(w);
+    janela.adjustSize();
+    EXPECT_EQ(Problemas(&janela), QStringList());
+}
+
+class LeiauteTest : public Programa {
+protected:
+    LeiauteTest() : Programa(Opcoes{.janelas = Janelas::Principal, .operador = QStringLiteral("7")}) {}
+
+    void SetUp() override {
+        if (qEnvironmentVariableIsSet("VANTORO_FONTE_PONTOS")) {
+            QFont fonte = QApplication::font();
+            fonte.setPointSize(qEnvironmentVariableIntValue("VANTORO_FONTE_PONTOS"));
+            QApplication::setFont(fonte);
+        }
+        Programa::SetUp();
+    }
+
+    void Semeia() override {
+        exec(raw(), "INSERT INTO pessoas (idPessoa, grupo, tipo, razaoSocial, nomeFantasia, cpfCnpj) VALUES "
+                    "(1, 'C', 'J', 'ALFA SISTEMAS LTDA', 'ALFA', '11222333000181'), "
+                    "(2, 'T', 'J', 'TRANSPORTES BETA LTDA', 'BETA', NULL)");
+        exec(raw(), "INSERT INTO modulos (codModulo, descricao, valorAnual, idOperador) VALUES "
+                    "('EST', 'ESTOQUE', 900, 7), ('NFE', 'NOTA FISCAL ELETRONICA', 1500, 7)");
+        exec(raw(), "INSERT INTO licencas (idLicenca, idPessoa, codModulo, dtLancamento, dtInicio, validade, "
+                    "idOperador) VALUES (10, 1, 'NFE', CURDATE(), CURDATE(), 1, 7)");
+        exec(raw(), "INSERT INTO maquinas (idPessoa, serial, descricao, idOperador) VALUES "
+                    "(1, 'SN-100', 'SERVIDOR', 7)");
+        exec(raw(), "INSERT INTO grupos (idGrupo, descricao, dados) VALUES (1, 'GERÊNCIA', '-1')");
+        exec(raw(), "INSERT INTO operadores (idOperador, log, idGrupo) VALUES (7, 'ana', 1)");
+    }
+
+    // Checks the window and saves its picture: an MDI child within the main window, any other
+    // window by itself.
+    void Confere(QWidget* janela, const QString& nome) {
+        ASSERT_NE(janela, nullptr) << nome.toStdString();
+        const QStringList problemas = Problemas(janela);
+        EXPECT_TRUE(problemas.isEmpty()) << nome.toStdString() << " at " << Ajuste().toStdString() << ":\n  "
+                                         << problemas.join(QStringLiteral("\n  ")).toStdString();
+        Fotografa(qobject_cast<QMdiSubWindow*>(janela->parentWidget()) ? principal.get() : janela, nome);
+    }
+
+    template <class F> F* AbreFicha(QPushButton* botao) {
+        ClicaBotao(botao);
+        Ativa();
+        return Janela<F>();
+    }
+
+    void Fecha(TForm* janela) {
+        const QPointer<TForm> viva = janela;
+        if (auto* ficha = qobject_cast<TfchBase*>(janela))
+            ClicaBotao(ficha->BtnCancel);
+        else if (viva)
+            viva->Close();
+        ProcessaLiberacoes();
+        EXPECT_TRUE(viva.isNull());
+        Ativa();
+    }
+
+    // A register's list, then its record window on a new record, each checked and closed.
+    template <class L, class F> void ListaEFicha(const QString& nome) {
+        L* lista = Abre<L>();
+        Confere(lista, QStringLiteral("lista-") + nome);
+        F* ficha = AbreFicha<F>(lista->BtnAdd);
+        Confere(ficha, QStringLiteral("ficha-") + nome);
+        Fecha(ficha);
+        Fecha(lista);
+    }
+};
+
+TEST_F(LeiauteTest, EveryWindowShowsItsTextsWholeAndNoControlOverAnother) {
+    Confere(principal.get(), QStringLiteral("principal"));
+
+    // People: the record window of a carrier, whose vehicle tab shows.
+    TlstPessoas* pessoas = Abre<TlstPessoas>();
+    Confere(pessoas, QStringLiteral("lista-pessoas"));
+    Seleciona(2);
+    auto* pessoa = AbreFicha<TfchPessoas>(pessoas->BtnEdit);
+    Confere(pessoa, QStringLiteral("ficha-pessoas"));
+    Fecha(pessoa);
+
+    // The customer's licences and machines, and the licences about to run out.
+    Seleciona(1);
+    ListaEFicha<TlstLicencas, TfchLicencas>(QStringLiteral("licencas"));
+    ListaEFicha<TlstMaquinas, TfchMaquinas>(QStringLiteral("maquinas"));
+    MDI->CriarLst<TfrmRenovacoes>();
+    Ativa();
+    auto* renovacoes = Janela<TfrmRenovacoes>();
+    Confere(renovacoes, QStringLiteral("renovacoes"));
+    Fecha(renovacoes);
+
+    // A pick list, over the licence window that opens it.
+    TlstLicencas* licencas = Abre<TlstLicencas>();
+    auto* licenca = AbreFicha<TfchLicencas>(licencas->BtnAdd);
+    ASSERT_NE(licenca, nullptr);
+    NoAuxiliar([this](TlstAuxiliar* lista) {
+        Confere(lista, QStringLiteral("lista-auxiliar"));
+        Tecla(Qt::Key_Escape);
+    });
+    ClicaBotao(licenca->BitBtn1);
+    Ativa();
+    Fecha(licenca);
+    Fecha(licencas);
+    Fecha(pessoas);
+
+    ListaEFicha<TlstModulos, TfchModulos>(QStringLiteral("modulos"));
+    ListaEFicha<TlstOperadores, TfchOperadores>(QStringLiteral("operadores"));
+    ListaEFicha<TlstGrupos, TfchGrupos>(QStringLiteral("grupos"));
+
+    MDI->CriarLst<TfrmLogin>();
+    Ativa();
+    auto* login = Janela<TfrmLogin>();
+    Confere(login, QStringLiteral("login"));
+    Fecha(login);
+
+    QTemporaryDir pasta;
+    TfrmConexao conexao(pasta.filePath(QStringLiteral("vantoro.ini")));
+    ASSERT_TRUE(AtivaJanela(&conexao));
+    Confere(&conexao, QStringLiteral("conexao"));
+    conexao.hide();
+
+    TfrmAbertura abertura;
+    abertura.show();
+    Confere(&abertura, QStringLiteral("abertura"));
+}
+
+} // namespace
