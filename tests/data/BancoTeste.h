@@ -2,6 +2,7 @@
 
 #include "data/UDM1.h"
 #include "support/CatalogoTeste.h"
+#include "support/Impressao.h"
 #include "support/ScriptedMessageBox.h"
 #include "support/TestServer.h"
 #include "util/UErro.h"

@@ -18,7 +18,8 @@ namespace {
 
 using Valores = std::vector<std::pair<const char*, QVariant>>;
 
-// A value for field i in round 1 or 2 that fits its type and size, different in each round.
+// A value for field i in round 1 or 2, different in each round; a text fills the field's whole
+// size, so that a size larger than its column shows as a refusal.
 QVariant Gerado(const TField& f, int i, int rodada) {
     switch (f.DataType()) {
     case ftLargeint:
@@ -30,7 +31,7 @@ QVariant Gerado(const TField& f, int i, int rodada) {
         return QDate(2020 + rodada, rodada, i + 1);
     default: {
         const QString texto = QChar(u'a' + rodada) + QString::number(i);
-        return f.DataType() == ftString ? texto.left(f.Size()) : texto;
+        return f.DataType() == ftString ? texto.leftJustified(f.Size(), u'x', true) : texto;
     }
     }
 }

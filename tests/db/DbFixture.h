@@ -4,6 +4,7 @@
 #include "platform/db/DataSource.h"
 #include "platform/db/ZConnection.h"
 #include "platform/db/ZUpdateSQL.h"
+#include "support/Impressao.h"
 #include "support/TestServer.h"
 #include "util/UErro.h"
 
