@@ -149,12 +149,9 @@ TEST_F(ExportTest, FormulasGoOutAsTextAndTheFileIsPrivate) {
     exec(raw(), "DELETE FROM itens");
     for (int i = 0; i < int(std::size(casos)); ++i) {
         MYSQL* m = raw();
-        const QByteArray nome = casos[i].nome;
-        QByteArray escapado(nome.size() * 2 + 1, '\0');
-        escapado.resize(int(mysql_real_escape_string(m, escapado.data(), nome.constData(), nome.size())));
-        exec(m, QStringLiteral("INSERT INTO itens (idItem, nome, valor, obs) VALUES (%1, '%2', %3, %4)")
+        exec(m, QStringLiteral("INSERT INTO itens (idItem, nome, valor, obs) VALUES (%1, %2, %3, %4)")
                     .arg(i + 1)
-                    .arg(QString::fromUtf8(escapado))
+                    .arg(Literal(QString::fromUtf8(casos[i].nome)))
                     .arg(i == 0 ? "-5" : "NULL")
                     .arg(i == 0 ? "'=1+1'" : "NULL"));
     }

@@ -132,12 +132,12 @@ QString Programa::Valor(const QString& sql) {
     return scalar(outra.get(), sql);
 }
 
-QString Programa::Literal(const QString& texto) const {
+QString Literal(MYSQL* m, const QString& texto) {
     if (texto.isNull())
         return QStringLiteral("NULL");
     QByteArray bruto = texto.toUtf8(), escapado(bruto.size() * 2 + 1, '\0');
     escapado.resize(static_cast<qsizetype>(mysql_real_escape_string(
-        raw_, escapado.data(), bruto.constData(), static_cast<unsigned long>(bruto.size()))));
+        m, escapado.data(), bruto.constData(), static_cast<unsigned long>(bruto.size()))));
     return QLatin1Char('\'') + QString::fromUtf8(escapado) + QLatin1Char('\'');
 }
 

@@ -35,6 +35,9 @@ namespace testsupport {
 // has returned.
 void ProcessaLiberacoes();
 
+// The text as an SQL literal, escaped for the connection; NULL for a null text.
+QString Literal(MYSQL* m, const QString& texto);
+
 // The values a query holds in one column, in its order; its current record stays.
 QStringList Coluna(TDataSet& q, const QString& campo);
 
@@ -90,7 +93,7 @@ protected:
     // The first column of the first row as a second connection sees it; null when there is none.
     QString Valor(const QString& sql);
     // The text as an SQL literal, escaped for the test's connection; NULL for a null text.
-    QString Literal(const QString& texto) const;
+    QString Literal(const QString& texto) const { return testsupport::Literal(raw_, texto); }
     // Rows written straight to the server (committed); a null text is NULL, idGrupo 0 is NULL.
     void InsereGrupo(int idGrupo, const QString& descricao, const QString& dados);
     void InsereOperador(int idOperador, const QString& log, const QString& pas, const QString& senhaHash = {},

@@ -60,16 +60,6 @@ const char* const Ruas[] = {"RUA DAS FLORES",   "AV. BRASIL",           "RUA XV 
                             "AV. PAULISTA",     "RUA SETE DE SETEMBRO", "AV. GETULIO VARGAS",
                             "RUA DA CONSOLACAO"};
 
-QString Texto(MYSQL* m, const QString& texto) {
-    if (texto.isNull())
-        return QStringLiteral("NULL");
-    const QByteArray bruto = texto.toUtf8();
-    QByteArray escapado(bruto.size() * 2 + 1, '\0');
-    escapado.resize(static_cast<qsizetype>(mysql_real_escape_string(
-        m, escapado.data(), bruto.constData(), static_cast<unsigned long>(bruto.size()))));
-    return QLatin1Char('\'') + QString::fromUtf8(escapado) + QLatin1Char('\'');
-}
-
 // A number of n digits taken from a seed, never all the same digit.
 QString Digitos(quint64 semente, int n) {
     QString s;
@@ -119,23 +109,23 @@ void SemeiaPessoas(MYSQL* m, int quantos) {
                             QStringLiteral("@EMAIL.COM"));
         const bool transportador = grupo == QLatin1String("T");
         linhas << QStringLiteral("(%1)").arg(QStringList{
-            Texto(m, grupo),
-            Texto(m, juridica ? QStringLiteral("J") : QStringLiteral("F")),
-            Texto(m, razao),
-            Texto(m, fantasia),
-            Texto(m, documento),
-            Texto(m, rgIe),
-            Texto(m, tel),
-            Texto(m, cel),
-            Texto(m, email),
-            Texto(m, QString::fromLatin1(c.codigo)),
-            Texto(m, QString::fromLatin1(c.bairro)),
-            Texto(m, QString::fromLatin1(Ruas[i % std::size(Ruas)])),
-            Texto(m, QString::number(10 + (i * 37) % 1900)),
-            Texto(m, QString::fromLatin1(c.cep)),
-            transportador ? Texto(m, QStringLiteral("ABC1D%1").arg(10 + i)) : QStringLiteral("NULL"),
-            transportador ? Texto(m, QStringLiteral("SP")) : QStringLiteral("NULL"),
-            transportador ? Texto(m, Digitos(800 + i, 8)) : QStringLiteral("NULL"),
+            Literal(m, grupo),
+            Literal(m, juridica ? QStringLiteral("J") : QStringLiteral("F")),
+            Literal(m, razao),
+            Literal(m, fantasia),
+            Literal(m, documento),
+            Literal(m, rgIe),
+            Literal(m, tel),
+            Literal(m, cel),
+            Literal(m, email),
+            Literal(m, QString::fromLatin1(c.codigo)),
+            Literal(m, QString::fromLatin1(c.bairro)),
+            Literal(m, QString::fromLatin1(Ruas[i % std::size(Ruas)])),
+            Literal(m, QString::number(10 + (i * 37) % 1900)),
+            Literal(m, QString::fromLatin1(c.cep)),
+            transportador ? Literal(m, QStringLiteral("ABC1D%1").arg(10 + i)) : QStringLiteral("NULL"),
+            transportador ? Literal(m, QStringLiteral("SP")) : QStringLiteral("NULL"),
+            transportador ? Literal(m, Digitos(800 + i, 8)) : QStringLiteral("NULL"),
             QStringLiteral("1"),
         }
                                                  .join(QStringLiteral(", ")));
