@@ -214,11 +214,16 @@ struct TDataSet::Impl {
     using Result = dataset::Result;
 
     // Writing a record: fills the update object's statements or generates them, runs them, and
-    // turns the server's refusals into the program's words. Reads the rest of the dataset.
+    // turns the server's refusals into the program's words, over the fields, rows and edit buffer
+    // of the dataset it belongs to.
     class Posting {
     public:
-        explicit Posting(const Impl& d) : d_(d) {}
+        explicit Posting(Impl& d) : d_(d) {}
         qint64 rowsAffected = 0;
+
+        // Writes the record being edited or inserted through the update object's statement, or
+        // through a generated one without it; a new record takes the key the server gave it.
+        void writeRecord(TZUpdateSQL* update, bool inserting);
 
         // Fills an update statement: ":name" is the field's value in `current`, ":OLD_name" its
         // value in `old`.
@@ -245,11 +250,15 @@ struct TDataSet::Impl {
         static QString changedByOthers();
 
     private:
+        // The key the server chose for the record just inserted goes into its empty
+        // auto-increment fields: those marked so, and the table's own auto-increment column when
+        // the statement was generated for writtenTable (fields made from the result carry no mark).
+        void takeNewKey(const QString& writtenTable);
         QString literal(const TField& f, const RawValue& v) const;
         std::vector<const TField*> writable(const QString& table) const;
         QString whereOld(const std::vector<const TField*>& cols, char** oldRow) const;
 
-        const Impl& d_;
+        Impl& d_;
     };
 
     TDataSet* q;

@@ -266,6 +266,47 @@ void TDataSet::Impl::Posting::checkUnchanged() const {
     }
 }
 
+void TDataSet::Impl::Posting::writeRecord(TZUpdateSQL* update, bool inserting) {
+    QByteArray stmt;
+    QString written; // the table of generated statements
+    if (update) {
+        auto current = [this](const TField& f) { return d_.bufRaw(f); };
+        auto old = [this, inserting](const TField& f) {
+            return inserting ? RawValue() : d_.rowRaw(d_.edit.editRow(), f);
+        };
+        stmt = fillStatement(inserting ? update->InsertSQL() : update->ModifySQL(), current, old);
+    } else {
+        stmt = generated(inserting ? dsInsert : dsEdit);
+        QString database;
+        written = mainTable(&database);
+    }
+    if (!inserting && !stmt.trimmed().isEmpty())
+        checkUnchanged();
+    qint64 n = 0;
+    try {
+        n = write(stmt);
+    } catch (const std::exception& e) {
+        rethrowWriteError(e);
+    }
+    if (n == 0 && !inserting)
+        d_.fail(changedByOthers());
+    if (inserting && n > 0)
+        takeNewKey(written);
+}
+
+void TDataSet::Impl::Posting::takeNewKey(const QString& writtenTable) {
+    const my_ulonglong id = mysql_insert_id(d_.conn->Handle());
+    if (!id)
+        return;
+    for (const auto& f : d_.fields) {
+        const int col = f->ColumnBinding().column;
+        if (f->FieldKind() == fkData && !d_.bufRaw(*f) &&
+            (f->AutoIncrement() || (!writtenTable.isEmpty() && f->ColumnBinding().table == writtenTable &&
+                                    d_.store.autoIncrement(col))))
+            d_.edit.written(col, QByteArray::number(id));
+    }
+}
+
 // ---- TDataSet ----------------------------------------------------------------------------------
 
 qint64 TDataSet::ExecSQL() {
@@ -290,41 +331,8 @@ void TDataSet::Post() {
         if (f->Required() && f->FieldKind() == fkData && f->IsNull())
             throw Exception(QStringLiteral("Field '%1' must have a value").arg(f->DisplayLabel()));
     const bool inserting = d.state == dsInsert;
-    const Impl::Posting& w = d.posting;
-    if (updatable()) {
-        QByteArray stmt;
-        QString written; // the table of generated statements
-        if (TZUpdateSQL* u = updateObject()) {
-            auto current = [&d](const TField& f) { return d.bufRaw(f); };
-            auto old = [&d, inserting](const TField& f) {
-                return inserting ? RawValue() : d.rowRaw(d.edit.editRow(), f);
-            };
-            stmt = w.fillStatement(inserting ? u->InsertSQL() : u->ModifySQL(), current, old);
-        } else {
-            stmt = w.generated(d.state);
-            QString database;
-            written = w.mainTable(&database);
-        }
-        if (!inserting && !stmt.trimmed().isEmpty())
-            w.checkUnchanged();
-        qint64 n = 0;
-        try {
-            n = w.write(stmt);
-        } catch (const std::exception& e) {
-            w.rethrowWriteError(e);
-        }
-        if (n == 0 && !inserting)
-            d.fail(Impl::Posting::changedByOthers());
-        if (inserting && n > 0)
-            if (const my_ulonglong id = mysql_insert_id(d.conn->Handle()))
-                for (const auto& f : d.fields) {
-                    const int col = f->ColumnBinding().column;
-                    if (f->FieldKind() == fkData && !d.bufRaw(*f) &&
-                        (f->AutoIncrement() || (!written.isEmpty() && f->ColumnBinding().table == written &&
-                                                d.store.autoIncrement(col))))
-                        d.edit.written(col, QByteArray::number(id));
-                }
-    }
+    if (updatable())
+        d.posting.writeRecord(updateObject(), inserting);
     d.store.put(d.edit.values(), d.conn ? std::optional(d.conn->Transaction()) : std::nullopt,
                 inserting ? d.edit.insertPos() : d.cur, inserting);
     if (inserting)
