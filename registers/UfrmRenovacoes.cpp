@@ -99,8 +99,9 @@ TfrmRenovacoes::TfrmRenovacoes(QWidget* owner) : TForm(owner) {
 
     connect(edDias, &QSpinBox::valueChanged, this, [this] { ExecutaProtegido([this] { Atualiza(); }); });
     connect(BtnOk, &QPushButton::clicked, this, [this] { ExecutaProtegido([this] { Close(); }); });
-    // Enter and Esc leave, as "Sair" does.
-    (new TTeclas(this))->Adiciona(TeclasEnter + QList<QKeySequence>{QKeySequence(Qt::Key_Escape)}, BtnOk);
+    // Enter and Esc leave, as "Sair" does; with Shift, Ctrl or Alt they are other keys.
+    auto* teclas = new TTeclas(this, {}, TTeclas::Modificadores::Nenhum);
+    teclas->Adiciona(TeclasEnter + QList<QKeySequence>{QKeySequence(Qt::Key_Escape)}, BtnOk);
 }
 
 QString TfrmRenovacoes::ComandoSQL() {

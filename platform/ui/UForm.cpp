@@ -195,14 +195,30 @@ void TForm::changeEvent(QEvent* evento) {
         Activate();
 }
 
-TTeclas::TTeclas(QWidget* janela, Condicao todas)
-    : QObject(janela), janela_(janela), todas_(std::move(todas)) {
+TTeclas::TTeclas(QWidget* janela, Condicao todas, Modificadores modificadores)
+    : QObject(janela), janela_(janela), todas_(std::move(todas)), modificadores_(modificadores) {
     connect(qApp, &QApplication::focusChanged, this, &TTeclas::Atualiza);
 }
 
 QAction* TTeclas::Adiciona(const QList<QKeySequence>& teclas, std::function<void()> faz, Condicao quando) {
+    QList<QKeySequence> sequencias;
+    for (const QKeySequence& tecla : teclas) {
+        sequencias << tecla;
+        if (modificadores_ != Modificadores::Quaisquer || tecla.count() != 1 ||
+            tecla[0].keyboardModifiers() != Qt::NoModifier)
+            continue;
+        // Every combination of Shift, Ctrl and Alt, by the bits of n.
+        const Qt::KeyboardModifier bits[] = {Qt::ShiftModifier, Qt::ControlModifier, Qt::AltModifier};
+        for (int n = 1; n < 8; ++n) {
+            Qt::KeyboardModifiers m;
+            for (int i = 0; i < 3; ++i)
+                if (n & (1 << i))
+                    m |= bits[i];
+            sequencias << QKeySequence(QKeyCombination(m, tecla[0].key()));
+        }
+    }
     auto* acao = new QAction(janela_);
-    acao->setShortcuts(teclas);
+    acao->setShortcuts(sequencias);
     acao->setShortcutContext(Qt::WidgetWithChildrenShortcut);
     connect(acao, &QAction::triggered, this, [faz = std::move(faz)] { ExecutaProtegido(faz); });
     janela_->addAction(acao);

@@ -140,8 +140,13 @@ public:
     // Whether the key is the window's with this control focused.
     using Condicao = std::function<bool(const QWidget* foco)>;
 
+    // Whether Shift, Ctrl and Alt leave a key the same key (Shift+Enter saves as Enter does), as
+    // the windows have always taken them, or make it another one.
+    enum class Modificadores { Quaisquer, Nenhum };
+
     // todas: a condition every key of the window shares (none: always).
-    explicit TTeclas(QWidget* janela, Condicao todas = {});
+    explicit TTeclas(QWidget* janela, Condicao todas = {},
+                     Modificadores modificadores = Modificadores::Quaisquer);
 
     // faz runs under the protected call: an error ends in the error box.
     QAction* Adiciona(const QList<QKeySequence>& teclas, std::function<void()> faz, Condicao quando = {});
@@ -157,6 +162,7 @@ private:
 
     QWidget* janela_;
     Condicao todas_;
+    Modificadores modificadores_;
     QList<Tecla> teclas_;
 };
 

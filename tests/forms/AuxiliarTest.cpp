@@ -16,11 +16,15 @@ using namespace testsupport;
 
 namespace {
 
-const QString Titulo = QStringLiteral("Lista auxiliar de Ítens");
-const QStringList Sql = {
-    QStringLiteral("SELECT nome AS Nome, valor AS Valor, idItem AS Codigo"),
-    QStringLiteral("FROM itens WHERE nome LIKE \"%%\""),
-    QStringLiteral("ORDER BY idItem"),
+const TListaAuxiliar Lista = {
+    QStringLiteral("Lista auxiliar de Ítens"),
+    {
+        QStringLiteral("SELECT nome AS Nome, valor AS Valor, idItem AS Codigo"),
+        QStringLiteral("FROM itens WHERE nome LIKE \"%%\""),
+        QStringLiteral("ORDER BY idItem"),
+    },
+    {{QStringLiteral("Nome"), QStringLiteral("nome")}, {QStringLiteral("Valor"), QStringLiteral("valor")}},
+    {},
 };
 
 class AuxiliarTest : public BancoJanelas {
@@ -34,42 +38,27 @@ protected:
         ASSERT_NE(ficha, nullptr);
     }
     void TearDown() override {
-        aux.reset();
         IdOperadorLogado.clear();
         BancoJanelas::TearDown();
     }
 
-    // Creates the lookup as the record windows do and shows it modally while the script runs
-    // inside it; returns the modal result. The lookup stays for the caller to read and free.
-    int Mostra(const std::function<void(TlstAuxiliar*)>& roteiro) {
-        aux.reset(TForm::Create<TlstAuxiliar>(ficha));
-        aux->setWindowTitle(Titulo);
-        aux->zrqAuxiliar->SQL() = Sql;
-        aux->zrqAuxiliar->Open();
-        aberturas = 0;
-        const auto depois = aux->zrqAuxiliar->AfterOpen;
-        aux->zrqAuxiliar->AfterOpen = [this, depois](TDataSet& d) {
-            ++aberturas;
-            depois(d);
-        };
-        TlstAuxiliar* janela = aux.get();
-        QTimer::singleShot(0, janela, [janela, roteiro] {
-            EXPECT_TRUE(AtivaJanela(janela));
-            roteiro(janela);
+    // Runs the lookup over the record window, as a record window does, with the script inside
+    // it; returns the row chosen. Searches are counted from the script's start.
+    std::optional<QVariantMap> Mostra(const std::function<void(TlstAuxiliar*)>& roteiro,
+                                      const TListaAuxiliar& lista = Lista) {
+        NoAuxiliar([this, roteiro](TlstAuxiliar* a) {
+            aux = a;
+            aberturas = 0;
+            const auto depois = a->zrqAuxiliar->AfterOpen;
+            a->zrqAuxiliar->AfterOpen = [this, depois](TDataSet& d) {
+                ++aberturas;
+                depois(d);
+            };
+            roteiro(a);
         });
-        // Never left hanging by a script that failed half-way.
-        QTimer::singleShot(20000, janela, [janela] { janela->hide(); });
-        return janela->ShowModal();
+        return EscolheNaLista(ficha, lista, consulta);
     }
-    QStringList Nomes() const {
-        QStringList nomes;
-        TDataSet& q = *aux->zrqAuxiliar;
-        const TBookmark onde = q.GetBookmark();
-        for (q.First(); !q.Eof(); q.Next())
-            nomes << q.FieldByName("Nome").AsString();
-        q.GotoBookmark(onde);
-        return nomes;
-    }
+    QStringList Nomes() const { return Coluna(*aux->zrqAuxiliar, "Nome"); }
     void ClicaTitulo(TlstAuxiliar* a, int coluna) {
         QHeaderView* titulos = a->DBGrid1->horizontalHeader();
         Clica(titulos->viewport(),
@@ -77,12 +66,14 @@ protected:
     }
 
     TfchItens* ficha = nullptr;
-    std::unique_ptr<TlstAuxiliar> aux;
+    // The record window's saved search of this lookup.
+    TConsulta consulta;
+    TlstAuxiliar* aux = nullptr;
     int aberturas = 0;
 };
 
 TEST_F(AuxiliarTest, TypingRunsOneSearchAfterPauseBackspaceRestarts) {
-    const int resultado = Mostra([this](TlstAuxiliar* a) {
+    const auto escolhida = Mostra([this](TlstAuxiliar* a) {
         EXPECT_EQ(QApplication::focusWidget(), a->DBGrid1);
         EXPECT_EQ(Nomes().size(), 4);
         aberturas = 0;
@@ -110,32 +101,50 @@ TEST_F(AuxiliarTest, TypingRunsOneSearchAfterPauseBackspaceRestarts) {
         EXPECT_TRUE(disparos.wait(5000));
         Tecla(Qt::Key_Escape);
     });
-    EXPECT_EQ(resultado, mrCancel);
+    EXPECT_FALSE(escolhida);
 }
 
 TEST_F(AuxiliarTest, EnterRunsAPendingSearchAtOnceAndClosesOnlyOnRows) {
-    int resultado = Mostra([](TlstAuxiliar* a) {
+    auto escolhida = Mostra([](TlstAuxiliar*) {
         Digita("alfab");
         Tecla(Qt::Key_Return);
     });
-    EXPECT_EQ(resultado, mrOk);
-    EXPECT_EQ(aux->zrqAuxiliar->FieldByName("Nome").AsString(), "Alfabeto");
-    EXPECT_EQ(aberturas, 2); // the opening and the one search
+    ASSERT_TRUE(escolhida);
+    EXPECT_EQ(escolhida->value("Nome").toString(), "Alfabeto");
+    EXPECT_EQ(escolhida->value("Codigo").toInt(), 4);
+    EXPECT_EQ(aberturas, 1); // the one search
 
-    resultado = Mostra([this](TlstAuxiliar* a) {
+    escolhida = Mostra([this](TlstAuxiliar* a) {
         Digita("zz");
         Tecla(Qt::Key_Return);
         QApplication::processEvents();
         EXPECT_TRUE(a->isVisible()) << "no rows: OK refused";
-        EXPECT_EQ(aberturas, 2);
+        EXPECT_EQ(aberturas, 1);
         EXPECT_EQ(a->zrqAuxiliar->RecordCount(), 0);
         Clica(a->BtnOk);
         QApplication::processEvents();
         EXPECT_TRUE(a->isVisible());
         Clica(a->BtnCancel);
     });
-    EXPECT_EQ(resultado, mrCancel);
+    EXPECT_FALSE(escolhida);
     EXPECT_TRUE(caixas.boxes.isEmpty()) << Caixas();
+}
+
+TEST_F(AuxiliarTest, TheChosenRowFillsTheCallersFieldsAndCancelLeavesThem) {
+    ASSERT_EQ(zqItens->State(), dsEdit);
+    const QString antes = zqItens->FieldByName("nome").AsString();
+    NoAuxiliar([](TlstAuxiliar*) { Tecla(Qt::Key_Escape); });
+    EXPECT_FALSE(PreencheDaLista(ficha, Lista, consulta, *zqItens));
+    EXPECT_EQ(zqItens->FieldByName("nome").AsString(), antes);
+
+    NoAuxiliar([](TlstAuxiliar*) {
+        Tecla(Qt::Key_Down);
+        Tecla(Qt::Key_Return);
+    });
+    EXPECT_TRUE(PreencheDaLista(ficha, Lista, consulta, *zqItens));
+    EXPECT_EQ(zqItens->FieldByName("nome").AsString(), "beta");
+    EXPECT_EQ(zqItens->FieldByName("valor").AsString(), "20");
+    EXPECT_EQ(ficha->findChildren<TlstAuxiliar*>().size(), 0) << "the list is freed";
 }
 
 TEST_F(AuxiliarTest, WordsFoundInOrderHostileTextChangesNoStatement) {
@@ -167,10 +176,10 @@ TEST_F(AuxiliarTest, WordsFoundInOrderHostileTextChangesNoStatement) {
                       QStringLiteral("FROM itens WHERE nome LIKE \"%1\"").arg(c.padrao));
             EXPECT_EQ(Nomes(), c.achados);
         }
+        EXPECT_EQ(a->SQLModelo, Lista.SQL);
         Tecla(Qt::Key_Escape);
     });
     EXPECT_TRUE(caixas.boxes.isEmpty()) << Caixas();
-    EXPECT_EQ(aux->SQLModelo, Sql);
 }
 
 TEST_F(AuxiliarTest, TitleClicksSortInMemoryFlippingTheDirection) {
@@ -184,9 +193,7 @@ TEST_F(AuxiliarTest, TitleClicksSortInMemoryFlippingTheDirection) {
         ClicaTitulo(a, 2);
         EXPECT_EQ(a->zrqAuxiliar->SortedFields(), "'Valor'");
         EXPECT_EQ(Nomes(), QStringList({"beta", "Alfa", "Alfabeto", "GAMA"}));
-        EXPECT_EQ(ConsultaAtual->CampoOrdem, "'Valor'");
-        EXPECT_EQ(ConsultaAtual->TipoOrdem, stDescending);
-        EXPECT_EQ(aberturas, 1) << "only the opening's search: a sort runs no statement";
+        EXPECT_EQ(aberturas, 0) << "a sort runs no statement";
         // Left and right scroll sideways; the row stays.
         const int linha = a->zrqAuxiliar->RecNo();
         const int coluna = a->DBGrid1->currentIndex().column();
@@ -213,7 +220,19 @@ TEST_F(AuxiliarTest, ATickedSearchComesBackForTheSameCallerOnly) {
     });
     EXPECT_EQ(Linhas("SELECT valor FROM configuracoes WHERE grupo = 'CONCULTAS' AND chave = '" + chave + "'"),
               QStringList{"True"});
-    ASSERT_NE(ficha->findChild<TConsulta*>("TfchItens_Lista_auxiliar_de_Itens"), nullptr);
+    EXPECT_TRUE(consulta.Guardada);
+    EXPECT_EQ(consulta.Texto, "alf");
+    EXPECT_EQ(consulta.CampoOrdem, "'Nome'");
+    EXPECT_EQ(consulta.TipoOrdem, stDescending);
+
+    // Another caller's search of the same list is its own.
+    TConsulta outra;
+    NoAuxiliar([](TlstAuxiliar* a) {
+        EXPECT_EQ(a->edtConsulta->text(), "");
+        Tecla(Qt::Key_Escape);
+    });
+    EscolheNaLista(ficha, Lista, outra);
+    EXPECT_FALSE(outra.Guardada);
 
     Mostra([this](TlstAuxiliar* a) {
         EXPECT_FALSE(a->cbConsulta->isChecked());
@@ -222,8 +241,7 @@ TEST_F(AuxiliarTest, ATickedSearchComesBackForTheSameCallerOnly) {
         EXPECT_EQ(a->zrqAuxiliar->FieldByName("Nome").AsString(), "Alfa");
         Tecla(Qt::Key_Escape); // not ticked this time: the search is dropped
     });
-    EXPECT_EQ(ficha->findChild<TConsulta*>(), nullptr);
-    EXPECT_EQ(ConsultaAtual, nullptr);
+    EXPECT_FALSE(consulta.Guardada);
 
     Mostra([this](TlstAuxiliar* a) {
         EXPECT_EQ(a->edtConsulta->text(), "");
@@ -235,23 +253,15 @@ TEST_F(AuxiliarTest, ATickedSearchComesBackForTheSameCallerOnly) {
         Clica(a->cbConsulta);
         Tecla(Qt::Key_Escape);
     });
+    EXPECT_TRUE(consulta.Guardada);
     // A stored flag that says no: the kept search is not used.
     SetConfig("Concultas", chave, false, true, *dm->ZConnection);
     Mostra([this](TlstAuxiliar* a) {
         EXPECT_EQ(a->edtConsulta->text(), "");
         EXPECT_EQ(Nomes().size(), 4);
-        Clica(a->cbConsulta);
         Tecla(Qt::Key_Escape);
     });
-    // Closing the calling window loses it.
-    ASSERT_NE(ficha->findChild<TConsulta*>(), nullptr);
-    ASSERT_NE(ConsultaAtual, nullptr);
-    caixas.answer(mb::IDYES);
-    ficha->BtnCancel->click();
-    aux.reset();
-    ProcessaLiberacoes();
-    EXPECT_EQ(Janela<TfchItens>(), nullptr);
-    EXPECT_EQ(ConsultaAtual, nullptr);
+    EXPECT_FALSE(consulta.Guardada);
 }
 
 } // namespace

@@ -319,14 +319,9 @@ TEST_F(TlstBaseTest, ScreenshotsOfTheThreeWindows) {
     figura = pai->grab();
     if (!pasta.isEmpty())
         figura.save(pasta + "/screenshot-ficha.png");
-    std::unique_ptr<TlstAuxiliar> aux(TForm::Create<TlstAuxiliar>(ficha));
-    aux->setWindowTitle("Lista auxiliar de Itens");
-    aux->zrqAuxiliar->SQL() =
-        QStringList{"SELECT nome AS Nome, valor AS Valor FROM itens WHERE nome LIKE \"%%\""};
-    aux->zrqAuxiliar->Open();
-    QTimer::singleShot(0, aux.get(), [&] {
+    NoAuxiliar([&](TlstAuxiliar* aux) {
+        aux->showNormal();
         aux->resize(600, 300);
-        AtivaJanela(aux.get());
         Digita("a");
         QSignalSpy(aux->Timer1, &QTimer::timeout).wait(5000);
         const QPixmap f = aux->grab();
@@ -335,7 +330,13 @@ TEST_F(TlstBaseTest, ScreenshotsOfTheThreeWindows) {
             f.save(pasta + "/screenshot-auxiliar.png");
         Tecla(Qt::Key_Escape);
     });
-    aux->ShowModal();
+    TConsulta consulta;
+    EscolheNaLista(ficha,
+                   {"Lista auxiliar de Itens",
+                    {"SELECT nome AS Nome, valor AS Valor FROM itens WHERE nome LIKE \"%%\""},
+                    {},
+                    {}},
+                   consulta);
 }
 
 } // namespace

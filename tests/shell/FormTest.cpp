@@ -2,12 +2,16 @@
 #include "platform/ui/UAction.h"
 #include "platform/ui/UAplicacao.h"
 #include "platform/ui/UForm.h"
+#include "support/Pessoa.h"
 #include "support/ScriptedMessageBox.h"
 #include "util/UErro.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -17,7 +21,8 @@
 
 namespace {
 
-// A form with two boxes and a button that records the keys its key handler sees.
+// A form with two boxes, a memo and a button, whose Enter clicks the button and whose F2 counts;
+// F2 is off in the memo.
 class TfrmTeclas : public TForm {
     Q_OBJECT
 public:
@@ -28,27 +33,29 @@ public:
             e->setObjectName(QString::fromLatin1(nome));
             l->addWidget(e);
         }
+        Memo = new QPlainTextEdit(this);
+        l->addWidget(Memo);
         BtnOk = new QPushButton(QStringLiteral("OK"), this);
         BtnOk->setObjectName(QStringLiteral("BtnOk"));
         l->addWidget(BtnOk);
+        connect(BtnOk, &QPushButton::clicked, this, [this] { ++cliques; });
         auto* acao = new QAction(this);
         acao->setObjectName(QStringLiteral("actSalvar"));
+        auto* teclas = new TTeclas(this);
+        teclas->Adiciona(TeclasEnter, BtnOk, ForaDe<QPlainTextEdit>());
+        teclas->Adiciona({QKeySequence(Qt::Key_F2)}, [this] {
+            ++f2;
+            if (falha)
+                throw Exception(QStringLiteral("TfrmTeclas.F2") + CR + "sem conexão");
+        });
     }
     QLineEdit* Edit(const char* nome) { return findChild<QLineEdit*>(QString::fromLatin1(nome)); }
 
     QPushButton* BtnOk;
-    QList<int> teclas;
-    bool engole = false;
+    QPlainTextEdit* Memo;
+    int cliques = 0;
+    int f2 = 0;
     bool falha = false;
-
-protected:
-    void FormKeyDown(int& Key, Qt::KeyboardModifiers Shift) override {
-        teclas.append(Key);
-        if (falha)
-            throw Exception(QStringLiteral("TfrmTeclas.FormKeyDown") + CR + "sem conexão");
-        if (engole)
-            Key = 0;
-    }
 };
 
 class TfrmTeclasFilho : public TfrmTeclas {
@@ -57,91 +64,109 @@ public:
     explicit TfrmTeclasFilho(QWidget* owner) : TfrmTeclas(owner) { SetFormStyle(TFormStyle::fsMDIChild); }
 };
 
-class TfrmPaiTeclas : public TfrmPaiTeste {
-    Q_OBJECT
-public:
-    using TfrmPaiTeste::TfrmPaiTeste;
-    QList<int> teclas;
-
-protected:
-    void FormKeyDown(int& Key, Qt::KeyboardModifiers Shift) override { teclas.append(Key); }
-};
-
 class FormTest : public ::testing::Test {
 protected:
     void SetUp() override {
         form.reset(TForm::Create<TfrmTeclas>(nullptr));
-        form->show();
-        form->activateWindow();
+        ASSERT_TRUE(testsupport::AtivaJanela(form.get()));
     }
     testsupport::ScriptedMessageBox caixas;
     std::unique_ptr<TfrmTeclas> form;
 };
 
-TEST_F(FormTest, PreviewSeesEachKeyOnceBeforeTheControl) {
-    const char* controles[] = {"edtUsuario", "edtSenha"};
-    form->SetKeyPreview(true);
-    for (const char* nome : controles) {
+TEST_F(FormTest, AWindowsKeyActsOnceFromEachOfItsControlsAndTheControlKeepsTheRest) {
+    for (const char* nome : {"edtUsuario", "edtSenha"}) {
         SCOPED_TRACE(nome);
-        form->teclas.clear();
+        form->cliques = 0;
         QLineEdit* e = form->Edit(nome);
         e->setFocus();
         QSignalSpy enter(e, &QLineEdit::returnPressed);
 
-        // Any modifier: the handler sees the modifier key's own press too.
-        QTest::keyClick(e, Qt::Key_Return, Qt::ShiftModifier);
-        QTest::keyClick(e, Qt::Key_X);
+        testsupport::Tecla(Qt::Key_Return);
+        testsupport::Tecla(Qt::Key_Enter, Qt::KeypadModifier);
+        testsupport::Tecla(Qt::Key_X);
 
-        EXPECT_EQ(form->teclas, QList<int>({Qt::Key_Shift, Qt::Key_Return, Qt::Key_X}));
-        EXPECT_EQ(enter.count(), 1);
+        EXPECT_EQ(form->cliques, 2);
+        EXPECT_EQ(enter.count(), 0) << "the window's key is not the box's too";
         EXPECT_EQ(e->text(), "x");
     }
-    // A key that reaches the form itself (nothing focused inside it) is seen once too.
-    form->teclas.clear();
+    // From the button itself, and with nothing focused inside the window.
+    form->cliques = 0;
+    form->BtnOk->setFocus();
+    testsupport::Tecla(Qt::Key_Return);
+    EXPECT_EQ(form->cliques, 1);
     form->setFocus();
-    QTest::keyClick(form.get(), Qt::Key_F2);
-    EXPECT_EQ(form->teclas, QList<int>({Qt::Key_F2}));
+    testsupport::Tecla(Qt::Key_F2);
+    EXPECT_EQ(form->f2, 1);
+    // Shift, Ctrl and Alt leave it the same key, unless the window says otherwise.
+    form->Edit("edtSenha")->setFocus();
+    testsupport::Tecla(Qt::Key_Return, Qt::ShiftModifier);
+    testsupport::Tecla(Qt::Key_F2, Qt::ControlModifier | Qt::AltModifier);
+    EXPECT_EQ(form->cliques, 2);
+    EXPECT_EQ(form->f2, 2);
+    int exatas = 0;
+    (new TTeclas(form.get(), {}, TTeclas::Modificadores::Nenhum))->Adiciona({QKeySequence(Qt::Key_F4)}, [&] {
+        ++exatas;
+    });
+    testsupport::Tecla(Qt::Key_F4, Qt::ShiftModifier);
+    EXPECT_EQ(exatas, 0);
+    testsupport::Tecla(Qt::Key_F4);
+    EXPECT_EQ(exatas, 1);
 }
 
-TEST_F(FormTest, WithoutKeyPreviewOrInAnotherWindowTheHandlerSeesNothing) {
+TEST_F(FormTest, AControlThatKeepsAKeyGetsItAndNothingElseDoes) {
+    form->Memo->setFocus();
+    testsupport::Digita("um");
+    testsupport::Tecla(Qt::Key_Return);
+    testsupport::Digita("dois");
+    EXPECT_EQ(form->Memo->toPlainText(), "um\ndois");
+    EXPECT_EQ(form->cliques, 0);
+    // The keys it does not keep are still the window's.
+    testsupport::Tecla(Qt::Key_F2);
+    EXPECT_EQ(form->f2, 1);
+    // Leaving it gives the key back to the window.
+    form->Edit("edtUsuario")->setFocus();
+    testsupport::Tecla(Qt::Key_Return);
+    EXPECT_EQ(form->cliques, 1);
+    // A disabled button ignores its key as it ignores a click.
+    form->BtnOk->setEnabled(false);
+    testsupport::Tecla(Qt::Key_Return);
+    EXPECT_EQ(form->cliques, 1);
+}
+
+TEST_F(FormTest, KeysOfAnotherWindowAreNotThisOnes) {
     TfrmTeclas outra;
-    outra.show();
-    form->SetKeyPreview(true);
-    QTest::keyClick(outra.Edit("edtUsuario"), Qt::Key_Return);
-    EXPECT_TRUE(form->teclas.isEmpty());
-
-    form->SetKeyPreview(false);
-    QTest::keyClick(form->Edit("edtUsuario"), Qt::Key_Return);
-    EXPECT_TRUE(form->teclas.isEmpty());
+    ASSERT_TRUE(testsupport::AtivaJanela(&outra));
+    outra.Edit("edtUsuario")->setFocus();
+    testsupport::Tecla(Qt::Key_Return);
+    EXPECT_EQ(outra.cliques, 1);
+    EXPECT_EQ(form->cliques, 0);
 }
 
-TEST(FormMDITest, ParentPreviewLeavesChildKeysAlone) {
-    std::unique_ptr<TfrmPaiTeclas> pai(TForm::Create<TfrmPaiTeclas>(nullptr));
-    pai->show();
-    auto* filho = static_cast<TfrmTeclasFilho*>(TForm::Create<TfrmTeclasFilho>(pai.get()));
-    pai->SetKeyPreview(true);
-    filho->SetKeyPreview(true);
-    filho->Edit("edtSenha")->setFocus();
-
-    QTest::keyClick(filho->Edit("edtSenha"), Qt::Key_Return);
-
-    EXPECT_EQ(filho->teclas, QList<int>({Qt::Key_Return}));
-    EXPECT_TRUE(pai->teclas.isEmpty());
+TEST(FormMDITest, SiblingChildrenWithTheSameKeysEachGetTheirOwn) {
+    std::unique_ptr<TfrmPaiTeste> pai(TForm::Create<TfrmPaiTeste>(nullptr));
+    ASSERT_TRUE(testsupport::AtivaJanela(pai.get()));
+    auto* primeiro = static_cast<TfrmTeclasFilho*>(TForm::Create<TfrmTeclasFilho>(pai.get()));
+    auto* segundo = static_cast<TfrmTeclasFilho*>(TForm::Create<TfrmTeclasFilho>(pai.get()));
+    for (TfrmTeclasFilho* filho : {primeiro, segundo, primeiro}) {
+        pai->AreaMDI()->setActiveSubWindow(filho->SubJanela());
+        filho->Edit("edtSenha")->setFocus();
+        testsupport::Tecla(Qt::Key_Return);
+        testsupport::Tecla(Qt::Key_F2);
+    }
+    EXPECT_EQ(primeiro->cliques, 2);
+    EXPECT_EQ(primeiro->f2, 2);
+    EXPECT_EQ(segundo->cliques, 1);
+    EXPECT_EQ(segundo->f2, 1);
 }
 
-TEST_F(FormTest, AKeyHandlerCanSwallowTheKeyAndItsErrorGoesToTheErrorBox) {
-    form->SetKeyPreview(true);
-    QLineEdit* e = form->Edit("edtUsuario");
-    e->setFocus();
-    form->engole = true;
-    QTest::keyClick(e, Qt::Key_A);
-    EXPECT_EQ(e->text(), "");
-
-    form->engole = false;
+TEST_F(FormTest, AKeysErrorGoesToTheErrorBox) {
     form->falha = true;
-    QTest::keyClick(e, Qt::Key_B);
+    form->Edit("edtUsuario")->setFocus();
+    testsupport::Tecla(Qt::Key_F2);
+    EXPECT_EQ(form->f2, 1);
     ASSERT_EQ(caixas.boxes.size(), 1);
-    EXPECT_EQ(caixas.boxes[0].text, QStringLiteral("TfrmTeclas.FormKeyDown\rsem conexão"));
+    EXPECT_EQ(caixas.boxes[0].text, QStringLiteral("TfrmTeclas.F2\rsem conexão"));
     EXPECT_EQ(caixas.boxes[0].flags, mb::MB_ICONERROR);
 }
 

@@ -11,6 +11,7 @@
 #include "shell/UfrmLogin.h"
 #include "support/Pessoa.h"
 
+#include <QApplication>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -172,17 +173,19 @@ TEST_F(LoginTest, EnterInAnyControlRunsOkAndEscapeDoesNothing) {
         SCOPED_TRACE(c.controle);
         TfrmLogin* login = Reabre();
         ASSERT_NE(login, nullptr);
+        ASSERT_TRUE(testsupport::AtivaJanela(login));
         login->edtUsuario->setText("ana");
         login->edtSenha->setText("x");
         auto* controle = login->findChild<QWidget*>(QString::fromLatin1(c.controle));
         ASSERT_NE(controle, nullptr);
         controle->setFocus();
+        ASSERT_EQ(QApplication::focusWidget(), controle);
 
-        QTest::keyClick(controle, Qt::Key_Escape);
+        testsupport::Tecla(Qt::Key_Escape);
         EXPECT_EQ(Login(), login);
         EXPECT_EQ(login->edtSenha->text(), "x");
 
-        QTest::keyClick(controle, c.tecla, c.modificadores);
+        testsupport::Tecla(c.tecla, c.modificadores);
         ProcessaLiberacoes();
         ConfereEntrada("7");
         EXPECT_FALSE(Terminated());

@@ -95,8 +95,12 @@ TEST_F(LicencasTest, LookupFillsModuleAndValidityEveryTime) {
     EXPECT_EQ(colunas, QStringList({"Cod. Módulo", "Valor", "Descrição"}));
     EXPECT_EQ(ficha->db->text(), "FIN");
     EXPECT_EQ(ficha->DBEditEx2->text(), "12");
-    // The lookup belonged to the record window, which keeps the search for its next opening.
-    EXPECT_NE(ficha->findChild<TConsulta*>("TfchLicencas_Lista_auxiliar_de_Modulos"), nullptr);
+    // The record window keeps the search for its next opening: the list comes back on FIN.
+    NoAuxiliar([](TlstAuxiliar* aux) {
+        EXPECT_EQ(aux->zrqAuxiliar->FieldByName("Cod. Módulo").AsString(), "FIN");
+        Tecla(Qt::Key_Escape);
+    });
+    ClicaBotao(ficha->BitBtn1);
 
     EscolheModulo(ficha, "NFE");
     EXPECT_EQ(ficha->db->text(), "NFE");

@@ -1,0 +1,335 @@
+// Every window's keys as a person presses them: the window shown and active, the key sent through
+// the window system to its focused control. Each of Enter, Esc, F2, F3, Insert and Delete acts
+// exactly once where the window has it (one window opened or closed, one record saved, one box)
+// and not at all where it has not, in this window or in the one behind it.
+
+#include "forms/UlstAuxiliar.h"
+#include "registers/UfchGrupos.h"
+#include "registers/UfchLicencas.h"
+#include "registers/UfchMaquinas.h"
+#include "registers/UfchModulos.h"
+#include "registers/UfchOperadores.h"
+#include "registers/UfchPessoas.h"
+#include "registers/UfrmRenovacoes.h"
+#include "registers/UlstGrupos.h"
+#include "registers/UlstLicencas.h"
+#include "registers/UlstMaquinas.h"
+#include "registers/UlstModulos.h"
+#include "registers/UlstOperadores.h"
+#include "registers/UlstPessoas.h"
+#include "shell/UfrmConexao.h"
+#include "shell/UfrmLogin.h"
+#include "support/Pessoa.h"
+#include "support/Programa.h"
+#include "util/UErro.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <functional>
+
+using namespace testsupport;
+
+namespace {
+
+const struct {
+    Qt::Key tecla;
+    const char* nome;
+} Teclas[] = {
+    {Qt::Key_Return, "Enter"}, {Qt::Key_Escape, "Esc"},    {Qt::Key_F2, "F2"},
+    {Qt::Key_F3, "F3"},        {Qt::Key_Insert, "Insert"}, {Qt::Key_Delete, "Delete"},
+};
+
+const QString Apagar = QStringLiteral("Deseja apagar o registro atual?");
+const QString SemColuna =
+    QStringLiteral("Selecione a coluna pela qual") + CR + QStringLiteral("deseja localizar um registro.");
+
+// A register: how its list opens, and the lookup of its record window, if it has one, with the
+// field it fills and the list's column that fills it.
+struct Cadastro {
+    const char* nome;
+    std::function<TlstBase*()> abre;
+    std::function<QPushButton*(TfchBase*)> pesquisa = {};
+    const char* campo = nullptr;
+    const char* coluna = nullptr;
+};
+
+class TeclasTest : public Programa {
+protected:
+    TeclasTest()
+        : Programa(
+              {.janelas = Janelas::Principal, .login = false, .pastaExecutavel = false, .operador = "1"}) {}
+
+    void Semeia() override {
+        InsereGrupo(1, "TODOS", "-1\r\n-1\r\n-1\r\n-1\r\n-1\r\n-1\r\n-1");
+        InsereGrupo(2, "CAIXA", "0\r\n0\r\n0\r\n0\r\n0\r\n0\r\n0");
+        InsereOperador(1, "ANA", "segredo", {}, 1);
+        exec(raw(),
+             "INSERT IGNORE INTO cidades (codCidade, uf, cidade) VALUES ('3550308', 'SP', 'SAO PAULO')");
+        exec(raw(), "INSERT INTO pessoas (idPessoa, grupo, tipo, razaoSocial) VALUES "
+                    "(1, 'C', 'J', 'ALFA SISTEMAS LTDA'), (2, 'C', 'J', 'BETA COMERCIO LTDA')");
+        exec(raw(), "INSERT INTO modulos (codModulo, descricao, valorAnual, idOperador) VALUES "
+                    "('EST', 'ESTOQUE', 900, 1), ('FIN', 'FINANCEIRO', 1200, 1)");
+        exec(raw(), "INSERT INTO licencas (idLicenca, idPessoa, codModulo, dtLancamento, dtInicio, validade, "
+                    "idOperador) VALUES (10, 1, 'FIN', '2024-01-10', '2024-01-15', 12, 1)");
+        exec(raw(), "INSERT INTO maquinas (idPessoa, serial, descricao, idOperador) VALUES "
+                    "(1, 'SN-100', 'SERVIDOR', 1)");
+    }
+    void SetUp() override {
+        Programa::SetUp();
+        if (HasFatalFailure())
+            return;
+        FixaHoje(QDate(2024, 6, 1));
+        DM1->zqPessoas->Open();
+        Seleciona(1);
+    }
+
+    QList<Cadastro> Cadastros() {
+        return {
+            {"pessoas", [this] { return Abre<TlstPessoas>(); },
+             [](TfchBase* f) { return static_cast<TfchPessoas*>(f)->BitBtn1; }, "codCidade", "Cod. Cidade"},
+            {"módulos", [this] { return Abre<TlstModulos>(); }},
+            {"licenças", [this] { return DoCliente<TlstLicencas>(); },
+             [](TfchBase* f) { return static_cast<TfchLicencas*>(f)->BitBtn1; }, "codModulo", "Cod. Módulo"},
+            {"máquinas", [this] { return DoCliente<TlstMaquinas>(); }},
+            {"operadores", [this] { return Abre<TlstOperadores>(); },
+             [](TfchBase* f) { return static_cast<TfchOperadores*>(f)->btnGrupos; }, "idGrupo", "Id. Grupo"},
+            {"grupos", [this] { return Abre<TlstGrupos>(); }},
+        };
+    }
+
+    // A list of the person current in the people query, as the people list opens it.
+    template <class T> TlstBase* DoCliente() {
+        DM1->zqPessoas->Open();
+        Seleciona(1);
+        return Abre<T>();
+    }
+    int Fichas() const { return Pai()->findChildren<TfchBase*>().size(); }
+    // The record window opened by the list's "Editar", active.
+    TfchBase* Edita(TlstBase* lista) {
+        ClicaBotao(lista->BtnEdit);
+        Ativa();
+        return Pai()->findChild<TfchBase*>();
+    }
+    // Every window closed again without saving, and the boxes forgotten.
+    void FechaTudo() {
+        for (TfchBase* ficha : Pai()->findChildren<TfchBase*>()) {
+            // "Cancelar" asks about changes to a record that exists (a key may have typed one).
+            ficha->BtnCancel->setFocus();
+            if (ficha->ZQMestre->State() == dsEdit && ficha->HouveAlteracao())
+                caixas.answer(mb::IDYES);
+            ficha->BtnCancel->click();
+        }
+        for (TForm* janela : Pai()->MDIChildren())
+            janela->Close();
+        ProcessaLiberacoes();
+        EXPECT_TRUE(Pai()->MDIChildren().isEmpty());
+        caixas.boxes.clear();
+    }
+    // The saves of the record window's query from now on.
+    int* ContaGravacoes(TfchBase* ficha) {
+        auto contador = std::make_shared<int>(0);
+        const auto depois = ficha->ZQMestre->AfterPost;
+        ficha->ZQMestre->AfterPost = [contador, depois](TDataSet& d) {
+            ++*contador;
+            if (depois)
+                depois(d);
+        };
+        gravacoes_.push_back(contador);
+        return contador.get();
+    }
+
+private:
+    std::vector<std::shared_ptr<int>> gravacoes_;
+};
+
+TEST_F(TeclasTest, ListWindowsEnterClosesInsertAndF2OpenOneRecordF3AndDeleteAskOnceEscNothing) {
+    for (const Cadastro& c : Cadastros()) {
+        for (const auto& t : Teclas) {
+            SCOPED_TRACE(std::string(c.nome) + ", " + t.nome);
+            QPointer<TlstBase> lista = c.abre();
+            ASSERT_NE(lista, nullptr);
+            lista->DBGridEx->setFocus();
+            const int linhas = lista->ZQMestre->RecordCount();
+            ASSERT_GT(linhas, 0);
+
+            ASSERT_TRUE(Tecla(t.tecla));
+            ProcessaLiberacoes();
+
+            const bool fecha = t.tecla == Qt::Key_Return;
+            const bool abre = t.tecla == Qt::Key_F2 || t.tecla == Qt::Key_Insert;
+            EXPECT_EQ(lista.isNull(), fecha);
+            EXPECT_EQ(Fichas(), abre ? 1 : 0);
+            QStringList esperadas;
+            if (t.tecla == Qt::Key_F3)
+                esperadas << SemColuna;
+            if (t.tecla == Qt::Key_Delete)
+                esperadas << Apagar; // answered no
+            QStringList mostradas;
+            for (const auto& caixa : caixas.boxes)
+                mostradas << caixa.text;
+            EXPECT_EQ(mostradas, esperadas);
+            EXPECT_TRUE(entradas.perguntas.isEmpty());
+            if (lista) {
+                EXPECT_EQ(lista->ZQMestre->RecordCount(), linhas);
+                EXPECT_EQ(lista->ZQMestre->State(), t.tecla == Qt::Key_F2       ? dsEdit
+                                                    : t.tecla == Qt::Key_Insert ? dsInsert
+                                                                                : dsBrowse);
+            }
+            FechaTudo();
+        }
+    }
+}
+
+TEST_F(TeclasTest, RecordWindowsEnterSavesOnceEscLeavesAndTheListBehindGetsNoKey) {
+    for (const Cadastro& c : Cadastros()) {
+        for (const auto& t : Teclas) {
+            SCOPED_TRACE(std::string(c.nome) + ", " + t.nome);
+            TlstBase* lista = c.abre();
+            ASSERT_NE(lista, nullptr);
+            QPointer<TfchBase> ficha = Edita(lista);
+            ASSERT_NE(ficha, nullptr);
+            ASSERT_TRUE(ficha->isAncestorOf(QApplication::focusWidget()));
+            const int* gravacoes = ContaGravacoes(ficha);
+
+            ASSERT_TRUE(Tecla(t.tecla));
+            ProcessaLiberacoes();
+
+            const bool salva = t.tecla == Qt::Key_Return;
+            const bool sai = salva || t.tecla == Qt::Key_Escape;
+            EXPECT_EQ(ficha.isNull(), sai);
+            EXPECT_EQ(*gravacoes, salva ? 1 : 0);
+            EXPECT_EQ(Fichas(), sai ? 0 : 1) << "the list behind opened none";
+            EXPECT_TRUE(caixas.boxes.isEmpty()) << Caixas();
+            EXPECT_TRUE(entradas.perguntas.isEmpty());
+            EXPECT_NE(Janela<TlstBase>(), nullptr);
+            FechaTudo();
+        }
+    }
+}
+
+TEST_F(TeclasTest, PickListsEnterChoosesEscCancelsOnceTheOtherKeysDoNothing) {
+    for (const Cadastro& c : Cadastros()) {
+        if (!c.pesquisa)
+            continue;
+        for (const auto& t : Teclas) {
+            SCOPED_TRACE(std::string(c.nome) + ", " + t.nome);
+            TlstBase* lista = c.abre();
+            ASSERT_NE(lista, nullptr);
+            QPointer<TfchBase> ficha = Edita(lista);
+            ASSERT_NE(ficha, nullptr);
+            TField& campo = ficha->ZQMestre->FieldByName(QString::fromUtf8(c.campo));
+            campo.SetValue(QVariant());
+            bool aberta = false;
+            QString escolhido;
+            NoAuxiliar([&](TlstAuxiliar* aux) {
+                ASSERT_EQ(QApplication::focusWidget(), aux->DBGrid1);
+                escolhido = aux->zrqAuxiliar->FieldByName(QString::fromUtf8(c.coluna)).AsString();
+                Tecla(t.tecla);
+                QApplication::processEvents();
+                aberta = aux->isVisible();
+                EXPECT_TRUE(caixas.boxes.isEmpty()) << Caixas();
+                EXPECT_EQ(aux->edtConsulta->text(), "");
+                if (aberta)
+                    Tecla(Qt::Key_Escape);
+            });
+            ClicaBotao(c.pesquisa(ficha));
+            ProcessaLiberacoes();
+
+            const bool escolhe = t.tecla == Qt::Key_Return;
+            EXPECT_EQ(aberta, !escolhe && t.tecla != Qt::Key_Escape);
+            EXPECT_EQ(campo.AsString(), escolhe ? escolhido : QString());
+            ASSERT_FALSE(ficha.isNull()) << "the record window got no key";
+            EXPECT_EQ(Fichas(), 1);
+            EXPECT_TRUE(caixas.boxes.isEmpty()) << Caixas();
+            FechaTudo();
+        }
+    }
+}
+
+TEST_F(TeclasTest, RenewalsWindowEnterAndEscCloseItOnce) {
+    for (const auto& t : Teclas) {
+        SCOPED_TRACE(t.nome);
+        QPointer<TfrmRenovacoes> janela = Abre<TfrmRenovacoes>();
+        ASSERT_NE(janela, nullptr);
+        int fechamentos = 0;
+        QObject::connect(janela, &QObject::destroyed, [&] { ++fechamentos; });
+        ASSERT_TRUE(janela->isAncestorOf(QApplication::focusWidget()));
+
+        ASSERT_TRUE(Tecla(t.tecla));
+        ProcessaLiberacoes();
+
+        const bool fecha = t.tecla == Qt::Key_Return || t.tecla == Qt::Key_Escape;
+        EXPECT_EQ(fechamentos, fecha ? 1 : 0);
+        EXPECT_TRUE(caixas.boxes.isEmpty()) << Caixas();
+        EXPECT_EQ(Pai()->MDIChildren().size(), fecha ? 0 : 1);
+        FechaTudo();
+    }
+}
+
+TEST_F(TeclasTest, LoginEnterTriesOnceTheOtherKeysDoNothing) {
+    for (const auto& t : Teclas) {
+        SCOPED_TRACE(t.nome);
+        QPointer<TfrmLogin> login = Abre<TfrmLogin>();
+        ASSERT_NE(login, nullptr);
+        ASSERT_EQ(QApplication::focusWidget(), login->edtUsuario);
+
+        ASSERT_TRUE(Tecla(t.tecla));
+        ProcessaLiberacoes();
+
+        if (t.tecla == Qt::Key_Return) {
+            ASSERT_EQ(caixas.boxes.size(), 1) << Caixas();
+            EXPECT_EQ(caixas.boxes[0].text, "Usuário e/ou senha incorreto(a).");
+        } else {
+            EXPECT_TRUE(caixas.boxes.isEmpty()) << Caixas();
+        }
+        EXPECT_FALSE(login.isNull());
+        FechaTudo();
+    }
+}
+
+TEST_F(TeclasTest, TheMainWindowAloneHasNoneOfTheseKeys) {
+    ASSERT_TRUE(AtivaJanela(principal.get()));
+    for (const auto& t : Teclas) {
+        SCOPED_TRACE(t.nome);
+        ASSERT_TRUE(Tecla(t.tecla));
+        ProcessaLiberacoes();
+        EXPECT_TRUE(Pai()->MDIChildren().isEmpty());
+        EXPECT_TRUE(caixas.boxes.isEmpty()) << Caixas();
+        EXPECT_TRUE(principal->isVisible());
+    }
+}
+
+TEST(TeclasConexaoTest, EnterTriesOnceEscCancelsTheOtherKeysDoNothing) {
+    ScriptedMessageBox caixas;
+    QTemporaryDir pasta;
+    for (const auto& t : Teclas) {
+        SCOPED_TRACE(t.nome);
+        caixas.boxes.clear();
+        TfrmConexao janela(pasta.filePath("vantoro.ini"));
+        // A port nobody listens on: the test fails at once.
+        janela.edtHost->setText("127.0.0.1");
+        janela.edtPorta->setText("1");
+        bool aberta = false;
+        QTimer::singleShot(0, &janela, [&] {
+            EXPECT_TRUE(AtivaJanela(&janela));
+            janela.edtUsuario->setFocus();
+            Tecla(t.tecla);
+            QApplication::processEvents();
+            aberta = janela.isVisible();
+            if (aberta)
+                janela.reject();
+        });
+        const int resultado = janela.exec();
+        EXPECT_EQ(resultado, QDialog::Rejected);
+        EXPECT_EQ(aberta, t.tecla != Qt::Key_Escape);
+        EXPECT_EQ(caixas.boxes.size(), t.tecla == Qt::Key_Return ? 1 : 0);
+        EXPECT_FALSE(QFile::exists(pasta.filePath("vantoro.ini")));
+    }
+}
+
+} // namespace
