@@ -23,7 +23,9 @@
 #include "support/Programa.h"
 #include "util/UErro.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QComboBox>
 #include <QFile>
 #include <QLineEdit>
 #include <QPointer>
@@ -210,6 +212,38 @@ TEST_F(TeclasTest, RecordWindowsEnterSavesOnceEscLeavesAndTheListBehindGetsNoKey
             FechaTudo();
         }
     }
+}
+
+TEST_F(TeclasTest, EnterAndEscInAComboBoxAreTheBoxsOpenOrClosed) {
+    TlstBase* lista = Abre<TlstPessoas>();
+    ASSERT_NE(lista, nullptr);
+    QPointer<TfchBase> ficha = Edita(lista);
+    ASSERT_NE(ficha, nullptr);
+    QComboBox* caixa = static_cast<TfchPessoas*>(ficha.data())->cbGrupo;
+    const int* gravacoes = ContaGravacoes(ficha);
+    caixa->setFocus();
+    ASSERT_EQ(QApplication::focusWidget(), caixa);
+    for (const bool aberta : {false, true}) {
+        SCOPED_TRACE(aberta ? "open" : "closed");
+        for (const Qt::Key tecla : {Qt::Key_Return, Qt::Key_Escape}) {
+            if (aberta) {
+                caixa->showPopup();
+                QApplication::processEvents();
+            }
+            ASSERT_TRUE(Tecla(tecla));
+            ProcessaLiberacoes();
+            EXPECT_FALSE(ficha.isNull());
+            EXPECT_EQ(*gravacoes, 0);
+            EXPECT_TRUE(caixas.boxes.isEmpty()) << Caixas();
+            EXPECT_FALSE(caixa->view()->isVisible());
+        }
+    }
+    // Out of the box the window's keys are back.
+    ficha->BtnCancel->setFocus();
+    ASSERT_TRUE(Tecla(Qt::Key_Return));
+    ProcessaLiberacoes();
+    EXPECT_TRUE(ficha.isNull());
+    EXPECT_EQ(*gravacoes, 1);
 }
 
 TEST_F(TeclasTest, PickListsEnterChoosesEscCancelsOnceTheOtherKeysDoNothing) {
