@@ -16,7 +16,7 @@ QColor CorBGR(quint32 valor) {
     return QColor(int(valor & 0xFF), int((valor >> 8) & 0xFF), int((valor >> 16) & 0xFF));
 }
 
-TBarraBotoes::TBarraBotoes(QWidget* pai, int) : QFrame(pai) {
+TBarraBotoes::TBarraBotoes(QWidget* pai) : QFrame(pai) {
     setObjectName(QStringLiteral("Panel1"));
     setFrameStyle(QFrame::Panel | QFrame::Raised);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
@@ -34,13 +34,6 @@ QPushButton* TBarraBotoes::Botao(const char* nome, const QString& texto, const Q
     botao->setLayoutDirection(Qt::RightToLeft);
     botao->setMinimumWidth(LarguraBotao);
     linha_->addWidget(botao);
-    return botao;
-}
-
-QPushButton* TBarraBotoes::Botao(const char* nome, const QString& texto, const QString& dica, int figura,
-                                 QRect area, int) {
-    QPushButton* botao = Botao(nome, texto, dica, figura);
-    botao->setMinimumWidth(area.width());
     return botao;
 }
 

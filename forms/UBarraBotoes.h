@@ -18,17 +18,11 @@ QColor CorBGR(quint32 valor);
 class TBarraBotoes : public QFrame {
     Q_OBJECT
 public:
-    // A second argument, the bar's height in a window's design, is left from the pixel layout and
-    // ignored: the height is the buttons'.
-    explicit TBarraBotoes(QWidget* pai, int = 0);
+    explicit TBarraBotoes(QWidget* pai);
 
     // A button with its picture to the right of the caption and its hint shown, to the right of
     // the buttons added before it.
     QPushButton* Botao(const char* nome, const QString& texto, const QString& dica, int figura);
-    // The same for a window still written with its design rectangle: the order of the calls
-    // places the button; the rectangle gives only its least width.
-    QPushButton* Botao(const char* nome, const QString& texto, const QString& dica, int figura, QRect area,
-                       int larguraDesenho);
     // A control of the window at the left end of the bar, after those added there before it.
     void AdicionaEsquerda(QWidget* controle);
 

@@ -288,8 +288,11 @@ TFichaMontada MontaFicha(QWidget* area, std::initializer_list<TItemFicha> itens,
         }
         if (item.tipo == TTipoItem::Pagina)
             continue; // placed by its tab widget
-        if (auto* botao = qobject_cast<QPushButton*>(controle); botao && item.tipo == TTipoItem::Botao)
+        if (auto* botao = qobject_cast<QPushButton*>(controle); botao && item.tipo == TTipoItem::Botao) {
             larguras->Botao(botao, item.largura);
+            if (item.lista)
+                montada.buscas_.append({botao, item.lista, item.escolhido});
+        }
         if (item.opcoes & item::Oculto) {
             controle->hide();
             continue;

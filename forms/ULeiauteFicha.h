@@ -5,8 +5,11 @@
 #include <initializer_list>
 #include <utility>
 
+class QPushButton;
 class QWidget;
+class TDataSet;
 class TDataSource;
+struct TListaAuxiliar;
 
 // A record window declared as a table: each item is one control, its label, the field it shows
 // and its place; TfchBase builds the window from it with Qt's layouts, so the window grows, its
@@ -56,6 +59,10 @@ struct TItemFicha {
     int opcoes = 0;               // item:: flags
     // A radio group's items: the caption shown and the value stored.
     QList<std::pair<QString, QString>> itens = {};
+    // A lookup button's pick list: the chosen row fills the record's fields it names.
+    const TListaAuxiliar* lista = nullptr;
+    // What the record takes besides, once a row was chosen.
+    void (*escolhido)(TDataSet& registro) = nullptr;
 };
 
 // The controls of a built window, by name, in the order of the table.
@@ -68,9 +75,18 @@ public:
     // The controls that take the focus by Tab, in the tab order of the table.
     QList<QWidget*> OrdemTab() const;
 
+    // A lookup button and what it picks.
+    struct TBusca {
+        QPushButton* botao;
+        const TListaAuxiliar* lista;
+        void (*escolhido)(TDataSet&);
+    };
+    const QList<TBusca>& Buscas() const { return buscas_; }
+
 private:
     friend TFichaMontada MontaFicha(QWidget*, std::initializer_list<TItemFicha>, TDataSource*);
     QList<QPair<QString, QWidget*>> controles_;
+    QList<TBusca> buscas_;
 };
 
 // Builds the items into `area` (which gets a layout of its own) on the record of `fonte`. The

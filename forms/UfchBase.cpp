@@ -90,6 +90,15 @@ TFichaMontada TfchBase::Declara(std::initializer_list<TItemFicha> itens, TDataSo
     ordem << BtnPrint;
     for (qsizetype i = 1; i < ordem.size(); ++i)
         setTabOrder(ordem[i - 1], ordem[i]);
+    for (const TFichaMontada::TBusca& busca : ficha.Buscas())
+        connect(busca.botao, &QPushButton::clicked, this, [this, busca, fonte] {
+            ExecutaProtegido([&] {
+                TDataSet* registro = fonte ? fonte->DataSet() : nullptr;
+                TConsulta& consulta = consultas_[busca.botao->objectName()];
+                if (registro && PreencheDaLista(this, *busca.lista, consulta, *registro) && busca.escolhido)
+                    busca.escolhido(*registro);
+            });
+        });
     return ficha;
 }
 

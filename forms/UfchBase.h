@@ -2,11 +2,13 @@
 
 #include "forms/DBEditEx.h"
 #include "forms/ULeiauteFicha.h"
+#include "forms/UlstAuxiliar.h"
 #include "platform/ui/UForm.h"
 
 #include <QList>
 #include <QPair>
 #include <QVariant>
+#include <map>
 
 class QLabel;
 class QPushButton;
@@ -56,7 +58,9 @@ protected:
     void DefineTamanho(int largura, int altura);
     // Builds the declared controls on Ficha, on the record of `fonte`, in the table's tab order
     // followed by the bar's buttons. An item named DBENumReg places the base's own box and its
-    // label Label1 (giving them the register's caption and key field).
+    // label Label1 (giving them the register's caption and key field). A lookup button opens its
+    // pick list over this window and fills the record from the row chosen; the search it keeps
+    // for the next opening is this window's, one for each button.
     TFichaMontada Declara(std::initializer_list<TItemFicha> itens, TDataSource* fonte);
 
     void FormCreate() override;
@@ -71,6 +75,7 @@ private:
     void FocaPrimeiroControle();
 
     QScrollArea* rolagem_ = nullptr;
+    std::map<QString, TConsulta> consultas_; // the kept search of each lookup button
 };
 
 // The focus chain's first control of a window that can take the focus by Tab.

@@ -112,25 +112,22 @@ TlstAuxiliar::TlstAuxiliar(QWidget* chamador, const TListaAuxiliar& lista, TCons
     DBMemo = new TDBMemo(this);
     DBMemo->setObjectName(QStringLiteral("DBMemo"));
     DBMemo->SetDataSource(dsrAuxiliar);
-    DBMemo->setFixedHeight(89);
+    // Five lines of the text shown, in whatever font it comes.
+    DBMemo->setMaximumHeight(DBMemo->fontMetrics().lineSpacing() * 5 + 2 * DBMemo->frameWidth() + 8);
     DBMemo->hide();
 
     edtConsulta = new QLineEdit(this);
     edtConsulta->setObjectName(QStringLiteral("edtConsulta"));
-    edtConsulta->setFixedHeight(24);
     edtConsulta->setEnabled(false);
     edtConsulta->setAccessibleName(QStringLiteral("Consulta"));
 
-    constexpr int largura = 698;
-    Panel1 = new TBarraBotoes(this, 45);
-    cbConsulta = new QCheckBox(QStringLiteral("Armazenar Consulta"), Panel1);
+    // "Armazenar Consulta" at the bar's left end, the buttons at its right.
+    Panel1 = new TBarraBotoes(this);
+    cbConsulta = new QCheckBox(QStringLiteral("Armazenar Consulta"));
     cbConsulta->setObjectName(QStringLiteral("cbConsulta"));
-    cbConsulta->setGeometry(10, 15, 141, 15);
-    cbConsulta->adjustSize();
-    BtnOk = Panel1->Botao("BtnOk", QStringLiteral("Ok e Sair"), QStringLiteral("Ok e Sair"), 7,
-                          {505, 8, 90, 29}, largura);
-    BtnCancel = Panel1->Botao("BtnCancel", QStringLiteral("Cancelar"), QStringLiteral("Cancelar e Sair"), 8,
-                              {598, 8, 90, 29}, largura);
+    Panel1->AdicionaEsquerda(cbConsulta);
+    BtnOk = Panel1->Botao("BtnOk", QStringLiteral("Ok e Sair"), QStringLiteral("Ok e Sair"), 7);
+    BtnCancel = Panel1->Botao("BtnCancel", QStringLiteral("Cancelar"), QStringLiteral("Cancelar e Sair"), 8);
     for (QPushButton* botao : {BtnOk, BtnCancel}) {
         // Enter is the dialog's action below, whichever button has the focus.
         botao->setAutoDefault(false);

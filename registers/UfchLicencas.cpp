@@ -11,6 +11,25 @@
 #include <QScopedValueRollback>
 #include <memory>
 
+namespace {
+
+// What is typed searches the module's name, and its code, which is how the staff know most
+// modules. A module picked runs for 12 months.
+const TListaAuxiliar Modulos{QStringLiteral("Lista auxiliar de Módulos"),
+                             {QStringLiteral("SELECT"), QStringLiteral("  codModulo AS \"Cod. Módulo\","),
+                              QStringLiteral("  valorAnual AS \"Valor\","),
+                              QStringLiteral("  descricao AS \"Descrição\""), QStringLiteral("FROM modulos"),
+                              QStringLiteral("WHERE descricao LIKE '%%' OR codModulo LIKE '%%'"),
+                              QStringLiteral("ORDER BY codModulo")},
+                             {{QStringLiteral("Cod. Módulo"), QStringLiteral("codModulo")}},
+                             {}};
+
+void DozeMeses(TDataSet& licenca) {
+    licenca.FieldByName(QStringLiteral("validade")).SetAsInteger(12);
+}
+
+} // namespace
+
 TfchLicencas::TfchLicencas(QWidget* owner) : TfchBase(owner) {
     setWindowTitle(QStringLiteral("Ficha de Licenças"));
     DefineTamanho(497, 144);
@@ -22,7 +41,7 @@ TfchLicencas::TfchLicencas(QWidget* owner) : TfchBase(owner) {
              item::SomenteLeitura},
             {"db", Edit, QStringLiteral("Módulo"), QStringLiteral("codModulo"), 0, 14, nullptr,
              item::SomenteLeitura | item::ForaDoTab},
-            {"BitBtn1", Botao, QStringLiteral(". . ."), {}, 0, 4},
+            {"BitBtn1", Botao, QStringLiteral(". . ."), {}, 0, 4, nullptr, 0, {}, &Modulos, DozeMeses},
             {"DBEditEx1", Edit, QStringLiteral("Dt. Inicio"), QStringLiteral("dtInicio"), 0, 13},
             {"DBEditEx2", Edit, QStringLiteral("Validade (meses)"), QStringLiteral("validade"), 0, 14,
              nullptr, item::SomenteLeitura | item::ForaDoTab},
@@ -33,29 +52,12 @@ TfchLicencas::TfchLicencas(QWidget* owner) : TfchBase(owner) {
     BitBtn1->setAccessibleName(QStringLiteral("Escolher o módulo"));
     DBEditEx1 = ficha.Controle<TDBEditEx>("DBEditEx1");
     DBEditEx2 = ficha.Controle<TDBEditEx>("DBEditEx2");
-
-    connect(BitBtn1, &QPushButton::clicked, this, [this] { ExecutaProtegido([this] { BitBtn1Click(); }); });
 }
 
 void TfchLicencas::FormCreate() {
     TfchBase::FormCreate();
     // Also over the stored date of a licence opened for editing; the user may type another.
     ZQMestre->FieldByName(QStringLiteral("dtInicio")).SetAsDate(Hoje());
-}
-
-void TfchLicencas::BitBtn1Click() {
-    // What is typed searches the module's name, and its code, which is how the staff know most
-    // modules.
-    static const TListaAuxiliar modulos{
-        QStringLiteral("Lista auxiliar de Módulos"),
-        {QStringLiteral("SELECT"), QStringLiteral("  codModulo AS \"Cod. Módulo\","),
-         QStringLiteral("  valorAnual AS \"Valor\","), QStringLiteral("  descricao AS \"Descrição\""),
-         QStringLiteral("FROM modulos"), QStringLiteral("WHERE descricao LIKE '%%' OR codModulo LIKE '%%'"),
-         QStringLiteral("ORDER BY codModulo")},
-        {{QStringLiteral("Cod. Módulo"), QStringLiteral("codModulo")}},
-        {}};
-    if (PreencheDaLista(this, modulos, consultaModulos_, *ZQMestre))
-        ZQMestre->FieldByName(QStringLiteral("validade")).SetAsInteger(12);
 }
 
 void TfchLicencas::BtnOkClick(QObject* Sender) {

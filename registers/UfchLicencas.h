@@ -1,7 +1,6 @@
 #pragma once
 
 #include "forms/UfchBase.h"
-#include "forms/UlstAuxiliar.h"
 
 class QPushButton;
 
@@ -20,12 +19,8 @@ public:
     TDBEditEx* DBEditEx1 = nullptr; // Dt. Inicio
     TDBEditEx* DBEditEx2 = nullptr; // Validade (meses), read-only
 
-    void BitBtn1Click();
     void BtnOkClick(QObject* Sender) override;
 
 protected:
     void FormCreate() override;
-
-private:
-    TConsulta consultaModulos_;
 };

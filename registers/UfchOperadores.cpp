@@ -17,6 +17,16 @@ namespace {
 const QString SenhaNaoConfere = QStringLiteral("A senha atual não confere.");
 const QString SenhaNaoAlterada = QStringLiteral("A senha não pode ser alterada.");
 
+// What is typed searches the group's name.
+const TListaAuxiliar Grupos{QStringLiteral("Lista Auxiliar de Grupos de Acesso"),
+                            {QStringLiteral("SELECT"), QStringLiteral("  idGrupo AS \"Id. Grupo\","),
+                             QStringLiteral("  descricao AS \"Descrição\""), QStringLiteral("FROM grupos"),
+                             QStringLiteral("WHERE descricao LIKE '%%'"), QStringLiteral("ORDER BY"),
+                             QStringLiteral("  idGrupo")},
+                            {{QStringLiteral("Id. Grupo"), QStringLiteral("idGrupo")},
+                             {QStringLiteral("Descrição"), QStringLiteral("descricao")}},
+                            {}};
+
 } // namespace
 
 TfchOperadores::TfchOperadores(QWidget* owner) : TfchBase(owner) {
@@ -30,7 +40,7 @@ TfchOperadores::TfchOperadores(QWidget* owner) : TfchBase(owner) {
             // Never focused: leaving it would write its upper-cased text back into the joined name.
             {"DBEditEx3", Edit, QStringLiteral("Grupo de Acesso"), QStringLiteral("descricao"), 0, 27,
              nullptr, item::SomenteLeitura | item::SemFoco},
-            {"btnGrupos", Botao, QStringLiteral(". . ."), {}, 0, 5},
+            {"btnGrupos", Botao, QStringLiteral(". . ."), {}, 0, 5, nullptr, 0, {}, &Grupos},
             {"Edit4", Texto, QStringLiteral("Usuario"), {}, 0, 19},
             {"Edit1", Senha, QStringLiteral("Senha Atual"), {}, 1, 21},
             {"Edit2", Senha, QStringLiteral("Nova Senha"), {}, 1, 19},
@@ -49,9 +59,6 @@ TfchOperadores::TfchOperadores(QWidget* owner) : TfchBase(owner) {
     Edit1 = ficha.Controle<QLineEdit>("Edit1");
     Edit2 = ficha.Controle<QLineEdit>("Edit2");
     Edit3 = ficha.Controle<QLineEdit>("Edit3");
-
-    connect(btnGrupos, &QPushButton::clicked, this,
-            [this] { ExecutaProtegido([this] { btnGruposClick(); }); });
 }
 
 TfchOperadores::~TfchOperadores() {
@@ -79,20 +86,6 @@ void TfchOperadores::EsvaziaCaixas() {
     // setText rather than clear(): clear() is an edit the box can undo, so it keeps the text.
     for (QLineEdit* caixa : {Edit4, Edit1, Edit2, Edit3})
         caixa->setText(QString());
-}
-
-void TfchOperadores::btnGruposClick() {
-    // What is typed searches the group's name.
-    static const TListaAuxiliar grupos{
-        QStringLiteral("Lista Auxiliar de Grupos de Acesso"),
-        {QStringLiteral("SELECT"), QStringLiteral("  idGrupo AS \"Id. Grupo\","),
-         QStringLiteral("  descricao AS \"Descrição\""), QStringLiteral("FROM grupos"),
-         QStringLiteral("WHERE descricao LIKE '%%'"), QStringLiteral("ORDER BY"),
-         QStringLiteral("  idGrupo")},
-        {{QStringLiteral("Id. Grupo"), QStringLiteral("idGrupo")},
-         {QStringLiteral("Descrição"), QStringLiteral("descricao")}},
-        {}};
-    PreencheDaLista(this, grupos, consultaGrupos_, *ZQMestre);
 }
 
 void TfchOperadores::Avisa(const QString& motivo, const QString& consequencia) {

@@ -31,8 +31,6 @@ public:
     QLineEdit* Edit2 = nullptr; // new password
     QLineEdit* Edit3 = nullptr; // new password again
 
-    // Picks the group in the lookup list "Lista Auxiliar de Grupos de Acesso".
-    void btnGruposClick();
     // Checks the password rules, then saves as every record window does.
     void BtnOkClick(QObject* Sender) override;
 
@@ -44,6 +42,4 @@ protected:
 private:
     void Avisa(const QString& motivo, const QString& consequencia);
     void EsvaziaCaixas();
-
-    TConsulta consultaGrupos_;
 };

@@ -55,6 +55,18 @@ private:
     TfchPessoas* ficha_;
 };
 
+// What is typed searches the city's name: without it a typed "campinas" left the list on its
+// first row, and Enter stored that one.
+const TListaAuxiliar Cidades{QStringLiteral("Lista auxiliar de Cidades"),
+                             {QStringLiteral("SELECT"), QStringLiteral("  UF,"), QStringLiteral(" Cidade,"),
+                              QStringLiteral("  codCidade AS \"Cod. Cidade\""),
+                              QStringLiteral("FROM cidades"), QStringLiteral("WHERE Cidade LIKE '%%'"),
+                              QStringLiteral("ORDER BY"), QStringLiteral("  UF,"), QStringLiteral(" Cidade")},
+                             {{QStringLiteral("Cod. Cidade"), QStringLiteral("codCidade")},
+                              {QStringLiteral("uf"), QStringLiteral("uf")},
+                              {QStringLiteral("cidade"), QStringLiteral("cidade")}},
+                             {}};
+
 } // namespace
 
 TfchPessoas::TfchPessoas(QWidget* owner) : TfchBase(owner) {
@@ -88,7 +100,7 @@ TfchPessoas::TfchPessoas(QWidget* owner) : TfchBase(owner) {
              item::SomenteLeitura | item::ForaDoTab},
             {"DBEditEx5", Edit, QStringLiteral("Cidade"), QStringLiteral("cidade"), 3, 37, nullptr,
              item::SomenteLeitura | item::ForaDoTab},
-            {"BitBtn1", Botao, QStringLiteral(". . ."), {}, 3, 4},
+            {"BitBtn1", Botao, QStringLiteral(". . ."), {}, 3, 4, nullptr, 0, {}, &Cidades},
             {"DBEditEx6", Edit, QStringLiteral("Bairro"), QStringLiteral("bairro"), 3, 29},
             {"DBEditEx7", Edit, QStringLiteral("Logradouro"), QStringLiteral("logradouro"), 3, 44},
             {"DBEditEx8", Edit, QStringLiteral("Numero"), QStringLiteral("numero"), 4, 10},
@@ -139,7 +151,6 @@ TfchPessoas::TfchPessoas(QWidget* owner) : TfchBase(owner) {
             [this] { ExecutaProtegido([this] { cbGrupoChange(); }); });
     connect(dbrgTipo, &TDBRadioGroup::changed, this,
             [this] { ExecutaProtegido([this] { dbrgTipoChange(); }); });
-    connect(BitBtn1, &QPushButton::clicked, this, [this] { ExecutaProtegido([this] { BitBtn1Click(); }); });
 }
 
 void TfchPessoas::FormCreate() {
@@ -214,22 +225,6 @@ void TfchPessoas::DBEditEx3KeyPress(QChar& Key) {
     const bool digito = c >= u'0' && c <= u'9';
     if (!digito && c != u'-' && c != u'.' && c != u'/' && c != u'\b')
         Key = QChar();
-}
-
-void TfchPessoas::BitBtn1Click() {
-    // What is typed searches the city's name: without it a typed "campinas" left the list on its
-    // first row, and Enter stored that one.
-    static const TListaAuxiliar cidades{
-        QStringLiteral("Lista auxiliar de Cidades"),
-        {QStringLiteral("SELECT"), QStringLiteral("  UF,"), QStringLiteral(" Cidade,"),
-         QStringLiteral("  codCidade AS \"Cod. Cidade\""), QStringLiteral("FROM cidades"),
-         QStringLiteral("WHERE Cidade LIKE '%%'"), QStringLiteral("ORDER BY"), QStringLiteral("  UF,"),
-         QStringLiteral(" Cidade")},
-        {{QStringLiteral("Cod. Cidade"), QStringLiteral("codCidade")},
-         {QStringLiteral("uf"), QStringLiteral("uf")},
-         {QStringLiteral("cidade"), QStringLiteral("cidade")}},
-        {}};
-    PreencheDaLista(this, cidades, consultaCidades_, *DM1->zqPessoas);
 }
 
 void TfchPessoas::BtnOkClick(QObject* Sender) {

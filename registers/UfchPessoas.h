@@ -1,7 +1,6 @@
 #pragma once
 
 #include "forms/UfchBase.h"
-#include "forms/UlstAuxiliar.h"
 
 class QComboBox;
 class QGroupBox;
@@ -56,7 +55,6 @@ public:
     void dbrgTipoChange();
     // Sets Key to a null character for anything but a digit, "-", ".", "/" or backspace.
     void DBEditEx3KeyPress(QChar& Key);
-    void BitBtn1Click();
     void BtnOkClick(QObject* Sender) override;
 
 protected:
@@ -66,6 +64,4 @@ protected:
 private:
     // The name of another person saved with this CPF/CNPJ (the first one), or empty.
     QString PessoaComODocumento(const QString& documento, const QVariant& idPessoa) const;
-
-    TConsulta consultaCidades_;
 };
