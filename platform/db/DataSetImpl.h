@@ -257,6 +257,8 @@ struct TDataSet::Impl {
         QString literal(const TField& f, const RawValue& v) const;
         std::vector<const TField*> writable(const QString& table) const;
         QString whereOld(const std::vector<const TField*>& cols, char** oldRow) const;
+        // "`key` <=> value" for each of the table's key columns, with the row's values.
+        QStringList keyConditions(const QString& table, char** row) const;
 
         Impl& d_;
     };

@@ -10,6 +10,16 @@
 
 using namespace dataset;
 
+namespace {
+
+// `database`.`table`, or `table` when the database is not known.
+QString QualifiedTable(const QString& database, const QString& table) {
+    return (database.isEmpty() ? QString() : TZConnection::QuotedIdentifier(database) + QLatin1Char('.')) +
+           TZConnection::QuotedIdentifier(table);
+}
+
+} // namespace
+
 QString TDataSet::Impl::Posting::literal(const TField& f, const RawValue& v) const {
     if (!v)
         return QStringLiteral("NULL");
@@ -58,9 +68,7 @@ QString TDataSet::Impl::Posting::whereOld(const std::vector<const TField*>& cols
 QByteArray TDataSet::Impl::Posting::generated(TDataSetState mode) const {
     QString db;
     const QString table = mainTable(&db);
-    const QString target =
-        (db.isEmpty() ? QString() : TZConnection::QuotedIdentifier(db) + QLatin1Char('.')) +
-        TZConnection::QuotedIdentifier(table);
+    const QString target = QualifiedTable(db, table);
     const auto cols = writable(table);
     if (mode == dsInsert) {
         // An empty field is sent as NULL, as the update statements send it: left out, the
@@ -197,6 +205,24 @@ QString TDataSet::Impl::Posting::changedByOthers() {
         "O registro não foi encontrado no banco de dados: foi alterado ou apagado por outro usuário.");
 }
 
+QStringList TDataSet::Impl::Posting::keyConditions(const QString& table, char** row) const {
+    const dataset::Store& store = d_.store;
+    TZConnection* c = d_.connection();
+    QStringList keys;
+    for (int i = 0; i < store.ncols(); ++i) {
+        const Column& col = store.columns()[static_cast<size_t>(i)];
+        if (col.table != table || !col.primaryKey || col.origName.isEmpty())
+            continue;
+        const char* p;
+        qsizetype len;
+        keys << TZConnection::QuotedIdentifier(col.origName) + QStringLiteral(" <=> ") +
+                    (rowstore::cell(row, i, store.ncols(), &p, &len)
+                         ? c->QuotedString(QString::fromUtf8(p, len))
+                         : QStringLiteral("NULL"));
+    }
+    return keys;
+}
+
 void TDataSet::Impl::Posting::checkUnchanged() const {
     QString table, database;
     const dataset::Store& store = d_.store;
@@ -210,18 +236,7 @@ void TDataSet::Impl::Posting::checkUnchanged() const {
     if (table.isEmpty())
         return; // without the table's key in the result the row cannot be named
     TZConnection* c = d_.connection();
-    QStringList keys;
-    for (int i = 0; i < store.ncols(); ++i) {
-        const Column& col = store.columns()[static_cast<size_t>(i)];
-        if (col.table != table || !col.primaryKey || col.origName.isEmpty())
-            continue;
-        const char* p;
-        qsizetype len;
-        keys << TZConnection::QuotedIdentifier(col.origName) + QStringLiteral(" <=> ") +
-                    (rowstore::cell(editRow, i, store.ncols(), &p, &len)
-                         ? c->QuotedString(QString::fromUtf8(p, len))
-                         : QStringLiteral("NULL"));
-    }
+    const QStringList keys = keyConditions(table, editRow);
     std::vector<const TField*> compared;
     QStringList names;
     for (const auto& f : d_.fields)
@@ -232,9 +247,7 @@ void TDataSet::Impl::Posting::checkUnchanged() const {
         }
     if (compared.empty())
         return;
-    const QString target =
-        (database.isEmpty() ? QString() : TZConnection::QuotedIdentifier(database) + QLatin1Char('.')) +
-        TZConnection::QuotedIdentifier(table);
+    const QString target = QualifiedTable(database, table);
     // Locked until the transaction ends, so nobody changes the row between this look and the
     // write that follows.
     c->RealQuery((QStringLiteral("SELECT ") + names.join(QLatin1Char(',')) + QStringLiteral(" FROM ") +
