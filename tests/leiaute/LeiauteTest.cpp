@@ -337,8 +337,10 @@ protected:
                     "(2, 'T', 'J', 'TRANSPORTES BETA LTDA', 'BETA', NULL)");
         exec(raw(), "INSERT INTO modulos (codModulo, descricao, valorAnual, idOperador) VALUES "
                     "('EST', 'ESTOQUE', 900, 7), ('NFE', 'NOTA FISCAL ELETRONICA', 1500, 7)");
-        exec(raw(), "INSERT INTO licencas (idLicenca, idPessoa, codModulo, dtLancamento, dtInicio, validade, "
-                    "idOperador) VALUES (10, 1, 'NFE', CURDATE(), CURDATE(), 1, 7)");
+        exec(raw(),
+             "INSERT INTO licencas (idLicenca, idPessoa, codModulo, dtLancamento, dtInicio, validade, "
+             "idOperador) VALUES (10, 1, 'NFE', CURDATE(), DATE_SUB(CURDATE(), INTERVAL 350 DAY), 12, 7), "
+             "(11, 1, 'EST', CURDATE(), DATE_SUB(CURDATE(), INTERVAL 370 DAY), 12, 7)");
         exec(raw(), "INSERT INTO maquinas (idPessoa, serial, descricao, idOperador) VALUES "
                     "(1, 'SN-100', 'SERVIDOR', 7)");
         exec(raw(), "INSERT INTO grupos (idGrupo, descricao, dados) VALUES (1, 'GERÊNCIA', '-1')");
