@@ -34,7 +34,7 @@ void EsperaIgual(const TConfiguracaoConexao& c, const TConfiguracaoConexao& e) {
 
 } // namespace
 
-TEST(ConfiguracaoConexao, LeChavesComPadroesParaOQueFalta) {
+TEST(ConfiguracaoConexao, ReadsKeysWithDefaultsForWhatIsMissing) {
     struct Caso {
         const char* nome;
         QByteArray ini;
@@ -60,7 +60,7 @@ TEST(ConfiguracaoConexao, LeChavesComPadroesParaOQueFalta) {
 
 // A port that is no port is never taken as 3306 in silence: the settings would then send the
 // password to whatever listens there.
-TEST(ConfiguracaoConexao, PortaInvalidaEUmErroQueNomeiaOArquivoEAChave) {
+TEST(ConfiguracaoConexao, InvalidPortIsAnErrorNamingTheFileAndTheKey) {
     QTemporaryDir dir;
     for (const char* porta : {"abc", "70000", "0", "-1", "3306x", "33 06"}) {
         SCOPED_TRACE(porta);
@@ -77,14 +77,14 @@ TEST(ConfiguracaoConexao, PortaInvalidaEUmErroQueNomeiaOArquivoEAChave) {
     }
 }
 
-TEST(ConfiguracaoConexao, ArquivoAusenteOuIlegivelDaOsPadroes) {
+TEST(ConfiguracaoConexao, MissingOrUnreadableFileGivesTheDefaults) {
     QTemporaryDir dir;
     EsperaIgual(LeConfiguracaoConexao(dir.filePath("nao-existe.ini")), {});
     EXPECT_FALSE(QFile::exists(dir.filePath("nao-existe.ini"))) << "reading never creates the file";
     EsperaIgual(LeConfiguracaoConexao(dir.path()), {}); // a folder, not a file
 }
 
-TEST(ConfiguracaoConexao, GravaSoParaODonoELeDeVoltaIgual) {
+TEST(ConfiguracaoConexao, WritesForTheOwnerOnlyAndReadsBackTheSame) {
     QTemporaryDir dir;
     const QString caminho = dir.filePath("vantoro.ini");
     const TConfiguracaoConexao c{"127.0.0.1", 28015, "banco_x", "usuário", "p@ss; w\"o'r,d\\ =#"};
@@ -103,7 +103,7 @@ TEST(ConfiguracaoConexao, GravaSoParaODonoELeDeVoltaIgual) {
     EXPECT_THROW(GravaConfiguracaoConexao(dir.filePath("sem/pasta.ini"), c), Exception);
 }
 
-TEST(ConfiguracaoConexao, CreateLeVANTORO_INIComCatalogoIgualAoBanco) {
+TEST(ConfiguracaoConexao, CreateReadsVANTORO_INIWithTheCatalogEqualToTheDatabase) {
     QTemporaryDir dir;
     const QString caminho =
         Escreve(dir, "[Conexao]\nHost=db.local\nPorta=3310\nBanco=loja\nUsuario=u\nSenha=x\n");
@@ -134,7 +134,7 @@ TEST(ConfiguracaoConexao, CreateLeVANTORO_INIComCatalogoIgualAoBanco) {
 
 // Written by the program, the password is always between double quotes, whatever it holds, and
 // reads back the same.
-TEST(ConfiguracaoConexao, SenhaGravadaSempreEntreAspasEVoltaIgual) {
+TEST(ConfiguracaoConexao, PasswordIsAlwaysWrittenQuotedAndReadsBackTheSame) {
     QTemporaryDir dir;
     const QString caminho = dir.filePath("vantoro.ini");
     for (const QString& senha : {QStringLiteral("ab#cd"), QStringLiteral("#inicio"),

@@ -123,7 +123,7 @@ void CriaTabelaEmpresa(MYSQL* m, const TDataSet& q) {
     exec(m, "CREATE TABLE empresa (" + colunas.join(", ") + ", PRIMARY KEY (razaoSocial))");
 }
 
-class DM1Colunas : public BancoTeste {
+class DM1Columns : public BancoTeste {
 protected:
     void SetUp() override {
         BancoTeste::SetUp();
@@ -181,7 +181,7 @@ protected:
 
 } // namespace
 
-TEST_F(DM1Colunas, CadaRegistroGravaTodaColunaQueLeDaSuaTabelaENenhumaDaJuncao) {
+TEST_F(DM1Columns, EachRegisterWritesEveryColumnItReadsFromItsTableAndNoneOfTheJoin) {
     CriaTabelaEmpresa(raw(), *dm->zqEmpresa);
     for (const CasoRegistro& c : Casos) {
         SCOPED_TRACE(c.consulta);
@@ -224,7 +224,7 @@ TEST_F(DM1Colunas, CadaRegistroGravaTodaColunaQueLeDaSuaTabelaENenhumaDaJuncao) 
     }
 }
 
-TEST_F(DM1Colunas, ListasMostramOsRotulosDosCamposVisiveis) {
+TEST_F(DM1Columns, ListsShowTheLabelsOfTheVisibleFields) {
     const struct {
         TDataSource* fonte;
         QStringList titulos;
@@ -256,7 +256,7 @@ TEST_F(DM1Colunas, ListasMostramOsRotulosDosCamposVisiveis) {
 
 // A record the server refuses for a key typed twice or a column left empty: the refusal in the
 // user's words, naming the field by the label the window shows.
-TEST_F(DM1Colunas, RecusaDoServidorNomeiaOCampoPeloRotulo) {
+TEST_F(DM1Columns, ServerRefusalNamesTheFieldByItsLabel) {
     exec(raw(), "INSERT INTO maquinas (idPessoa, serial) VALUES (1, 'SN-1')");
     const struct {
         TZQuery* q;
@@ -297,7 +297,7 @@ TEST_F(DM1Colunas, RecusaDoServidorNomeiaOCampoPeloRotulo) {
 
 // The session the data module opens: compressed, writes held until Commit, reads of committed
 // rows only; and no session at all until the first operation needs one.
-TEST_F(DM1Colunas, ConexaoCompactaSemAutoCommitLeituraConfirmada) {
+TEST_F(DM1Columns, ConnectionIsCompressedWithoutAutoCommitAndReadsCommitted) {
     EXPECT_FALSE(dm->ZConnection->Connected());
     TZReadOnlyQuery q;
     q.SetConnection(dm->ZConnection);
@@ -309,7 +309,7 @@ TEST_F(DM1Colunas, ConexaoCompactaSemAutoCommitLeituraConfirmada) {
     EXPECT_EQ(q.Fields(2)->AsString(), "ON");
 }
 
-TEST(DM1Instancia, AInstanciaGlobalEhAPrimeiraCriadaEnquantoExiste) {
+TEST(DM1Instance, TheGlobalInstanceIsTheFirstCreatedWhileItLives) {
     ASSERT_EQ(DM1, nullptr);
     {
         TDM1 primeiro;

@@ -19,7 +19,7 @@ void Preenche(TDataSet& q, const Valores& valores) {
         q.FieldByName(campo).SetValue(valor);
 }
 
-class DM1Registros : public BancoTeste {
+class DM1Registers : public BancoTeste {
 protected:
     void SetUp() override {
         BancoTeste::SetUp();
@@ -122,7 +122,7 @@ const CasoRegistro CasosRegistro[] = {
 
 } // namespace
 
-TEST_F(DM1Registros, InsereAlteraEApagaCadaRegistroPelasSuasInstrucoes) {
+TEST_F(DM1Registers, InsertsModifiesAndDeletesEachRegisterThroughItsStatements) {
     for (const CasoRegistro& c : CasosRegistro) {
         SCOPED_TRACE(c.consulta);
         auto* q = dm->findChild<TZQuery*>(c.consulta);
@@ -153,7 +153,7 @@ TEST_F(DM1Registros, InsereAlteraEApagaCadaRegistroPelasSuasInstrucoes) {
     }
 }
 
-TEST_F(DM1Registros, MaquinaEhEncontradaPelaPessoaESerialQueTinha) {
+TEST_F(DM1Registers, MachineIsFoundByThePersonAndSerialItHad) {
     exec(raw(), "INSERT INTO maquinas (idPessoa, serial, descricao) VALUES (1, 'A', 'a1'), (1, 'B', 'b1'), "
                 "(2, 'A', 'a2')");
     const QString todas = "SELECT idPessoa, serial, descricao FROM maquinas ORDER BY idPessoa, serial";
@@ -171,7 +171,7 @@ TEST_F(DM1Registros, MaquinaEhEncontradaPelaPessoaESerialQueTinha) {
     EXPECT_EQ(Linhas(raw(), todas), "1|B|b1\n2|A|a2");
 }
 
-TEST_F(DM1Registros, OperadorGravaSemTocarNasColunasDoGrupo) {
+TEST_F(DM1Registers, OperatorSavesWithoutTouchingTheGroupsColumns) {
     exec(raw(), "INSERT INTO operadores (idOperador, idGrupo, log, pas) VALUES (1, 1, 'ANA', 'x')");
     dm->zqOperadores->Open();
     EXPECT_EQ(dm->zqOperadores->FieldByName("descricao").AsString(), "ADMIN");
@@ -188,7 +188,7 @@ TEST_F(DM1Registros, OperadorGravaSemTocarNasColunasDoGrupo) {
     EXPECT_EQ(Linhas(raw(), "SELECT idOperador, idGrupo, log, pas FROM operadores"), "1|1|BIA|x");
 }
 
-TEST_F(DM1Registros, NovoRecebeAChaveDoServidorNoInsertEditadoNao) {
+TEST_F(DM1Registers, NewRecordGetsTheServersKeyOnInsertAnEditedOneDoesNot) {
     exec(raw(), "INSERT INTO operadores (idOperador, idGrupo, log) VALUES (1, 1, 'ANA')");
     exec(raw(), "INSERT INTO licencas (idLicenca, idPessoa, codModulo, dtLancamento, dtInicio, validade) "
                 "VALUES (1, 1, 'MOD1', '2024-01-01', '2024-01-01', 12)");
@@ -247,7 +247,7 @@ TEST_F(DM1Registros, NovoRecebeAChaveDoServidorNoInsertEditadoNao) {
     EXPECT_TRUE(caixas.boxes.isEmpty());
 }
 
-TEST_F(DM1Registros, PreencheAutoIncSemCampoAvisaEGrava) {
+TEST_F(DM1Registers, PreencheAutoIncWithoutTheFieldWarnsAndSaves) {
     TZQuery* q = dm->zqModulos;
     q->Open();
     q->Append();
@@ -266,7 +266,7 @@ TEST_F(DM1Registros, PreencheAutoIncSemCampoAvisaEGrava) {
 
 // The counter in information_schema is a guess two programs make alike (and MySQL 8 caches it for
 // a day): no save may read it. The server's own log of the saving session shows what was asked.
-TEST_F(DM1Registros, SalvarNaoLeInformationSchema) {
+TEST_F(DM1Registers, SavingDoesNotReadInformationSchema) {
     exec(raw(), "SET GLOBAL log_output = 'TABLE'");
     exec(raw(), "SET GLOBAL general_log = 1");
     const QString sessao = [&] {
@@ -305,7 +305,7 @@ TEST_F(DM1Registros, SalvarNaoLeInformationSchema) {
     EXPECT_TRUE(caixas.boxes.isEmpty());
 }
 
-TEST_F(DM1Registros, LicencasEMaquinasSeguemAPessoaAtual) {
+TEST_F(DM1Registers, LicencesAndMachinesFollowTheCurrentPerson) {
     exec(raw(),
          "INSERT INTO licencas (idLicenca, idPessoa, codModulo, dtLancamento, dtInicio, validade) VALUES "
          "(1, 1, 'MOD1', '2024-01-01', '2024-01-01', 12), (2, 2, 'MOD1', '2024-01-01', '2024-01-01', 6), "
@@ -337,7 +337,7 @@ TEST_F(DM1Registros, LicencasEMaquinasSeguemAPessoaAtual) {
     EXPECT_EQ(chaves(dm->zqMaquinas, "serial"), "M1");
 }
 
-TEST_F(DM1Registros, ValoresHostisIntactosOuRecusadosSemTocarOutras) {
+TEST_F(DM1Registers, HostileValuesIntactOrRefusedWithoutTouchingOthers) {
     QString nul = "a";
     nul += QChar(0);
     nul += "b";
@@ -374,7 +374,9 @@ TEST_F(DM1Registros, ValoresHostisIntactosOuRecusadosSemTocarOutras) {
                 dm->zqGrupos->Post();
                 ADD_FAILURE() << "accepted";
             } catch (const Exception& e) {
-                EXPECT_TRUE(e.Message().contains("tem caracteres que o banco de dados não aceita (como emojis)")) << e.what();
+                EXPECT_TRUE(
+                    e.Message().contains("tem caracteres que o banco de dados não aceita (como emojis)"))
+                    << e.what();
             }
             dm->zqGrupos->Cancel();
             continue;
@@ -403,7 +405,7 @@ TEST_F(DM1Registros, ValoresHostisIntactosOuRecusadosSemTocarOutras) {
     EXPECT_EQ(scalar(raw(), "SELECT COUNT(*) FROM grupos").toInt(), 1 + aceitos);
 }
 
-TEST_F(DM1Registros, ChavesHostisAlteramEApagamSoASuaLinha) {
+TEST_F(DM1Registers, HostileKeysModifyAndDeleteOnlyTheirRow) {
     const char* const chaves[] = {"a'b", "a\\", "a%", "a_", "' OR 1=1#", "a\\'"};
     exec(raw(),
          "INSERT INTO modulos (codModulo, descricao, valorAnual) VALUES ('a', 'x', 1), ('ab', 'x', 1), "

@@ -17,7 +17,7 @@ TConfiguracaoConexao Configuracao(const PrivateServer& servidor, const QString& 
 
 } // namespace
 
-TEST(Reconexao, ReinicioDaErroUmaVezENaoDaPorSalvoONaoConfirmado) {
+TEST(Reconnection, RestartFailsOnceAndDoesNotReportTheUncommittedAsSaved) {
     PrivateServer servidor;
     {
         MysqlPtr m = connectRaw(servidor.settings());

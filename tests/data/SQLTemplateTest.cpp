@@ -31,7 +31,7 @@ protected:
 
 } // namespace
 
-TEST_F(SQLTemplate, SQLAddWhereUsaWHEREOuANDESubstituiOAnterior) {
+TEST_F(SQLTemplate, SQLAddWhereUsesWHEREOrANDAndReplacesThePrevious) {
     struct Caso {
         TZQuery* q;
         const char* inicio;
@@ -68,7 +68,7 @@ TEST_F(SQLTemplate, SQLAddWhereUsaWHEREOuANDESubstituiOAnterior) {
     }
 }
 
-TEST_F(SQLTemplate, SQLAddWhereFalhoVoltaAoAnteriorEAbreSemReclamar) {
+TEST_F(SQLTemplate, FailedSQLAddWhereGoesBackToThePreviousAndOpensSilently) {
     SQLAddWhere(*dm->zqPessoas, "p.idPessoa = 2", true);
     const QStringList filtrado = dm->zqPessoas->SQL().Lines();
     SQLAddWhere(*dm->zqPessoas, "coluna_que_nao_existe = 1", true);
@@ -77,7 +77,7 @@ TEST_F(SQLTemplate, SQLAddWhereFalhoVoltaAoAnteriorEAbreSemReclamar) {
     EXPECT_EQ(Coluna(dm->zqPessoas, "razaoSocial"), QStringList{"ANA"});
 }
 
-TEST_F(SQLTemplate, SQLAddOrderComentaPadraoUmaVezOrdenaPelaUltima) {
+TEST_F(SQLTemplate, SQLAddOrderCommentsTheDefaultOnceAndOrdersByTheLast) {
     const QStringList modelo = dm->zqPessoas->SQL().Lines();
     SQLAddOrder(*dm->zqPessoas, "razaoSocial");
     ASSERT_TRUE(dm->zqPessoas->Active());
@@ -96,7 +96,7 @@ TEST_F(SQLTemplate, SQLAddOrderComentaPadraoUmaVezOrdenaPelaUltima) {
     EXPECT_FALSE(dm->zqPessoas->Active());
 }
 
-TEST_F(SQLTemplate, SQLRemoveOrderSemOrdemEAllNoModeloNaoMudamNada) {
+TEST_F(SQLTemplate, SQLRemoveOrderWithoutOrderAndAllOnTheTemplateChangeNothing) {
     TDM1& d = *dm;
     for (TZQuery* q : {d.zqOperadores, d.zqGrupos, d.zqPessoas, d.zqLicencas, d.zqMaquinas, d.zqModulos,
                        d.zqCidades, d.zqEmpresa}) {
@@ -110,7 +110,7 @@ TEST_F(SQLTemplate, SQLRemoveOrderSemOrdemEAllNoModeloNaoMudamNada) {
     }
 }
 
-TEST_F(SQLTemplate, SQLRemoveAllTiraFiltroEOrdemEDeixaFechada) {
+TEST_F(SQLTemplate, SQLRemoveAllDropsFilterAndOrderAndLeavesItClosed) {
     const QStringList modelo = dm->zqPessoas->SQL().Lines();
     SQLAddWhere(*dm->zqPessoas, "p.idPessoa > 1", false);
     SQLAddOrder(*dm->zqPessoas, "razaoSocial");
@@ -120,7 +120,7 @@ TEST_F(SQLTemplate, SQLRemoveAllTiraFiltroEOrdemEDeixaFechada) {
     EXPECT_FALSE(dm->zqPessoas->Active());
 }
 
-TEST_F(SQLTemplate, FalhasDasOperacoesTrazemORotuloDaOperacao) {
+TEST_F(SQLTemplate, OperationFailuresCarryTheOperationsLabel) {
     TZQuery curta;
     curta.setObjectName("curta");
     curta.SetConnection(dm->ZConnection);
@@ -145,7 +145,7 @@ TEST_F(SQLTemplate, FalhasDasOperacoesTrazemORotuloDaOperacao) {
     EXPECT_THROW(SQLAddOrder(*dm->zqEmpresa, "cnpj"), Exception) << "its errors reach the caller as they are";
 }
 
-TEST(SQLTemplateNomes, NomeDaTabelaECampoAutoIncrementoDeCadaConsulta) {
+TEST(SQLTemplateNames, TableNameAndAutoIncrementFieldOfEachQuery) {
     TDM1 dm;
     struct Caso {
         TZQuery* q;

@@ -10,7 +10,7 @@ using namespace testsupport;
 
 namespace {
 
-class Telefones : public BancoTeste {
+class Phones : public BancoTeste {
 protected:
     void SetUp() override {
         BancoTeste::SetUp();
@@ -24,7 +24,7 @@ struct CasoTelefone {
     const char* gravado; // the value stored in pessoas and read back
 };
 
-TEST_F(Telefones, CelularNoveDigitosEFixoOitoGravadosELidos) {
+TEST_F(Phones, NineDigitMobileAndEightDigitLandlineAreSavedAndRead) {
     const CasoTelefone casos[] = {
         {"cel", "(11)98765-4321", "(11)98765-4321"},
         {"tel", "(11)98765-4321", "(11)98765-4321"},

@@ -18,7 +18,7 @@ QString ValorGravado(MYSQL* m, const QString& grupo, const QString& chave) {
 
 } // namespace
 
-TEST_F(UQuery, GetConfigSemLinhaOuComValorNuloDaOPadrao) {
+TEST_F(UQuery, GetConfigWithoutRowOrWithNullValueGivesTheDefault) {
     exec(raw(), "ALTER TABLE configuracoes MODIFY valor VARCHAR(500) NULL");
     exec(raw(), "INSERT INTO configuracoes (grupo, chave, valor) VALUES ('CONCULTAS', 'NULO', NULL)");
     for (const QVariant& padrao : {QVariant(), QVariant(false), QVariant(42), QVariant(QString("x"))}) {
@@ -28,7 +28,7 @@ TEST_F(UQuery, GetConfigSemLinhaOuComValorNuloDaOPadrao) {
     }
 }
 
-TEST_F(UQuery, SetConfigGravaEmMaiusculasComoTextoInsereDepoisAtualiza) {
+TEST_F(UQuery, SetConfigWritesUpperCaseAsTextInsertsThenUpdates) {
     struct Caso {
         QVariant valor;
         const char* texto;
@@ -55,7 +55,7 @@ TEST_F(UQuery, SetConfigGravaEmMaiusculasComoTextoInsereDepoisAtualiza) {
     EXPECT_EQ(scalar(raw(), "SELECT COUNT(*) FROM configuracoes"), "1");
 }
 
-TEST_F(UQuery, SetConfigSemCommitSoApareceNoutraConexaoDepoisDoCommit) {
+TEST_F(UQuery, SetConfigWithoutCommitShowsInAnotherConnectionOnlyAfterCommit) {
     SetConfig("Grupo", "Chave", "novo", false, *dm->ZConnection);
     EXPECT_EQ(ValorGravado(raw(), "GRUPO", "CHAVE"), "");
     EXPECT_EQ(GetConfig("GRUPO", "CHAVE", QVariant(), *dm->ZConnection), "novo")
@@ -69,7 +69,7 @@ TEST_F(UQuery, SetConfigSemCommitSoApareceNoutraConexaoDepoisDoCommit) {
     EXPECT_EQ(ValorGravado(raw(), "GRUPO", "CHAVE"), "GRUPO|CHAVE|outro");
 }
 
-TEST_F(UQuery, FalhasDaConfiguracaoVemComORotulo) {
+TEST_F(UQuery, ConfigurationFailuresComeWithTheLabel) {
     struct Caso {
         const char* rotulo;
         const char* causa;
@@ -96,7 +96,7 @@ TEST_F(UQuery, FalhasDaConfiguracaoVemComORotulo) {
     }
 }
 
-TEST_F(UQuery, SttApagarPerguntaEApagaSoComSim) {
+TEST_F(UQuery, SttApagarAsksAndDeletesOnlyOnYes) {
     InserePessoa(1, "UM");
     InserePessoa(2, "DOIS");
     dm->zqPessoas->Open();
@@ -119,7 +119,7 @@ TEST_F(UQuery, SttApagarPerguntaEApagaSoComSim) {
     EXPECT_EQ(scalar(raw(), "SELECT GROUP_CONCAT(razaoSocial) FROM pessoas"), "DOIS");
 }
 
-TEST_F(UQuery, SttApagarSemRegistrosAvisaEDevolveFalso) {
+TEST_F(UQuery, SttApagarWithoutRecordsWarnsAndReturnsFalse) {
     for (bool aberta : {true, false}) {
         SCOPED_TRACE(aberta);
         caixas.boxes.clear();
@@ -135,7 +135,7 @@ TEST_F(UQuery, SttApagarSemRegistrosAvisaEDevolveFalso) {
 }
 
 // A delete that fails says why, and the list reads the table again.
-TEST_F(UQuery, SttApagarQueFalhaAvisaELeDeNovo) {
+TEST_F(UQuery, SttApagarThatFailsWarnsAndReadsAgain) {
     InserePessoa(1, "UM"); // its city cannot be deleted while it refers to it
     InserePessoa(2, "DOIS");
     struct Caso {
@@ -176,7 +176,7 @@ TEST_F(UQuery, SttApagarQueFalhaAvisaELeDeNovo) {
 }
 
 // The second question about what goes with the record: its No deletes nothing.
-TEST_F(UQuery, SttApagarComConfirmacaoAdicional) {
+TEST_F(UQuery, SttApagarWithAnExtraConfirmation) {
     InserePessoa(1, "UM");
     dm->zqPessoas->Open();
     for (bool sim : {false, true}) {
@@ -192,7 +192,7 @@ TEST_F(UQuery, SttApagarComConfirmacaoAdicional) {
     }
 }
 
-TEST_F(UQuery, SttSalvarConfereObrigatoriosEGrava) {
+TEST_F(UQuery, SttSalvarChecksRequiredFieldsAndSaves) {
     InserePessoa(1, "UM");
     dm->zqPessoas->Open();
     EXPECT_TRUE(sttSalvar(*dm->zqPessoas)) << "nothing to post in browse state";
@@ -216,7 +216,7 @@ TEST_F(UQuery, SttSalvarConfereObrigatoriosEGrava) {
     EXPECT_EQ(scalar(raw(), "SELECT razaoSocial FROM pessoas WHERE cpfCnpj = '1'"), "NOVA");
 }
 
-TEST_F(UQuery, SttSalvarConfereOTextoDigitadoQueAindaNaoEstaNoCampo) {
+TEST_F(UQuery, SttSalvarChecksTheTypedTextNotYetInItsField) {
     dm->zqPessoas->Open();
     dm->zqPessoas->FieldByName("razaoSocial").SetRequired(true);
     QString digitado; // the text of an edit control bound to razaoSocial, not yet written to it
@@ -237,7 +237,7 @@ TEST_F(UQuery, SttSalvarConfereOTextoDigitadoQueAindaNaoEstaNoCampo) {
     EXPECT_EQ(scalar(raw(), "SELECT razaoSocial FROM pessoas"), "DIGITADA");
 }
 
-TEST_F(UQuery, SttSalvarRecusadoPeloServidorEncadeiaEMantemOBuffer) {
+TEST_F(UQuery, SttSalvarRefusedByTheServerChainsAndKeepsTheBuffer) {
     dm->zqPessoas->Open();
     dm->zqPessoas->Append();
     dm->zqPessoas->FieldByName("nomeFantasia").SetAsString("SEM RAZAO"); // razaoSocial is NOT NULL
@@ -254,7 +254,7 @@ TEST_F(UQuery, SttSalvarRecusadoPeloServidorEncadeiaEMantemOBuffer) {
     EXPECT_TRUE(sttSalvar(*dm->zqPessoas));
 }
 
-TEST_F(UQuery, ListaCodigosMontaAsLinhasNaOrdemDaConsulta) {
+TEST_F(UQuery, ListaCodigosBuildsTheLinesInTheQuerysOrder) {
     exec(raw(), "INSERT INTO cidades (codCidade, uf, cidade) VALUES ('3304557', 'RJ', 'RIO DE JANEIRO')");
     struct Caso {
         const char* sql;
