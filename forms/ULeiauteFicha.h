@@ -49,10 +49,10 @@ constexpr int Oculto = 16;
 } // namespace item
 
 struct TItemFicha {
-    const char* nome; // the control's objectName; its label is "lbl" + nome
+    const char* nome = nullptr; // the control's objectName; its label is "lbl" + nome
     TTipoItem tipo = TTipoItem::Edit;
-    QString rotulo;               // the label above the control; empty: none
-    QString campo;                // the record's field the control shows
+    QString rotulo = {};          // the label above the control; empty: none
+    QString campo = {};           // the record's field the control shows
     int linha = 0;                // its row in its container
     int largura = 0;              // its column's width in characters (its span); 0: the rest
     const char* dentro = nullptr; // the page or group box holding it; null: the window's area

@@ -40,7 +40,11 @@ TfchOperadores::TfchOperadores(QWidget* owner) : TfchBase(owner) {
             // Never focused: leaving it would write its upper-cased text back into the joined name.
             {"DBEditEx3", Edit, QStringLiteral("Grupo de Acesso"), QStringLiteral("descricao"), 0, 27,
              nullptr, item::SomenteLeitura | item::SemFoco},
-            {"btnGrupos", Botao, QStringLiteral(". . ."), {}, 0, 5, nullptr, 0, {}, &Grupos},
+            {.nome = "btnGrupos",
+             .tipo = Botao,
+             .rotulo = QStringLiteral(". . ."),
+             .largura = 5,
+             .lista = &Grupos},
             {"Edit4", Texto, QStringLiteral("Usuario"), {}, 0, 19},
             {"Edit1", Senha, QStringLiteral("Senha Atual"), {}, 1, 21},
             {"Edit2", Senha, QStringLiteral("Nova Senha"), {}, 1, 19},
