@@ -11,7 +11,7 @@ TfchMaquinas::TfchMaquinas(QWidget* owner) : TfchBase(owner) {
     const TFichaMontada ficha = Declara(
         {
             {"DBENumReg", Edit, QStringLiteral("Serial"), QStringLiteral("serial"), 0, 31},
-            {"DBEditEx1", Edit, QStringLiteral("Descrição"), QStringLiteral("descricao"), 1, 69},
+            {"DBEditEx1", Edit, QStringLiteral("Descrição"), QStringLiteral("descricao"), 1, 68},
         },
         DM1->dsMaquinas);
     DBEditEx1 = ficha.Controle<TDBEditEx>("DBEditEx1");

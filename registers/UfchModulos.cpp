@@ -11,7 +11,7 @@ TfchModulos::TfchModulos(QWidget* owner) : TfchBase(owner) {
     const TFichaMontada ficha = Declara(
         {
             {"DBENumReg", Edit, QStringLiteral("Código"), QStringLiteral("codModulo"), 0, 13},
-            {"DBEditEx1", Edit, QStringLiteral("Descrição"), QStringLiteral("descricao"), 0, 40},
+            {"DBEditEx1", Edit, QStringLiteral("Descrição"), QStringLiteral("descricao"), 0, 39},
             {"DBEditEx2", Edit, QStringLiteral("Valor Anual"), QStringLiteral("valorAnual"), 0, 14},
         },
         DM1->dsModulos);

@@ -35,20 +35,20 @@ TfchOperadores::TfchOperadores(QWidget* owner) : TfchBase(owner) {
     using enum TTipoItem;
     const TFichaMontada ficha = Declara(
         {
-            {"DBENumReg", Edit, QStringLiteral("Registro Nº"), QStringLiteral("idOperador"), 0, 9, nullptr,
+            {"DBENumReg", Edit, QStringLiteral("Registro Nº"), QStringLiteral("idOperador"), 0, 12, nullptr,
              item::SomenteLeitura | item::ForaDoTab},
             // Never focused: leaving it would write its upper-cased text back into the joined name.
-            {"DBEditEx3", Edit, QStringLiteral("Grupo de Acesso"), QStringLiteral("descricao"), 0, 27,
+            {"DBEditEx3", Edit, QStringLiteral("Grupo de Acesso"), QStringLiteral("descricao"), 0, 24,
              nullptr, item::SomenteLeitura | item::SemFoco},
             {.nome = "btnGrupos",
              .tipo = Botao,
              .rotulo = QStringLiteral(". . ."),
              .largura = 5,
              .lista = &Grupos},
-            {"Edit4", Texto, QStringLiteral("Usuario"), {}, 0, 19},
-            {"Edit1", Senha, QStringLiteral("Senha Atual"), {}, 1, 21},
-            {"Edit2", Senha, QStringLiteral("Nova Senha"), {}, 1, 19},
-            {"Edit3", Senha, QStringLiteral("Confirmar Senha"), {}, 1, 21},
+            {"Edit4", Texto, QStringLiteral("Usuario"), {}, 0, 18},
+            {"Edit1", Senha, QStringLiteral("Senha Atual"), {}, 1, 20},
+            {"Edit2", Senha, QStringLiteral("Nova Senha"), {}, 1, 18},
+            {"Edit3", Senha, QStringLiteral("Confirmar Senha"), {}, 1, 20},
         },
         DM1->dsOperadores);
     DBEditEx3 = ficha.Controle<TDBEditEx>("DBEditEx3");

@@ -5,6 +5,7 @@
 // the application object exists. With VANTORO_SCREENSHOTS naming a folder, each window's picture
 // is saved there as <window>-<setting>.png.
 
+#include "forms/UBarraBotoes.h"
 #include "forms/UlstAuxiliar.h"
 #include "platform/ui/DBGrid.h"
 #include "registers/UfchGrupos.h"
@@ -48,6 +49,8 @@
 #include <QTabBar>
 #include <QTemporaryDir>
 #include <QVBoxLayout>
+#include <functional>
+#include <iostream>
 
 using namespace testsupport;
 
@@ -374,6 +377,12 @@ protected:
         Ativa();
     }
 
+    // A register's list, and its record window on a new record.
+    template <class L, class F> F* AbreNova() {
+        L* lista = Abre<L>();
+        return lista ? AbreFicha<F>(lista->BtnAdd) : nullptr;
+    }
+
     // A register's list, then its record window on a new record, each checked and closed.
     template <class L, class F> void ListaEFicha(const QString& nome) {
         L* lista = Abre<L>();
@@ -439,6 +448,65 @@ TEST_F(LeiauteTest, EveryWindowShowsItsTextsWholeAndNoControlOverAnother) {
     TfrmAbertura abertura;
     abertura.show();
     Confere(&abertura, QStringLiteral("abertura"));
+}
+
+// At 100 % a record window needs no more room than its design gave it (it was 2 to 16 pixels
+// wider once), and a larger window gives its boxes the room: none is narrower and together they
+// are wider (a box whose label is wider than its share keeps the label's width until the share
+// outgrows it).
+TEST_F(LeiauteTest, RecordWindowsFitTheirDesignSizeAndTheirBoxesGrowWithThem) {
+    // A larger font needs more room than the design's; its boxes still grow.
+    const bool fonteDoProjeto = !qEnvironmentVariableIsSet("VANTORO_FONTE_PONTOS");
+    TlstPessoas* pessoas = Abre<TlstPessoas>();
+    Seleciona(2);
+    const struct {
+        const char* nome;
+        QSize projeto;
+        std::function<TfchBase*()> abre;
+    } casos[] = {
+        {"pessoas", {883, 531}, [&] { return AbreFicha<TfchPessoas>(pessoas->BtnEdit); }},
+        {"licencas", {497, 144}, [&] { return AbreNova<TlstLicencas, TfchLicencas>(); }},
+        {"maquinas", {497, 150}, [&] { return AbreNova<TlstMaquinas, TfchMaquinas>(); }},
+        {"modulos", {497, 150}, [&] { return AbreNova<TlstModulos, TfchModulos>(); }},
+        {"operadores", {472, 232}, [&] { return AbreNova<TlstOperadores, TfchOperadores>(); }},
+        {"grupos", {582, 616}, [&] { return AbreNova<TlstGrupos, TfchGrupos>(); }},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        TfchBase* janela = c.abre();
+        ASSERT_NE(janela, nullptr);
+        const QSize precisa =
+            janela->Ficha->minimumSizeHint() + QSize(0, janela->Panel1->sizeHint().height());
+        if (fonteDoProjeto) {
+            EXPECT_LE(precisa.width(), c.projeto.width());
+            EXPECT_LE(precisa.height(), c.projeto.height());
+        }
+        if (qEnvironmentVariableIsSet("VANTORO_MEDIDAS"))
+            std::cout << c.nome << ": needs " << precisa.width() << "x" << precisa.height() << ", designed "
+                      << c.projeto.width() << "x" << c.projeto.height() << std::endl;
+
+        const QList<QLineEdit*> boxes = janela->Ficha->findChildren<QLineEdit*>();
+        const auto larguras = [&] {
+            QList<int> l;
+            for (QLineEdit* caixa : boxes)
+                l << caixa->width();
+            return l;
+        };
+        principal->resize(c.projeto + QSize(40, 120));
+        QApplication::processEvents();
+        const QList<int> antes = larguras();
+        principal->resize(c.projeto * 3 / 2 + QSize(40, 120));
+        QApplication::processEvents();
+        const QList<int> depois = larguras();
+        int somaAntes = 0, somaDepois = 0;
+        for (qsizetype i = 0; i < boxes.size(); ++i) {
+            EXPECT_GE(depois[i], antes[i]) << boxes[i]->objectName().toStdString();
+            somaAntes += antes[i];
+            somaDepois += depois[i];
+        }
+        EXPECT_GT(somaDepois, somaAntes);
+        Fecha(janela);
+    }
 }
 
 } // namespace
