@@ -39,14 +39,14 @@ const QStringList kPessoasSQL = {
     QString(),
 };
 
-MYSQL* connectRaw(const Settings& s, bool withDatabase, bool compress) {
-    MYSQL* m = mysql_init(nullptr);
-    mysql_options(m, MYSQL_SET_CHARSET_NAME, "utf8mb4");
+MysqlPtr connectRaw(const Settings& s, bool withDatabase, bool compress) {
+    MysqlPtr m = NewMysql();
+    mysql_options(m.get(), MYSQL_SET_CHARSET_NAME, "utf8mb4");
     if (compress)
-        mysql_options(m, MYSQL_OPT_COMPRESS, nullptr);
-    if (!mysql_real_connect(m, s.host.constData(), s.user.constData(), s.password.constData(),
+        mysql_options(m.get(), MYSQL_OPT_COMPRESS, nullptr);
+    if (!mysql_real_connect(m.get(), s.host.constData(), s.user.constData(), s.password.constData(),
                             withDatabase ? s.database.constData() : nullptr, s.port, nullptr, 0)) {
-        fprintf(stderr, "connect: %s\n", mysql_error(m));
+        fprintf(stderr, "connect: %s\n", mysql_error(m.get()));
         exit(1);
     }
     return m;
@@ -58,12 +58,12 @@ void run(MYSQL* m, const QString& sql) {
         fprintf(stderr, "%s\nin: %s\n", mysql_error(m), q.left(200).constData());
         exit(1);
     }
-    if (MYSQL_RES* r = mysql_store_result(m))
-        mysql_free_result(r);
+    StoreResult(m);
 }
 
 void generate(const Settings& s, int rows) {
-    MYSQL* m = connectRaw(s, false);
+    const MysqlPtr c = connectRaw(s, false);
+    MYSQL* m = c.get();
     run(m, QStringLiteral("CREATE DATABASE `%1`").arg(QString::fromUtf8(s.database)));
     run(m, QStringLiteral("USE `%1`").arg(QString::fromUtf8(s.database)));
     // The catalog's layout of the two tables.
@@ -113,13 +113,11 @@ void generate(const Settings& s, int rows) {
             "IF(seq % 3 = 2, 'SP', NULL), IF(seq % 3 = 2, LPAD(seq, 8, '0'), NULL), 'I', 1 "
             "FROM seq_1_to_%1")
             .arg(rows));
-    mysql_close(m);
 }
 
 void dropDatabase(const Settings& s) {
-    MYSQL* m = connectRaw(s, false);
-    run(m, QStringLiteral("DROP DATABASE IF EXISTS `%1`").arg(QString::fromUtf8(s.database)));
-    mysql_close(m);
+    run(connectRaw(s, false).get(),
+        QStringLiteral("DROP DATABASE IF EXISTS `%1`").arg(QString::fromUtf8(s.database)));
 }
 
 long statusKb(const char* key) {

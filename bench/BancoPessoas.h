@@ -4,6 +4,8 @@
 // cidades filled with generated rows, the server settings from the environment, and the small
 // tools every benchmark needs (a child process per measured side, memory figures, the machine).
 
+#include "platform/db/MysqlHandle.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -29,7 +31,7 @@ Settings settings(const char* prefix);
 // The people query of the data module, line by line.
 extern const QStringList kPessoasSQL;
 
-MYSQL* connectRaw(const Settings& s, bool withDatabase, bool compress = true);
+MysqlPtr connectRaw(const Settings& s, bool withDatabase, bool compress = true);
 // Runs a statement and drops its result; exits on failure.
 void run(MYSQL* m, const QString& sql);
 // Creates the database with cidades (5,570) and `rows` people.

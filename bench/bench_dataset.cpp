@@ -52,18 +52,18 @@ struct Figures {
 Figures rawSide(const Settings& s, bool compress, bool convert) {
     Figures f;
     f.baseKb = statusKb("VmRSS:");
-    MYSQL* m = connectRaw(s, true, compress);
+    const MysqlPtr m = connectRaw(s, true, compress);
     const QByteArray q = kPessoasSQL.join(QLatin1Char('\n')).toUtf8();
     QElapsedTimer t;
     t.start();
-    if (mysql_real_query(m, q.constData(), static_cast<unsigned long>(q.size())) != 0)
+    if (mysql_real_query(m.get(), q.constData(), static_cast<unsigned long>(q.size())) != 0)
         exit(1);
-    MYSQL_RES* r = mysql_store_result(m);
+    const ResultPtr r = StoreResult(m.get());
     f.openMs = msSince(t);
     f.openPeakKb = statusKb("VmHWM:");
-    const unsigned n = mysql_num_fields(r);
-    while (MYSQL_ROW row = mysql_fetch_row(r)) {
-        const unsigned long* len = mysql_fetch_lengths(r);
+    const unsigned n = mysql_num_fields(r.get());
+    while (MYSQL_ROW row = mysql_fetch_row(r.get())) {
+        const unsigned long* len = mysql_fetch_lengths(r.get());
         for (unsigned i = 0; i < n; ++i)
             if (row[i])
                 f.chars += convert ? QString::fromUtf8(row[i], static_cast<qsizetype>(len[i])).size()
@@ -72,8 +72,6 @@ Figures rawSide(const Settings& s, bool compress, bool convert) {
     }
     f.totalMs = msSince(t);
     f.peakKb = statusKb("VmHWM:");
-    mysql_free_result(r);
-    mysql_close(m);
     return f;
 }
 

@@ -63,14 +63,14 @@ Figures bytesSide(const Settings& s, bool toQString) {
     resetPeak();
     QElapsedTimer t;
     t.start();
-    MYSQL* m = connectRaw(s, true);
+    const MysqlPtr m = connectRaw(s, true);
     const QByteArray q = kPessoasSQL.join(QLatin1Char('\n')).toUtf8();
-    if (mysql_real_query(m, q.constData(), static_cast<unsigned long>(q.size())) != 0)
+    if (mysql_real_query(m.get(), q.constData(), static_cast<unsigned long>(q.size())) != 0)
         exit(1);
-    MYSQL_RES* r = mysql_store_result(m);
-    const unsigned n = mysql_num_fields(r);
-    while (MYSQL_ROW row = mysql_fetch_row(r)) {
-        const unsigned long* len = mysql_fetch_lengths(r);
+    const ResultPtr r = StoreResult(m.get());
+    const unsigned n = mysql_num_fields(r.get());
+    while (MYSQL_ROW row = mysql_fetch_row(r.get())) {
+        const unsigned long* len = mysql_fetch_lengths(r.get());
         for (unsigned i = 0; i < n; ++i) {
             if (!row[i])
                 continue;
@@ -85,8 +85,6 @@ Figures bytesSide(const Settings& s, bool toQString) {
     }
     f.firstPaintMs = ms(t);
     f.openKb = statusKb("VmHWM:") - base;
-    mysql_free_result(r);
-    mysql_close(m);
     return f;
 }
 

@@ -10,6 +10,7 @@
 // The server comes from VANTORO_DB_HOST/PORT/USER/PASSWORD (or VANTORO_TEST_*); bench/run.sh
 // starts a private one. VANTORO_BENCH_ROUNDS changes the rounds of (a) (default 40; (b) runs a
 // quarter of them).
+#include "platform/db/MysqlHandle.h"
 #include "schema/UDB.h"
 #include "schema/UDefVantoro.h"
 #include "util/UArquivo.h"
@@ -83,25 +84,20 @@ QStringList comParametro(const QStringList& sql, const QString& banco) {
     return r;
 }
 
-struct Mysql {
-    MYSQL* m = mysql_init(nullptr);
-    ~Mysql() { mysql_close(m); }
-};
-
 void bare(const Settings& s, const QList<QByteArray>& sql) {
-    Mysql c;
-    mysql_options(c.m, MYSQL_SET_CHARSET_NAME, "utf8mb4");
+    const MysqlPtr c = NewMysql();
+    MYSQL* m = c.get();
+    mysql_options(m, MYSQL_SET_CHARSET_NAME, "utf8mb4");
     const QByteArray host = s.host.toUtf8(), user = s.user.toUtf8(), pass = s.password.toUtf8();
-    if (!mysql_real_connect(c.m, host.constData(), user.constData(), pass.constData(), "information_schema",
+    if (!mysql_real_connect(m, host.constData(), user.constData(), pass.constData(), "information_schema",
                             s.port, nullptr, 0))
-        throw std::runtime_error(mysql_error(c.m));
+        throw std::runtime_error(mysql_error(m));
     for (const QByteArray& q : sql) {
-        if (mysql_real_query(c.m, q.constData(), static_cast<unsigned long>(q.size())) != 0)
-            throw std::runtime_error(mysql_error(c.m));
-        if (MYSQL_RES* r = mysql_store_result(c.m)) {
-            while (mysql_fetch_row(r)) {
+        if (mysql_real_query(m, q.constData(), static_cast<unsigned long>(q.size())) != 0)
+            throw std::runtime_error(mysql_error(m));
+        if (const ResultPtr r = StoreResult(m)) {
+            while (mysql_fetch_row(r.get())) {
             }
-            mysql_free_result(r);
         }
     }
 }

@@ -60,13 +60,13 @@ QStringList SqlFiltrado() {
     return sql;
 }
 
-MYSQL_RES* Guarda(MYSQL* m, const QString& sql) {
+ResultPtr Guarda(MYSQL* m, const QString& sql) {
     const QByteArray q = sql.toUtf8();
     if (mysql_real_query(m, q.constData(), static_cast<unsigned long>(q.size())) != 0) {
         fprintf(stderr, "%s\n", mysql_error(m));
         exit(1);
     }
-    return mysql_store_result(m);
+    return StoreResult(m);
 }
 
 long long Le(MYSQL_RES* r) {
@@ -82,54 +82,53 @@ long long Le(MYSQL_RES* r) {
 }
 
 long long Perguntas(MYSQL* monitor) {
-    MYSQL_RES* r = Guarda(monitor, QStringLiteral("SHOW GLOBAL STATUS LIKE 'Questions'"));
-    MYSQL_ROW row = mysql_fetch_row(r);
-    const long long n = row ? QByteArray(row[1]).toLongLong() : 0;
-    mysql_free_result(r);
-    return n;
+    const ResultPtr r = Guarda(monitor, QStringLiteral("SHOW GLOBAL STATUS LIKE 'Questions'"));
+    MYSQL_ROW row = mysql_fetch_row(r.get());
+    return row ? QByteArray(row[1]).toLongLong() : 0;
 }
 
 // The client library alone. The stored result of every person is dropped inside the measure,
 // as the window's query drops its rows when the filter changes.
 Figures filtroBiblioteca(const Settings& s, bool lerBytes) {
     Figures f;
-    MYSQL* m = connectRaw(s, true);
-    MYSQL_RES* todos = Guarda(m, kPessoasSQL.join(QLatin1Char('\n')));
+    const MysqlPtr m = connectRaw(s, true);
+    ResultPtr todos = Guarda(m.get(), kPessoasSQL.join(QLatin1Char('\n')));
     QElapsedTimer t;
     t.start();
-    mysql_free_result(todos);
-    MYSQL_RES* r = Guarda(m, SqlFiltrado().join(QLatin1Char('\n')));
+    todos.reset();
+    const ResultPtr r = Guarda(m.get(), SqlFiltrado().join(QLatin1Char('\n')));
     if (lerBytes)
-        f.check = Le(r);
+        f.check = Le(r.get());
     f.filtroMs = ms(t);
-    f.rows = static_cast<long long>(mysql_num_rows(r));
-    mysql_free_result(r);
-    mysql_close(m);
+    f.rows = static_cast<long long>(mysql_num_rows(r.get()));
     return f;
 }
 
 // The round trips of one open-and-save, sent by the client library alone.
 Figures fichaBiblioteca(const Settings& s, int idPessoa) {
     Figures f;
-    MYSQL* m = connectRaw(s, true);
+    const MysqlPtr c = connectRaw(s, true);
+    MYSQL* m = c.get();
     run(m, QStringLiteral("SET autocommit = 0"));
-    MYSQL_RES* p = Guarda(m, QStringLiteral("SELECT * FROM pessoas WHERE idPessoa = %1").arg(idPessoa));
-    MYSQL_ROW linha = mysql_fetch_row(p);
-    const unsigned n = mysql_num_fields(p);
-    MYSQL_FIELD* campos = mysql_fetch_fields(p);
     QStringList sets, colunas;
-    for (unsigned i = 0; i < n; ++i) {
-        colunas << QStringLiteral("`%1`").arg(QString::fromUtf8(campos[i].name));
-        QString valor = QStringLiteral("NULL");
-        if (linha[i]) {
-            QByteArray e(static_cast<qsizetype>(strlen(linha[i]) * 2 + 1), '\0');
-            e.resize(
-                static_cast<qsizetype>(mysql_real_escape_string(m, e.data(), linha[i], strlen(linha[i]))));
-            valor = QLatin1Char('\'') + QString::fromUtf8(e) + QLatin1Char('\'');
+    {
+        const ResultPtr p =
+            Guarda(m, QStringLiteral("SELECT * FROM pessoas WHERE idPessoa = %1").arg(idPessoa));
+        MYSQL_ROW linha = mysql_fetch_row(p.get());
+        const unsigned n = mysql_num_fields(p.get());
+        MYSQL_FIELD* campos = mysql_fetch_fields(p.get());
+        for (unsigned i = 0; i < n; ++i) {
+            colunas << QStringLiteral("`%1`").arg(QString::fromUtf8(campos[i].name));
+            QString valor = QStringLiteral("NULL");
+            if (linha[i]) {
+                QByteArray e(static_cast<qsizetype>(strlen(linha[i]) * 2 + 1), '\0');
+                e.resize(static_cast<qsizetype>(
+                    mysql_real_escape_string(m, e.data(), linha[i], strlen(linha[i]))));
+                valor = QLatin1Char('\'') + QString::fromUtf8(e) + QLatin1Char('\'');
+            }
+            sets << QStringLiteral("  %1 = %2").arg(QString::fromUtf8(campos[i].name), valor);
         }
-        sets << QStringLiteral("  %1 = %2").arg(QString::fromUtf8(campos[i].name), valor);
     }
-    mysql_free_result(p);
     const QString update = QStringLiteral("UPDATE pessoas SET\n") + sets.join(QStringLiteral(",\n")) +
                            QStringLiteral("\nWHERE\n  pessoas.idPessoa = '%1'").arg(idPessoa);
     // The dataset reads the row again, locked, before it writes it: a change made meanwhile by
@@ -142,12 +141,9 @@ Figures fichaBiblioteca(const Settings& s, int idPessoa) {
     for (int i = 0; i < kRepeticoes; ++i) {
         QElapsedTimer t;
         t.start();
-        MYSQL_RES* ufs = Guarda(m, QStringLiteral("SELECT DISTINCT uf FROM cidades ORDER BY uf"));
-        f.check += Le(ufs);
-        mysql_free_result(ufs);
-        MYSQL_RES* linhaRelida = Guarda(m, relido);
-        f.check += Le(linhaRelida);
-        mysql_free_result(linhaRelida);
+        // Each result is freed at the end of its statement, inside the measure.
+        f.check += Le(Guarda(m, QStringLiteral("SELECT DISTINCT uf FROM cidades ORDER BY uf")).get());
+        f.check += Le(Guarda(m, relido).get());
         run(m, update);
         if (mysql_commit(m) != 0)
             exit(1);
@@ -155,7 +151,6 @@ Figures fichaBiblioteca(const Settings& s, int idPessoa) {
     }
     f.fichaMs = mediana(vezes);
     f.perguntas = 4;
-    mysql_close(m);
     return f;
 }
 
@@ -210,11 +205,11 @@ Figures filtroJanela(const Settings& s) {
 Figures fichaJanela(const Settings& s, int idPessoa) {
     return janela(s, [&s, idPessoa](TDM1& dm, TForm& pai, TlstPessoas& lista) {
         Figures f;
-        MYSQL* monitor = connectRaw(s, false);
+        const MysqlPtr monitor = connectRaw(s, false);
         dm.zqPessoas->Locate(QStringLiteral("idPessoa"), idPessoa);
         std::vector<double> vezes;
         for (int i = 0; i < kRepeticoes; ++i) {
-            const long long antes = Perguntas(monitor);
+            const long long antes = Perguntas(monitor.get());
             QElapsedTimer t;
             t.start();
             lista.BtnEditClick();
@@ -232,10 +227,9 @@ Figures fichaJanela(const Settings& s, int idPessoa) {
                 exit(1);
             }
             // The monitor's own SHOW counts once.
-            f.perguntas = Perguntas(monitor) - antes - 1;
+            f.perguntas = Perguntas(monitor.get()) - antes - 1;
         }
         f.fichaMs = mediana(vezes);
-        mysql_close(monitor);
         return f;
     });
 }
@@ -256,11 +250,10 @@ int main() {
     {
         // The generated documents carry no check digits; the person saved needs right ones, or
         // the save stops at "CPF/CNPJ inválido".
-        MYSQL* m = connectRaw(s, true);
-        run(m, QStringLiteral("UPDATE pessoas SET cpfCnpj = IF(tipo = 'F', '52998224725', '11222333000181') "
-                              "WHERE idPessoa = %1")
-                   .arg(pessoa));
-        mysql_close(m);
+        run(connectRaw(s, true).get(),
+            QStringLiteral("UPDATE pessoas SET cpfCnpj = IF(tipo = 'F', '52998224725', '11222333000181') "
+                           "WHERE idPessoa = %1")
+                .arg(pessoa));
     }
 
     inChild<Figures>([&] { return filtroBiblioteca(s, true); }); // warms the server's buffer pool
@@ -315,5 +308,3 @@ int main() {
         ficha[0].perguntas, kRepeticoes, refFicha, janelaFicha, janelaFicha - refFicha);
     return 0;
 }
-
-#include "bench_registers.moc"

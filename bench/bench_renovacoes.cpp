@@ -46,7 +46,8 @@ double mediana(std::vector<double> v) {
 
 // Licences whose ends fall from today + 30 back over four years, validities of 1 to 36 months.
 void geraLicencas(const Settings& s) {
-    MYSQL* m = connectRaw(s, true);
+    const MysqlPtr c = connectRaw(s, true);
+    MYSQL* m = c.get();
     run(m, QStringLiteral(
                "CREATE TABLE modulos (codModulo VARCHAR(10) NOT NULL, descricao VARCHAR(45) NOT NULL, "
                "valorAnual DECIMAL(10,0) NOT NULL, idOperador INT, PRIMARY KEY (codModulo))"));
@@ -77,12 +78,11 @@ void geraLicencas(const Settings& s) {
             linhas.clear();
         }
     }
-    mysql_close(m);
 }
 
 Figures biblioteca(const Settings& s) {
     Figures f;
-    MYSQL* m = connectRaw(s, true);
+    const MysqlPtr m = connectRaw(s, true);
     const QByteArray sql =
         TfrmRenovacoes::ComandoSQL()
             .replace(QStringLiteral(":hoje"),
@@ -91,16 +91,14 @@ Figures biblioteca(const Settings& s) {
             .toUtf8();
     QElapsedTimer t;
     t.start();
-    if (mysql_real_query(m, sql.constData(), static_cast<unsigned long>(sql.size())) != 0) {
-        fprintf(stderr, "%s\n", mysql_error(m));
+    if (mysql_real_query(m.get(), sql.constData(), static_cast<unsigned long>(sql.size())) != 0) {
+        fprintf(stderr, "%s\n", mysql_error(m.get()));
         exit(1);
     }
-    MYSQL_RES* r = mysql_store_result(m);
+    const ResultPtr r = StoreResult(m.get());
     f.ms = ms(t);
-    f.rows = static_cast<long long>(mysql_num_rows(r));
+    f.rows = static_cast<long long>(mysql_num_rows(r.get()));
     f.rssKb = statusKb("VmHWM:");
-    mysql_free_result(r);
-    mysql_close(m);
     return f;
 }
 
@@ -188,5 +186,3 @@ int main() {
     printf("| peak memory of the process | %ld kB | %ld kB | | |\n", fr.rssKb, fj.rssKb);
     return 0;
 }
-
-#include "bench_renovacoes.moc"

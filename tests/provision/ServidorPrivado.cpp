@@ -1,5 +1,7 @@
 #include "ServidorPrivado.h"
 
+#include "platform/db/MysqlHandle.h"
+
 #include <QThread>
 #include <arpa/inet.h>
 #include <mysql.h>
@@ -30,10 +32,8 @@ quint16 PortaLivre() {
 }
 
 bool Responde(quint16 porta) {
-    MYSQL* m = mysql_init(nullptr);
-    const bool ok = mysql_real_connect(m, "127.0.0.1", "root", "", nullptr, porta, nullptr, 0) != nullptr;
-    mysql_close(m);
-    return ok;
+    const MysqlPtr m = NewMysql();
+    return mysql_real_connect(m.get(), "127.0.0.1", "root", "", nullptr, porta, nullptr, 0) != nullptr;
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "BancoLogin.h"
 
+#include "platform/db/MysqlHandle.h"
 #include "shell/UfrmLogin.h"
 
 #include <QDirIterator>
@@ -15,7 +16,7 @@ QStringList TodasAsColunas(MYSQL* m, const QString& tabela) {
     const QByteArray q = QStringLiteral("SELECT * FROM %1").arg(tabela).toUtf8();
     if (mysql_real_query(m, q.constData(), static_cast<unsigned long>(q.size())) != 0)
         throw std::runtime_error(mysql_error(m));
-    std::unique_ptr<MYSQL_RES, decltype(&mysql_free_result)> r(mysql_store_result(m), mysql_free_result);
+    const ResultPtr r = StoreResult(m);
     QStringList textos;
     const unsigned n = mysql_num_fields(r.get());
     while (MYSQL_ROW row = mysql_fetch_row(r.get())) {

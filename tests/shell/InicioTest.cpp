@@ -1,3 +1,4 @@
+#include "platform/db/MysqlHandle.h"
 #include "platform/ui/UAplicacao.h"
 #include "platform/ui/UMDI.h"
 #include "platform/ui/UMessageBoxQt.h"
@@ -29,12 +30,11 @@ public:
 // A connection attempt to a port where nothing listens, through the client library itself, so
 // the test sees the real wording of an unreachable server.
 [[noreturn]] void FalhaDeConexao() {
-    MYSQL* m = mysql_init(nullptr);
+    const MysqlPtr m = NewMysql();
     unsigned timeout = 2;
-    mysql_options(m, MYSQL_OPT_CONNECT_TIMEOUT, &timeout);
-    mysql_real_connect(m, "127.0.0.1", "ninguem", "", nullptr, 1, nullptr, 0);
-    const QString erro = QString::fromUtf8(mysql_error(m));
-    mysql_close(m);
+    mysql_options(m.get(), MYSQL_OPT_CONNECT_TIMEOUT, &timeout);
+    mysql_real_connect(m.get(), "127.0.0.1", "ninguem", "", nullptr, 1, nullptr, 0);
+    const QString erro = QString::fromUtf8(mysql_error(m.get()));
     throw Exception(QStringLiteral("TDB.CriarDB:") + CR + "TMysql.Conectar" + CR + erro);
 }
 
