@@ -27,7 +27,7 @@ QList<QStringList> scriptsDe(TExtras& e) {
 
 // The seed reads "cidades.sql" from the current directory as it is when the builder runs, and
 // nothing else: not the executable's folder, not a file it cannot read.
-TEST(CargaCidades, OneScriptPerNonEmptyLineOfTheFileInCurrentDir) {
+TEST(CitiesLoad, OneScriptPerNonEmptyLineOfTheFileInCurrentDir) {
     const QString juntoAoExecutavel = QCoreApplication::applicationDirPath() + "/cidades.sql";
     struct Caso {
         const char* nome;
@@ -69,7 +69,7 @@ TEST(CargaCidades, OneScriptPerNonEmptyLineOfTheFileInCurrentDir) {
     }
 }
 
-TEST(CargaCidades, ReadsTheFileWhenBuiltNotBefore) {
+TEST(CitiesLoad, ReadsTheFileWhenBuiltNotBefore) {
     QTemporaryDir pasta;
     ASSERT_TRUE(pasta.isValid());
     DiretorioAtual aqui(pasta.path());
@@ -80,7 +80,7 @@ TEST(CargaCidades, ReadsTheFileWhenBuiltNotBefore) {
 
 // The seed file runs with the program's privileges from whatever folder the program starts in:
 // only a plain inclusion of literal cities into the application's own table is accepted.
-TEST(CargaCidades, AcceptsOnlyLiteralInsertsIntoOurCidadesTable) {
+TEST(CitiesLoad, AcceptsOnlyLiteralInsertsIntoOurCidadesTable) {
     const struct Caso {
         const char* linha;
         bool aceita;
@@ -115,7 +115,7 @@ TEST(CargaCidades, AcceptsOnlyLiteralInsertsIntoOurCidadesTable) {
         EXPECT_EQ(InsercaoDeCidades(QString::fromUtf8(c.linha), QStringLiteral("loja")), c.aceita) << c.linha;
 }
 
-TEST(CargaCidades, RefusalNamesTheFirstLineThatIsNoInclusionOfCities) {
+TEST(CitiesLoad, RefusalNamesTheFirstLineThatIsNoInclusionOfCities) {
     QTemporaryDir pasta;
     ASSERT_TRUE(pasta.isValid());
     DiretorioAtual aqui(pasta.path());
