@@ -27,7 +27,7 @@ const TListaAuxiliar Lista = {
     {},
 };
 
-class AuxiliarTest : public BancoJanelas {
+class TlstAuxiliarTest : public BancoJanelas {
 protected:
     void SetUp() override {
         BancoJanelas::SetUp();
@@ -72,7 +72,7 @@ protected:
     int aberturas = 0;
 };
 
-TEST_F(AuxiliarTest, TypingRunsOneSearchAfterPauseBackspaceRestarts) {
+TEST_F(TlstAuxiliarTest, TypingRunsOneSearchAfterPauseBackspaceRestarts) {
     const auto escolhida = Mostra([this](TlstAuxiliar* a) {
         EXPECT_EQ(QApplication::focusWidget(), a->DBGrid1);
         EXPECT_EQ(Nomes().size(), 4);
@@ -104,7 +104,7 @@ TEST_F(AuxiliarTest, TypingRunsOneSearchAfterPauseBackspaceRestarts) {
     EXPECT_FALSE(escolhida);
 }
 
-TEST_F(AuxiliarTest, EnterRunsAPendingSearchAtOnceAndClosesOnlyOnRows) {
+TEST_F(TlstAuxiliarTest, EnterRunsAPendingSearchAtOnceAndClosesOnlyOnRows) {
     auto escolhida = Mostra([](TlstAuxiliar*) {
         Digita("alfab");
         Tecla(Qt::Key_Return);
@@ -130,7 +130,7 @@ TEST_F(AuxiliarTest, EnterRunsAPendingSearchAtOnceAndClosesOnlyOnRows) {
     EXPECT_TRUE(caixas.boxes.isEmpty()) << Caixas();
 }
 
-TEST_F(AuxiliarTest, TheChosenRowFillsTheCallersFieldsAndCancelLeavesThem) {
+TEST_F(TlstAuxiliarTest, TheChosenRowFillsTheCallersFieldsAndCancelLeavesThem) {
     ASSERT_EQ(zqItens->State(), dsEdit);
     const QString antes = zqItens->FieldByName("nome").AsString();
     NoAuxiliar([](TlstAuxiliar*) { Tecla(Qt::Key_Escape); });
@@ -147,7 +147,7 @@ TEST_F(AuxiliarTest, TheChosenRowFillsTheCallersFieldsAndCancelLeavesThem) {
     EXPECT_EQ(ficha->findChildren<TlstAuxiliar*>().size(), 0) << "the list is freed";
 }
 
-TEST_F(AuxiliarTest, WordsFoundInOrderHostileTextChangesNoStatement) {
+TEST_F(TlstAuxiliarTest, WordsFoundInOrderHostileTextChangesNoStatement) {
     exec(raw(), "INSERT INTO itens (nome) VALUES ('Cabo de rede azul'), ('Rede para cabo'), ('O''Brien'), "
                 "('a\\\\b'), ('50% off'), ('x\"y')");
     const struct {
@@ -182,7 +182,7 @@ TEST_F(AuxiliarTest, WordsFoundInOrderHostileTextChangesNoStatement) {
     EXPECT_TRUE(caixas.boxes.isEmpty()) << Caixas();
 }
 
-TEST_F(AuxiliarTest, TitleClicksSortInMemoryFlippingTheDirection) {
+TEST_F(TlstAuxiliarTest, TitleClicksSortInMemoryFlippingTheDirection) {
     Mostra([this](TlstAuxiliar* a) {
         ClicaTitulo(a, 1);
         EXPECT_EQ(a->zrqAuxiliar->SortedFields(), "'Nome'");
@@ -207,7 +207,7 @@ TEST_F(AuxiliarTest, TitleClicksSortInMemoryFlippingTheDirection) {
     });
 }
 
-TEST_F(AuxiliarTest, ATickedSearchComesBackForTheSameCallerOnly) {
+TEST_F(TlstAuxiliarTest, ATickedSearchComesBackForTheSameCallerOnly) {
     const QString chave = QStringLiteral("7_LISTA_AUXILIAR_DE_ITENS");
     // Searched, sorted, on the second row, box ticked: all of it is kept.
     Mostra([this](TlstAuxiliar* a) {

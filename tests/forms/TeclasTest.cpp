@@ -60,9 +60,9 @@ struct Cadastro {
     const char* coluna = nullptr;
 };
 
-class TeclasTest : public Programa {
+class KeysTest : public Programa {
 protected:
-    TeclasTest()
+    KeysTest()
         : Programa(
               {.janelas = Janelas::Principal, .login = false, .pastaExecutavel = false, .operador = "1"}) {}
 
@@ -149,7 +149,7 @@ private:
     std::vector<std::shared_ptr<int>> gravacoes_;
 };
 
-TEST_F(TeclasTest, ListWindowsEnterClosesInsertAndF2OpenOneRecordF3AndDeleteAskOnceEscNothing) {
+TEST_F(KeysTest, ListWindowsEnterClosesInsertAndF2OpenOneRecordF3AndDeleteAskOnceEscNothing) {
     for (const Cadastro& c : Cadastros()) {
         for (const auto& t : Teclas) {
             SCOPED_TRACE(std::string(c.nome) + ", " + t.nome);
@@ -187,7 +187,7 @@ TEST_F(TeclasTest, ListWindowsEnterClosesInsertAndF2OpenOneRecordF3AndDeleteAskO
     }
 }
 
-TEST_F(TeclasTest, RecordWindowsEnterSavesOnceEscLeavesAndTheListBehindGetsNoKey) {
+TEST_F(KeysTest, RecordWindowsEnterSavesOnceEscLeavesAndTheListBehindGetsNoKey) {
     for (const Cadastro& c : Cadastros()) {
         for (const auto& t : Teclas) {
             SCOPED_TRACE(std::string(c.nome) + ", " + t.nome);
@@ -214,7 +214,7 @@ TEST_F(TeclasTest, RecordWindowsEnterSavesOnceEscLeavesAndTheListBehindGetsNoKey
     }
 }
 
-TEST_F(TeclasTest, EnterAndEscInAComboBoxAreTheBoxsOpenOrClosed) {
+TEST_F(KeysTest, EnterAndEscInAComboBoxAreTheBoxsOpenOrClosed) {
     TlstBase* lista = Abre<TlstPessoas>();
     ASSERT_NE(lista, nullptr);
     QPointer<TfchBase> ficha = Edita(lista);
@@ -246,7 +246,7 @@ TEST_F(TeclasTest, EnterAndEscInAComboBoxAreTheBoxsOpenOrClosed) {
     EXPECT_EQ(*gravacoes, 1);
 }
 
-TEST_F(TeclasTest, PickListsEnterChoosesEscCancelsOnceTheOtherKeysDoNothing) {
+TEST_F(KeysTest, PickListsEnterChoosesEscCancelsOnceTheOtherKeysDoNothing) {
     for (const Cadastro& c : Cadastros()) {
         if (!c.pesquisa)
             continue;
@@ -285,7 +285,7 @@ TEST_F(TeclasTest, PickListsEnterChoosesEscCancelsOnceTheOtherKeysDoNothing) {
     }
 }
 
-TEST_F(TeclasTest, RenewalsWindowEnterAndEscCloseItOnce) {
+TEST_F(KeysTest, RenewalsWindowEnterAndEscCloseItOnce) {
     for (const auto& t : Teclas) {
         SCOPED_TRACE(t.nome);
         QPointer<TfrmRenovacoes> janela = Abre<TfrmRenovacoes>();
@@ -305,7 +305,7 @@ TEST_F(TeclasTest, RenewalsWindowEnterAndEscCloseItOnce) {
     }
 }
 
-TEST_F(TeclasTest, LoginEnterTriesOnceTheOtherKeysDoNothing) {
+TEST_F(KeysTest, LoginEnterTriesOnceTheOtherKeysDoNothing) {
     for (const auto& t : Teclas) {
         SCOPED_TRACE(t.nome);
         QPointer<TfrmLogin> login = Abre<TfrmLogin>();
@@ -326,7 +326,7 @@ TEST_F(TeclasTest, LoginEnterTriesOnceTheOtherKeysDoNothing) {
     }
 }
 
-TEST_F(TeclasTest, TheMainWindowAloneHasNoneOfTheseKeys) {
+TEST_F(KeysTest, TheMainWindowAloneHasNoneOfTheseKeys) {
     ASSERT_TRUE(AtivaJanela(principal.get()));
     for (const auto& t : Teclas) {
         SCOPED_TRACE(t.nome);
@@ -338,7 +338,7 @@ TEST_F(TeclasTest, TheMainWindowAloneHasNoneOfTheseKeys) {
     }
 }
 
-TEST(TeclasConexaoTest, EnterTriesOnceEscCancelsTheOtherKeysDoNothing) {
+TEST(ConnectionWindowKeysTest, EnterTriesOnceEscCancelsTheOtherKeysDoNothing) {
     ScriptedMessageBox caixas;
     QTemporaryDir pasta;
     for (const auto& t : Teclas) {

@@ -284,7 +284,7 @@ void Fotografa(QWidget* janela, const QString& nome) {
 
 // The check itself finds what it is there for: a caption narrower than its text, a button too
 // narrow for its caption, two boxes over each other and a control past the window's edge.
-TEST(Leiaute, TheCheckFindsCutTextsOverlapsAndControlsOutside) {
+TEST(Layout, TheCheckFindsCutTextsOverlapsAndControlsOutside) {
     QWidget janela;
     janela.resize(300, 120);
     auto* rotulo = new QLabel(QStringLiteral("Confirmar Senha"), &janela);
@@ -321,9 +321,9 @@ TEST(Leiaute, TheCheckFindsCutTextsOverlapsAndControlsOutside) {
     EXPECT_EQ(Problemas(&janela), QStringList());
 }
 
-class LeiauteTest : public Programa {
+class LayoutTest : public Programa {
 protected:
-    LeiauteTest() : Programa(Opcoes{.janelas = Janelas::Principal, .operador = QStringLiteral("7")}) {}
+    LayoutTest() : Programa(Opcoes{.janelas = Janelas::Principal, .operador = QStringLiteral("7")}) {}
 
     void SetUp() override {
         if (qEnvironmentVariableIsSet("VANTORO_FONTE_PONTOS")) {
@@ -394,7 +394,7 @@ protected:
     }
 };
 
-TEST_F(LeiauteTest, EveryWindowShowsItsTextsWholeAndNoControlOverAnother) {
+TEST_F(LayoutTest, EveryWindowShowsItsTextsWholeAndNoControlOverAnother) {
     Confere(principal.get(), QStringLiteral("principal"));
 
     // People: the record window of a carrier, whose vehicle tab shows.
@@ -454,7 +454,7 @@ TEST_F(LeiauteTest, EveryWindowShowsItsTextsWholeAndNoControlOverAnother) {
 // wider once), and a larger window gives its boxes the room: none is narrower and together they
 // are wider (a box whose label is wider than its share keeps the label's width until the share
 // outgrows it).
-TEST_F(LeiauteTest, RecordWindowsFitTheirDesignSizeAndTheirBoxesGrowWithThem) {
+TEST_F(LayoutTest, RecordWindowsFitTheirDesignSizeAndTheirBoxesGrowWithThem) {
     // A larger font needs more room than the design's; its boxes still grow.
     const bool fonteDoProjeto = !qEnvironmentVariableIsSet("VANTORO_FONTE_PONTOS");
     TlstPessoas* pessoas = Abre<TlstPessoas>();

@@ -35,7 +35,7 @@ private:
 
 } // namespace
 
-class GradeTest : public RegistroTest {
+class DBGridTest : public RegistroTest {
 protected:
     void SetUp() override {
         RegistroTest::SetUp();
@@ -70,7 +70,7 @@ protected:
     TDBGrid* grade;
 };
 
-TEST_F(GradeTest, ModelKeepsQtsRulesThroughEveryKindOfDatasetChange) {
+TEST_F(DBGridTest, ModelKeepsQtsRulesThroughEveryKindOfDatasetChange) {
     g_falhas.clear();
     const QtMessageHandler anterior = qInstallMessageHandler(capturaTester);
     {
@@ -107,7 +107,7 @@ TEST_F(GradeTest, ModelKeepsQtsRulesThroughEveryKindOfDatasetChange) {
     EXPECT_TRUE(g_falhas.isEmpty()) << g_falhas.join(QLatin1Char('\n')).toStdString();
 }
 
-TEST_F(GradeTest, ColumnsAreIndicatorThenVisibleFieldsWithTitles) {
+TEST_F(DBGridTest, ColumnsAreIndicatorThenVisibleFieldsWithTitles) {
     zq->FieldByName(QStringLiteral("idCidade")).SetVisible(false);
     zq->Open();
     QStringList titulos;
@@ -162,7 +162,7 @@ TEST_F(GradeTest, ColumnsAreIndicatorThenVisibleFieldsWithTitles) {
     grade->horizontalHeader()->viewport()->repaint();
 }
 
-TEST_F(GradeTest, GridAndDatasetFollowEachOtherByClickKeyAndProgram) {
+TEST_F(DBGridTest, GridAndDatasetFollowEachOtherByClickKeyAndProgram) {
     zq->Open();
     ASSERT_TRUE(testsupport::AtivaJanela(janela.get()));
     zq->Next();
@@ -212,7 +212,7 @@ TEST_F(GradeTest, GridAndDatasetFollowEachOtherByClickKeyAndProgram) {
     zq->Cancel();
 }
 
-TEST_F(GradeTest, TitleClickAndDoubleClickAreReported) {
+TEST_F(DBGridTest, TitleClickAndDoubleClickAreReported) {
     zq->Open();
     ASSERT_TRUE(testsupport::AtivaJanela(janela.get()));
     QSignalSpy titulo(grade, &TDBGrid::titleClick);
@@ -234,7 +234,7 @@ TEST_F(GradeTest, TitleClickAndDoubleClickAreReported) {
 
 // A window colours rows by their data: a value of 30 or more on yellow with blue text. A row the
 // function cannot read (a null value here) is painted as usual, and painting goes on.
-TEST_F(GradeTest, RowsShowTheColoursTheWindowGivesByTheirData) {
+TEST_F(DBGridTest, RowsShowTheColoursTheWindowGivesByTheirData) {
     grade->SetRowColours([](const TDataSet& dados, int linha) -> TRowLook {
         const QVariant valor = dados.ValueAt(linha, *dados.FindField(QStringLiteral("valor")));
         if (valor.isNull())
@@ -283,7 +283,7 @@ TEST_F(GradeTest, RowsShowTheColoursTheWindowGivesByTheirData) {
 // A column's width is the grid's, by field: it starts from the field's display width or its
 // title, whichever is wider, and what the user drags stays through whatever reads the rows again
 // or changes the other columns, as long as the dataset is the same.
-TEST_F(GradeTest, ColumnWidthsStartFromTheFieldsAndKeepWhatTheUserDragged) {
+TEST_F(DBGridTest, ColumnWidthsStartFromTheFieldsAndKeepWhatTheUserDragged) {
     zq->Open();
     ASSERT_TRUE(testsupport::AtivaJanela(janela.get()));
     const QFontMetrics fm = grade->fontMetrics();
@@ -347,7 +347,7 @@ TEST_F(GradeTest, ColumnWidthsStartFromTheFieldsAndKeepWhatTheUserDragged) {
     EXPECT_NE(largura(QStringLiteral("nome")), arrastada);
 }
 
-TEST_F(GradeTest, ScrollColumnsMovesSidewaysOneColumnAtATime) {
+TEST_F(DBGridTest, ScrollColumnsMovesSidewaysOneColumnAtATime) {
     zq->Open();
     janela->resize(220, 200);
     grade->SetRowSelect(true);
@@ -368,7 +368,7 @@ TEST_F(GradeTest, ScrollColumnsMovesSidewaysOneColumnAtATime) {
 
 // A hundred thousand rows: the grid reads the texts of the rows it paints and nothing else, on
 // opening, on a jump to the end, on a scroll to the middle and on a re-read.
-TEST_F(GradeTest, GridReadsOnlyThePaintedRowsOfALargeDataset) {
+TEST_F(DBGridTest, GridReadsOnlyThePaintedRowsOfALargeDataset) {
     exec(QStringLiteral("CREATE TABLE grande (id INT PRIMARY KEY, nome VARCHAR(20))"));
     exec(QStringLiteral("INSERT INTO grande SELECT seq, CONCAT('nome ', seq) FROM seq_1_to_100000"));
     int leituras = 0;
