@@ -18,15 +18,6 @@ namespace {
 
 const QString OutroRegistro = QStringLiteral("Deseja inserir outro registro?");
 
-void DigitaEm(QWidget* caixa, const QString& texto) {
-    Clica(caixa);
-    QApplication::processEvents();
-    if (auto* e = qobject_cast<QLineEdit*>(caixa))
-        e->selectAll();
-    Tecla(Qt::Key_Delete);
-    Digita(texto);
-}
-
 class ServerFailureTest : public BancoJanelas {
 protected:
     bool ServidorProprio() const override { return true; }
@@ -39,7 +30,7 @@ TEST_F(ServerFailureTest, ServerRestartedUnderTheWindows) {
     QPointer<TfchItens> ficha = Janela<TfchItens>();
     ASSERT_NE(ficha, nullptr);
     Ativa();
-    DigitaEm(ficha->edtValor, "33");
+    Escreve(ficha->edtValor, "33");
     proprio_->restart();
 
     // The save meets the restarted server: one clear error, the record still being edited.
@@ -63,7 +54,7 @@ TEST_F(ServerFailureTest, ServerRestartedUnderTheWindows) {
     ficha = Janela<TfchItens>();
     ASSERT_NE(ficha, nullptr);
     Ativa();
-    DigitaEm(ficha->edtNome, "depois");
+    Escreve(ficha->edtNome, "depois");
     zqItens->AfterPost = [this](TDataSet&) { proprio_->restart(); };
     Clica(ficha->BtnOk);
     zqItens->AfterPost = nullptr;
@@ -102,7 +93,7 @@ TEST_F(TwoProgramsAtTheWindowsTest, ConnectionLostWhileSavingThenSavedOnce) {
     TfchItens* ficha = Janela<TfchItens>();
     ASSERT_NE(ficha, nullptr);
     Ativa();
-    DigitaEm(ficha->edtNome, "novo");
+    Escreve(ficha->edtNome, "novo");
     const QString conexao = ConexaoDoPrograma();
     zqItens->BeforePost = [&](TDataSet& d) {
         PreencheAutoInc(d);
@@ -127,7 +118,7 @@ TEST_F(TwoProgramsAtTheWindowsTest, AnotherProgramsInsertMeanwhileKeepsBothRows)
     Clica(lista->BtnAdd);
     TfchItens* ficha = Janela<TfchItens>();
     Ativa();
-    DigitaEm(ficha->edtNome, "meu");
+    Escreve(ficha->edtNome, "meu");
     // The other program inserts, and commits, while this save is under way: the server gives
     // each row its own key, and the window shows the one this row got.
     zqItens->BeforePost = [&](TDataSet& d) {
@@ -154,7 +145,7 @@ TEST_F(TwoProgramsAtTheWindowsTest, ANewRecordUndoneByADeadlockIsSavedOnceMore) 
     Clica(lista->BtnAdd);
     TfchItens* ficha = Janela<TfchItens>();
     Ativa();
-    DigitaEm(ficha->edtNome, "meu");
+    Escreve(ficha->edtNome, "meu");
     MysqlPtr outro = connectRaw(Servidor(), Banco());
     exec(outro.get(), "SET SESSION TRANSACTION ISOLATION LEVEL READ COMMITTED");
     exec(outro.get(), "SET autocommit = 0");
@@ -209,7 +200,7 @@ TEST_F(TwoProgramsAtTheWindowsTest, ARecordEditedHereAndChangedOrDeletedThere) {
         QPointer<TfchItens> ficha = Janela<TfchItens>();
         ASSERT_NE(ficha, nullptr);
         Ativa();
-        DigitaEm(ficha->edtValor, "21");
+        Escreve(ficha->edtValor, "21");
         exec(raw(), QString::fromLatin1(c.la));
         // The second save is refused with its reason, and the record is still being edited.
         Clica(ficha->BtnOk);
