@@ -44,6 +44,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QStyleOptionButton>
 #include <QStyleOptionGroupBox>
 #include <QTabBar>
@@ -332,6 +333,11 @@ protected:
             QApplication::setFont(fonte);
         }
         Programa::SetUp();
+        // A common laptop screen, in the scale's own pixels: the record windows open maximized
+        // in it, as on a desktop, and are seen whole.
+        if (principal)
+            principal->resize(1280, 800);
+        ProcessaLiberacoes();
     }
 
     void Semeia() override {
@@ -357,6 +363,14 @@ protected:
         const QStringList problemas = Problemas(janela);
         EXPECT_TRUE(problemas.isEmpty()) << nome.toStdString() << " at " << Ajuste().toStdString() << ":\n  "
                                          << problemas.join(QStringLiteral("\n  ")).toStdString();
+        // On such a screen a record window is seen whole, without scrolling to its last box.
+        if (qobject_cast<TfchBase*>(janela)) {
+            for (const QScrollArea* rolagem : janela->findChildren<QScrollArea*>()) {
+                EXPECT_FALSE(rolagem->horizontalScrollBar()->isVisible() ||
+                             rolagem->verticalScrollBar()->isVisible())
+                    << nome.toStdString() << " at " << Ajuste().toStdString() << " scrolls";
+            }
+        }
         Fotografa(qobject_cast<QMdiSubWindow*>(janela->parentWidget()) ? principal.get() : janela, nome);
     }
 
