@@ -32,16 +32,6 @@ envfile="$dir/connection.env"
 # shellcheck source=scripts/servidor-comum.sh
 . "$(dirname "$0")/servidor-comum.sh"
 
-pick_port() {
-  local p
-  for _ in $(seq 1 200); do
-    p=$((20000 + RANDOM % 40000))
-    port_in_use "$p" || { echo "$p"; return 0; }
-  done
-  echo "no free port found" >&2
-  return 1
-}
-
 client() {
   "$(find_bin mariadb mysql)" --no-defaults --protocol=socket --socket="$sock" -u"$(id -un)" "$@"
 }

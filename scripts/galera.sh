@@ -65,22 +65,6 @@ find_provider() {
   return 1
 }
 
-# Below the kernel's range for outgoing connections when there is room: the nodes connect to one
-# another, and a port kept for later (an IST or SST, a restart) must not be taken meanwhile as the
-# local end of such a connection.
-pick_port() {
-  local low=32768 p
-  read -r low _ </proc/sys/net/ipv4/ip_local_port_range 2>/dev/null || true
-  [ "$low" -gt 21000 ] || low=60000
-  for _ in $(seq 1 200); do
-    p=$((20000 + RANDOM % (low - 20000)))
-    case " $picked " in *" $p "*) continue ;; esac
-    port_in_use "$p" || { picked="$picked $p"; echo "$p"; return 0; }
-  done
-  echo "no free port found" >&2
-  return 1
-}
-
 # The nodes run as mysql when this script runs as root; otherwise as the current user.
 as_root=0
 run_user=$(id -un)
@@ -163,7 +147,8 @@ create_cluster() {
     umask 077
     for n in 1 2 3; do
       for kind in SQL GALERA IST SST; do
-        printf 'NODE%s_%s_PORT=%s\n' "$n" "$kind" "$(pick_port)"
+        pick_port >/dev/null
+        printf 'NODE%s_%s_PORT=%s\n' "$n" "$kind" "$picked_port"
       done
     done
     printf 'VANTORO_DB_USER=%q\n' "$user"
