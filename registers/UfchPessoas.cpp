@@ -2,10 +2,10 @@
 
 #include "data/UDM1.h"
 #include "data/UQuery.h"
-#include "data/USenha.h"
 #include "forms/UlstAuxiliar.h"
 #include "platform/ui/DBCtrls.h"
 #include "platform/ui/UAplicacao.h"
+#include "registers/USalvaFicha.h"
 #include "util/UErro.h"
 #include "util/UMensagens.h"
 #include "util/UString.h"
@@ -230,9 +230,7 @@ void TfchPessoas::DBEditEx3KeyPress(QChar& Key) {
 }
 
 void TfchPessoas::BtnOkClick(QObject* Sender) {
-    const auto* botao = qobject_cast<const QWidget*>(Sender);
-    if (!ZQMestre || !ZQMestre->CanModify() || !botao || !botao->isEnabled() || botao->isHidden() ||
-        (ZQMestre->State() != dsEdit && ZQMestre->State() != dsInsert))
+    if (!SalvaPermitido(ZQMestre, Sender) || (ZQMestre->State() != dsEdit && ZQMestre->State() != dsInsert))
         return TfchBase::BtnOkClick(Sender);
     // The box being typed into hands its text over first, so that the document checked below is
     // the one that will be saved (Enter saves without leaving the box).
@@ -240,7 +238,7 @@ void TfchPessoas::BtnOkClick(QObject* Sender) {
     TDataSet& pessoa = *ZQMestre;
     pessoa.FieldByName(QStringLiteral("grupo")).SetAsString(ExtraiCodigo(cbGrupo->currentText()));
     pessoa.FieldByName(QStringLiteral("ufVeiculo")).SetAsString(ExtraiCodigo(cbVeicEstado->currentText()));
-    pessoa.FieldByName(QStringLiteral("idOperador")).SetText(IdOperadorLogado);
+    CarimbaOperador(pessoa);
     const TField& documento = pessoa.FieldByName(QStringLiteral("cpfCnpj"));
     if (!documento.IsNull()) {
         const bool fisica = pessoa.FieldByName(QStringLiteral("tipo")).AsString() == QLatin1String("F");

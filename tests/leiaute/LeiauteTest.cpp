@@ -87,6 +87,17 @@ QSize Medida(const QFontMetrics& fm, const QString& texto) {
     return fm.size(Qt::TextShowMnemonic, texto);
 }
 
+// Empty when a text of that size fits the area; otherwise what it needs and what it has.
+QString Cabe(QSize precisa, QRect area) {
+    if (precisa.width() <= area.width() && precisa.height() <= area.height())
+        return {};
+    return QStringLiteral("needs %1x%2, has %3x%4")
+        .arg(precisa.width())
+        .arg(precisa.height())
+        .arg(area.width())
+        .arg(area.height());
+}
+
 // The room a control's text has, against what the text needs; empty when it fits.
 QString TextoCortado(QWidget* w) {
     const QFontMetrics fm = w->fontMetrics();
@@ -103,14 +114,7 @@ QString TextoCortado(QWidget* w) {
                 .arg(l->heightForWidth(l->width()))
                 .arg(l->height());
         }
-        const QSize precisa = Medida(fm, l->text());
-        if (precisa.width() <= area.width() && precisa.height() <= area.height())
-            return {};
-        return QStringLiteral("needs %1x%2, has %3x%4")
-            .arg(precisa.width())
-            .arg(precisa.height())
-            .arg(area.width())
-            .arg(area.height());
+        return Cabe(Medida(fm, l->text()), area);
     }
     if (auto* b = qobject_cast<QPushButton*>(w)) {
         if (b->text().isEmpty())
@@ -123,13 +127,7 @@ QString TextoCortado(QWidget* w) {
         const QRect area = estilo->subElementRect(QStyle::SE_PushButtonContents, &opcao, b);
         const QSize texto = Medida(fm, b->text());
         const int largura = texto.width() + (b->icon().isNull() ? 0 : b->iconSize().width() + 4);
-        if (largura <= area.width() && texto.height() <= area.height())
-            return {};
-        return QStringLiteral("needs %1x%2, has %3x%4")
-            .arg(largura)
-            .arg(texto.height())
-            .arg(area.width())
-            .arg(area.height());
+        return Cabe({largura, texto.height()}, area);
     }
     if (auto* b = qobject_cast<QAbstractButton*>(w);
         b && (qobject_cast<QCheckBox*>(w) || qobject_cast<QRadioButton*>(w))) {
@@ -139,14 +137,7 @@ QString TextoCortado(QWidget* w) {
         const QRect area = estilo->subElementRect(
             qobject_cast<QCheckBox*>(w) ? QStyle::SE_CheckBoxContents : QStyle::SE_RadioButtonContents,
             &opcao, b);
-        const QSize texto = Medida(fm, b->text());
-        if (texto.width() <= area.width() && texto.height() <= area.height())
-            return {};
-        return QStringLiteral("needs %1x%2, has %3x%4")
-            .arg(texto.width())
-            .arg(texto.height())
-            .arg(area.width())
-            .arg(area.height());
+        return Cabe(Medida(fm, b->text()), area);
     }
     if (auto* g = qobject_cast<QGroupBox*>(w)) {
         if (g->title().isEmpty())
