@@ -1,17 +1,26 @@
 #include "registers/UfrmRenovacoes.h"
 
 #include "data/UDM1.h"
+#include "forms/UExportacao.h"
 #include "platform/db/DataSet.h"
 #include "platform/db/DataSource.h"
 #include "platform/db/Fields.h"
 #include "platform/ui/UAplicacao.h"
+#include "platform/ui/UImageList.h"
 #include "platform/ui/UMDI.h"
+#include "registers/UGraficoRenovacoes.h"
 #include "registers/UHoje.h"
+#include "registers/URenovacoesAFrente.h"
+#include "util/UErro.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLocale>
+#include <QPagedPaintDevice>
+#include <QPainter>
+#include <QPrintDialog>
+#include <QPrinter>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSpinBox>
 #include <QVBoxLayout>
 
@@ -71,6 +80,9 @@ TfrmRenovacoes::TfrmRenovacoes(QWidget* owner) : TForm(owner) {
     linhaTopo->addWidget(edDias);
     linhaTopo->addStretch(1);
 
+    Grafico = new TGraficoRenovacoes(this);
+    Grafico->setObjectName(QStringLiteral("Grafico"));
+
     DBGridEx = new TGradeRenovacoes(this);
     DBGridEx->setObjectName(QStringLiteral("DBGridEx"));
     DBGridEx->SetReadOnly(true);
@@ -80,24 +92,32 @@ TfrmRenovacoes::TfrmRenovacoes(QWidget* owner) : TForm(owner) {
     base->setObjectName(QStringLiteral("Panel1"));
     lblTotal = new QLabel(base);
     lblTotal->setObjectName(QStringLiteral("lblTotal"));
+    BtnImprimir = new QPushButton(ImageList().Picture(10), QStringLiteral("Imprimir"), base);
+    BtnImprimir->setObjectName(QStringLiteral("BtnImprimir"));
+    BtnImprimir->setToolTip(QStringLiteral("Imprimir o gráfico e a lista"));
     BtnOk = new QPushButton(QStringLiteral("Sair"), base);
     BtnOk->setObjectName(QStringLiteral("BtnOk"));
     BtnOk->setToolTip(QStringLiteral("Sair"));
     auto* linhaBase = new QHBoxLayout(base);
     linhaBase->setContentsMargins(6, 6, 6, 6);
     linhaBase->addWidget(lblTotal, 1);
+    linhaBase->addWidget(BtnImprimir);
     linhaBase->addWidget(BtnOk);
 
     auto* janela = new QVBoxLayout(this);
     janela->setContentsMargins(0, 0, 0, 0);
     janela->setSpacing(0);
     janela->addWidget(topo);
+    janela->addWidget(Grafico);
     janela->addWidget(DBGridEx, 1);
     janela->addWidget(base);
     setTabOrder(edDias, DBGridEx);
-    setTabOrder(DBGridEx, BtnOk);
+    setTabOrder(DBGridEx, BtnImprimir);
+    setTabOrder(BtnImprimir, BtnOk);
 
     connect(edDias, &QSpinBox::valueChanged, this, [this] { ExecutaProtegido([this] { Atualiza(); }); });
+    connect(BtnImprimir, &QPushButton::clicked, this,
+            [this] { ExecutaProtegido([this] { BtnImprimirClick(); }); });
     connect(BtnOk, &QPushButton::clicked, this, [this] { ExecutaProtegido([this] { Close(); }); });
     // Enter and Esc leave, as "Sair" does; with Shift, Ctrl or Alt they are other keys.
     auto* teclas = new TTeclas(this, {}, TTeclas::Modificadores::Nenhum);
@@ -105,19 +125,19 @@ TfrmRenovacoes::TfrmRenovacoes(QWidget* owner) : TForm(owner) {
 }
 
 QString TfrmRenovacoes::ComandoSQL() {
-    return QStringLiteral(
-        "SELECT p.razaoSocial, p.cpfCnpj, l.codModulo, m.descricao, l.dtInicio, "
-        "DATE_ADD(l.dtInicio, INTERVAL l.validade MONTH) AS dtFim, "
-        "DATEDIFF(DATE_ADD(l.dtInicio, INTERVAL l.validade MONTH), :hoje) AS diasRestantes, m.valorAnual "
-        "FROM licencas l JOIN pessoas p ON p.idPessoa = l.idPessoa "
-        "JOIN modulos m ON m.codModulo = l.codModulo "
-        "WHERE DATE_ADD(l.dtInicio, INTERVAL l.validade MONTH) <= DATE_ADD(:hoje, INTERVAL :dias DAY) "
-        "ORDER BY dtFim, p.razaoSocial, l.idLicenca");
+    return QStringLiteral("SELECT p.razaoSocial, p.cpfCnpj, l.codModulo, m.descricao, l.dtInicio, "
+                          "DATE_ADD(l.dtInicio, INTERVAL l.validade MONTH) AS dtFim, "
+                          "DATEDIFF(DATE_ADD(l.dtInicio, INTERVAL l.validade MONTH), :hoje) AS "
+                          "diasRestantes, m.valorAnual "
+                          "FROM licencas l JOIN pessoas p ON p.idPessoa = l.idPessoa "
+                          "JOIN modulos m ON m.codModulo = l.codModulo "
+                          "WHERE DATE_ADD(l.dtInicio, INTERVAL l.validade MONTH) <= DATE_ADD(:hoje, INTERVAL "
+                          ":dias DAY) AND ") +
+           NaoSubstituida() + QStringLiteral(" ORDER BY dtFim, p.razaoSocial, l.idLicenca");
 }
 
 QString TfrmRenovacoes::TextoTotal(qint64 total) {
-    return QStringLiteral("Total anual: R$ ") +
-           QLocale(QLocale::Portuguese, QLocale::Brazil).toString(static_cast<double>(total), 'f', 2);
+    return QStringLiteral("Total anual: ") + Reais(total);
 }
 
 void TfrmRenovacoes::FormCreate() {
@@ -137,6 +157,96 @@ void TfrmRenovacoes::Atualiza() {
     for (int linha = 0; linha < zqRenovacoes->ViewRowCount(); ++linha)
         total += zqRenovacoes->ValueAt(linha, valor).toLongLong();
     lblTotal->setText(TextoTotal(total));
+    Grafico->SetDados(SomaRenovacoes(LeVencimentos(*DM1->ZConnection, Hoje()), Hoje()));
+}
+
+void TfrmRenovacoes::BtnImprimirClick() {
+    QPrinter impressora;
+    QPrintDialog dialogo(&impressora, this);
+    if (dialogo.exec() != QDialog::Accepted)
+        return;
+    SetScreenCursor(TCursor::crHourGlass);
+    const auto cursor = qScopeGuard([] { SetScreenCursor(TCursor::crDefault); });
+    Imprime(impressora);
+}
+
+void TfrmRenovacoes::Imprime(QPagedPaintDevice& pagina) {
+    QPainter p;
+    if (!p.begin(&pagina))
+        throw Exception(QStringLiteral("Não foi possível iniciar a impressão."));
+    PintaPaginas(p, QRect(0, 0, pagina.width(), pagina.height()), [&pagina] { pagina.newPage(); });
+    p.end();
+}
+
+void TfrmRenovacoes::PintaPaginas(QPainter& p, const QRect& pagina, const std::function<void()>& novaPagina) {
+    QFont fonte = p.font();
+    fonte.setPointSize(8);
+    QFont negrito = fonte;
+    negrito.setBold(true);
+    QFont titulo = negrito;
+    titulo.setPointSize(11);
+    const QFontMetricsF medida(fonte, p.device());
+    const qreal alturaLinha = medida.height() * 1.25;
+    const QList<TField*> campos = CamposDaGrade(*DBGridEx);
+    int pesoTotal = 0;
+    for (const TField* c : campos)
+        pesoTotal += std::clamp(c->DisplayWidth(), 4, 40);
+    QList<qreal> larguras;
+    for (const TField* c : campos)
+        larguras << qreal(pagina.width()) * std::clamp(c->DisplayWidth(), 4, 40) / std::max(1, pesoTotal);
+    const QString dia = Hoje().toString(QStringLiteral("dd/MM/yyyy"));
+
+    int numero = 0;
+    // The caption and the date, then on the first page the chart; the column titles under them.
+    const auto cabecalho = [&] {
+        if (numero++ > 0)
+            novaPagina();
+        p.setPen(Qt::black);
+        p.setFont(titulo);
+        const qreal alturaTitulo = QFontMetricsF(titulo, p.device()).height();
+        p.drawText(QRectF(0, 0, pagina.width(), alturaTitulo), Qt::AlignLeft | Qt::AlignVCenter,
+                   windowTitle());
+        p.setFont(fonte);
+        p.drawText(QRectF(0, 0, pagina.width(), alturaTitulo), Qt::AlignRight | Qt::AlignVCenter,
+                   dia + QStringLiteral("   Página %1").arg(numero));
+        qreal y = alturaTitulo + alturaLinha / 2;
+        if (numero == 1) {
+            const qreal altura = AlturaRenovacoes(fonte, p.device());
+            PintaRenovacoes(p, QRectF(0, y, pagina.width(), altura), Grafico->Dados());
+            y += altura + alturaLinha / 2;
+            p.setFont(fonte);
+        }
+        p.setFont(negrito);
+        qreal x = 0;
+        for (qsizetype c = 0; c < campos.size(); ++c) {
+            p.drawText(QRectF(x + 2, y, larguras[c] - 4, alturaLinha), Qt::AlignLeft | Qt::AlignVCenter,
+                       campos[c]->DisplayLabel());
+            x += larguras[c];
+        }
+        p.setFont(fonte);
+        y += alturaLinha;
+        p.drawLine(QPointF(0, y), QPointF(pagina.width(), y));
+        return y + alturaLinha / 4;
+    };
+
+    qreal y = cabecalho();
+    const TDataSet& dados = *zqRenovacoes;
+    for (int linha = 0; linha < dados.ViewRowCount(); ++linha) {
+        if (y + alturaLinha > pagina.height())
+            y = cabecalho();
+        qreal x = 0;
+        for (qsizetype c = 0; c < campos.size(); ++c) {
+            p.drawText(QRectF(x + 2, y, larguras[c] - 4, alturaLinha), Qt::AlignLeft | Qt::AlignVCenter,
+                       medida.elidedText(dados.TextAt(linha, *campos[c]), Qt::ElideRight, larguras[c] - 4));
+            x += larguras[c];
+        }
+        y += alturaLinha;
+    }
+    if (y + alturaLinha > pagina.height())
+        y = cabecalho();
+    p.setFont(negrito);
+    p.drawText(QRectF(0, y, pagina.width(), alturaLinha), Qt::AlignRight | Qt::AlignVCenter,
+               lblTotal->text());
 }
 
 void TfrmRenovacoes::FormClose(TCloseAction& Action) {

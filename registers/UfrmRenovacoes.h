@@ -4,11 +4,15 @@
 #include "platform/ui/UForm.h"
 
 #include <QDate>
+#include <functional>
 
 class QLabel;
+class QPagedPaintDevice;
+class QPainter;
 class QPushButton;
 class QSpinBox;
 class TDataSource;
+class TGraficoRenovacoes;
 class TZReadOnlyQuery;
 
 // The renewals grid: a licence already expired on a dark red with white text, one that ends
@@ -28,7 +32,10 @@ public:
 // "Licenças a vencer": every licence whose end (start plus validity in months, the day clamped to
 // the month's end) falls on or before today plus the days of the "Dias" box, expired ones
 // included, in order of end; with its customer, module, days left and annual value, and the sum
-// of the annual values at the bottom. Reads with a query of its own, never the data module's.
+// of the annual values at the bottom. A licence superseded by a later one of the same customer
+// and module (see NaoSubstituida) is not due and not listed. Over the list, a chart of the year
+// ahead whatever the days asked for: the value expired, each month's, and by module. Reads with
+// queries of its own, never the data module's.
 class TfrmRenovacoes : public TForm {
     Q_OBJECT
 public:
@@ -40,10 +47,20 @@ public:
     QLabel* lblDias = nullptr;
     QSpinBox* edDias = nullptr;
     QLabel* lblTotal = nullptr;
+    TGraficoRenovacoes* Grafico = nullptr;
+    QPushButton* BtnImprimir = nullptr;
     QPushButton* BtnOk = nullptr;
 
-    // The query read again for today and the days of the box; the total follows.
+    // The query read again for today and the days of the box; the total and the chart follow.
     void Atualiza();
+    // Asks for a printer and prints on it (Imprime).
+    void BtnImprimirClick();
+    // The window on paper: the caption and the date on top of each page, the chart on the first,
+    // then the rows listed with the grid's columns and the total. Throws Exception when the
+    // device cannot be painted on.
+    void Imprime(QPagedPaintDevice& pagina);
+    // The same pages on any painter of a `pagina`-sized device; novaPagina turns the page.
+    void PintaPaginas(QPainter& p, const QRect& pagina, const std::function<void()>& novaPagina);
     // "Total anual: R$ 1.234,00" for a sum of annual values.
     static QString TextoTotal(qint64 total);
     // The statement, today as :hoje and the days ahead as :dias.

@@ -1,4 +1,4 @@
-#include "BancoLicencas.h"
+#include "BancoRenovacoes.h"
 #include "platform/db/DataSet.h"
 #include "platform/ui/UMDI.h"
 #include "registers/UHoje.h"
@@ -24,86 +24,33 @@ using namespace testsupport;
 namespace licencas {
 namespace {
 
-QDate Dia = DiaFixo;
-QDate DiaDoCaso() {
-    return Dia;
-}
-
-struct Licenca {
-    int idPessoa;
-    const char* modulo;
-    QDate inicio;
-    int meses;
-};
-
-class RenovacoesTest : public BancoLicencas {
-protected:
-    void SetUp() override {
-        BancoLicencas::SetUp();
-        Dia = DiaFixo;
-        FuncaoHoje = &DiaDoCaso;
-        exec(raw(), "DELETE FROM licencas");
-        exec(raw(), "INSERT INTO modulos (codModulo, descricao, valorAnual, idOperador) VALUES "
-                    "('CTB', 'CONTABILIDADE', 2400, 3), ('PDV', 'PONTO DE VENDA', 650, 3)");
-        exec(raw(), "UPDATE pessoas SET cpfCnpj = CONCAT('11.222.333/0001-0', idPessoa)");
-    }
-
-    void Grava(const std::vector<Licenca>& licencas) {
-        QStringList linhas;
-        for (const Licenca& l : licencas)
-            linhas << QStringLiteral("(%1, '%2', '%3', '%3', %4, 3)")
-                          .arg(l.idPessoa)
-                          .arg(QLatin1String(l.modulo), l.inicio.toString(Qt::ISODate))
-                          .arg(l.meses);
-        exec(raw(),
-             "INSERT INTO licencas (idPessoa, codModulo, dtLancamento, dtInicio, validade, idOperador) "
-             "VALUES " +
-                 linhas.join(", "));
-    }
-
-    // Types the days into the "Dias" box, found by its label, as a person does.
-    void Dias(TfrmRenovacoes* janela, int dias) {
-        QWidget* caixa = CaixaDoRotulo(janela, "Dias");
-        ASSERT_NE(caixa, nullptr);
-        Clica(caixa);
-        QApplication::processEvents();
-        Tecla(Qt::Key_A, Qt::ControlModifier);
-        Digita(QString::number(dias));
-        QApplication::processEvents();
-        ASSERT_EQ(janela->edDias->value(), dias);
-    }
-
-    // The rows listed, each as "start|end|days|module|value".
-    static QStringList Linhas(TDataSet& q) {
-        QStringList linhas;
-        for (q.First(); !q.Eof(); q.Next())
-            linhas << QStringList({q.FieldByName("dtInicio").AsString(), q.FieldByName("dtFim").AsString(),
-                                   q.FieldByName("diasRestantes").AsString(),
-                                   q.FieldByName("codModulo").AsString(),
-                                   q.FieldByName("valorAnual").AsString()})
-                          .join('|');
-        return linhas;
-    }
-};
-
 TEST_F(RenovacoesTest, EndIsStartPlusMonthsClampedToMonthEnd) {
+    // Each case a customer and module of its own, so that none supersedes another; the equal
+    // ends belong to one customer, so that they keep the order they were written in.
     const struct {
+        int cliente;
+        const char* modulo;
+        const char* valor;
         QDate inicio;
         int meses;
         QDate fim;
     } casos[] = {
-        {{2031, 1, 31}, 1, {2031, 2, 28}},  {{2032, 1, 31}, 1, {2032, 2, 29}},
-        {{2031, 1, 31}, 12, {2032, 1, 31}}, {{2032, 2, 29}, 12, {2033, 2, 28}},
-        {{2031, 3, 31}, 1, {2031, 4, 30}},  {{2030, 8, 31}, 6, {2031, 2, 28}},
-        {{2031, 1, 30}, 13, {2032, 2, 29}}, {{2030, 12, 31}, 2, {2031, 2, 28}},
+        {ClienteA, "FIN", "1200", {2031, 1, 31}, 1, {2031, 2, 28}},
+        {ClienteB, "FIN", "1200", {2032, 1, 31}, 1, {2032, 2, 29}},
+        {ClienteB, "EST", "900", {2031, 1, 31}, 12, {2032, 1, 31}},
+        {ClienteB, "NFE", "1500", {2032, 2, 29}, 12, {2033, 2, 28}},
+        {ClienteB, "CTB", "2400", {2031, 3, 31}, 1, {2031, 4, 30}},
+        {ClienteA, "EST", "900", {2030, 8, 31}, 6, {2031, 2, 28}},
+        {ClienteB, "PDV", "650", {2031, 1, 30}, 13, {2032, 2, 29}},
+        {ClienteA, "NFE", "1500", {2030, 12, 31}, 2, {2031, 2, 28}},
     };
     std::vector<Licenca> licencas;
     std::vector<std::pair<QDate, QString>> esperadas;
     for (const auto& c : casos) {
-        licencas.push_back({ClienteA, "FIN", c.inicio, c.meses});
+        licencas.push_back({c.cliente, c.modulo, c.inicio, c.meses});
         esperadas.push_back(
             {c.fim, QStringList({c.inicio.toString("dd/MM/yyyy"), c.fim.toString("dd/MM/yyyy"),
-                                 QString::number(DiaFixo.daysTo(c.fim)), "FIN", "1200"})
+                                 QString::number(DiaFixo.daysTo(c.fim)), c.modulo, c.valor})
                         .join('|')});
     }
     Grava(licencas);
@@ -117,7 +64,7 @@ TEST_F(RenovacoesTest, EndIsStartPlusMonthsClampedToMonthEnd) {
     ASSERT_NE(janela, nullptr);
     Dias(janela, 1000);
     EXPECT_EQ(Linhas(*janela->zqRenovacoes), esperado);
-    EXPECT_EQ(janela->lblTotal->text(), "Total anual: R$ 9.600,00");
+    EXPECT_EQ(janela->lblTotal->text(), "Total anual: R$ 10.250,00");
     EXPECT_TRUE(caixas.boxes.isEmpty()) << Caixas();
 }
 
@@ -179,7 +126,8 @@ TEST_F(RenovacoesTest, ExpiredAndEndingRowsPaintTwoGreyDistinctColours) {
            {ClienteA, "NFE", {2030, 4, 1}, 12},
            {ClienteB, "CTB", {2030, 3, 31}, 12},
            {ClienteB, "NFE", {2030, 10, 5}, 6}});
-    principal->resize(900, 520);
+    // The laptop screen of the layout test: the chart over the grid leaves it room for every row.
+    principal->resize(1280, 800);
     TfrmRenovacoes* janela = Abre<TfrmRenovacoes>();
     ASSERT_NE(janela, nullptr);
     TDataSet& q = *janela->zqRenovacoes;
