@@ -1,5 +1,6 @@
 #include "data/UDM1.h"
 
+#include "data/UHistorico.h"
 #include "data/UQuery.h"
 #include "data/URegistro.h"
 #include "util/UArquivo.h"
@@ -368,6 +369,29 @@ const TRegistro& Empresa() {
     return r;
 }
 
+// The six registers whose changes the history keeps, with the rows the database's cascades take
+// with a person or a module (deleted with it, or given a module's new code).
+struct THistoricos {
+    THistoricoRegistro operadores = HistoricoDoRegistro(Operadores(), {QStringLiteral("pas"), QStringLiteral("senhaHash")});
+    THistoricoRegistro grupos = HistoricoDoRegistro(Grupos());
+    THistoricoRegistro pessoas = HistoricoDoRegistro(Pessoas());
+    THistoricoRegistro licencas = HistoricoDoRegistro(Licencas());
+    THistoricoRegistro maquinas = HistoricoDoRegistro(Maquinas());
+    THistoricoRegistro modulos = HistoricoDoRegistro(Modulos());
+
+    THistoricos() {
+        pessoas.cascatas = {{&licencas, QStringLiteral("idPessoa")}, {&maquinas, QStringLiteral("idPessoa")}};
+        modulos.cascatas = {{&licencas, QStringLiteral("codModulo")}};
+    }
+    THistoricos(const THistoricos&) = delete;
+    THistoricos& operator=(const THistoricos&) = delete;
+};
+
+const THistoricos& Historicos() {
+    static const THistoricos h;
+    return h;
+}
+
 } // namespace
 
 // ---- The data module ---------------------------------------------------------------------------
@@ -419,6 +443,15 @@ TDM1::TDM1(QObject* parent)
 
     for (TZQuery* q : {zqOperadores, zqGrupos, zqPessoas, zqLicencas})
         q->BeforePost = [this](TDataSet& ds) { zqOperadoresBeforePost(ds); };
+
+    // After the key hook, so that the history sees the record as it is written.
+    const THistoricos& h = Historicos();
+    LigaHistorico(*zqOperadores, h.operadores);
+    LigaHistorico(*zqGrupos, h.grupos);
+    LigaHistorico(*zqPessoas, h.pessoas);
+    LigaHistorico(*zqLicencas, h.licencas);
+    LigaHistorico(*zqMaquinas, h.maquinas);
+    LigaHistorico(*zqModulos, h.modulos);
 }
 
 TDM1::~TDM1() {

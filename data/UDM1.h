@@ -50,6 +50,9 @@ void AplicaConfiguracaoConexao(TZConnection& conexao, const TConfiguracaoConexao
 //
 // zqLicencas and zqMaquinas follow dsPessoas by the parameter idPessoa. zqOperadores, zqGrupos,
 // zqPessoas and zqLicencas fill an empty generated key before an insert (zqOperadoresBeforePost).
+// The six register queries (not cities nor the company) write the history of every post and
+// delete in the same transaction (data/UHistorico.h); the operators' pas and senhaHash are named
+// there without their values.
 //
 // The buttons' pictures belong to the GUI layer, not to this module.
 class TDM1 : public QObject {

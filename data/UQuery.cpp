@@ -251,8 +251,16 @@ bool SalvaEConfirma(TDataSet& query) {
             if (TField* campo = query.Fields(i); campo->AutoIncrement() && campo->IsNull())
                 chaves.append(campo);
         try {
-            if (!sttSalvar(query))
-                return false;
+            try {
+                if (!sttSalvar(query))
+                    return false;
+            } catch (const std::exception&) {
+                // Posted, but what follows the write in the same transaction (its history) failed
+                // and undid it: as after a failed commit, the record is typed again.
+                if (conexao && conexao->TransactionUndone(transacao) && query.State() != estado)
+                    VoltaADigitar(query, estado, digitado);
+                throw;
+            }
             if (!conexao)
                 return true;
             try {

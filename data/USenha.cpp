@@ -1,5 +1,6 @@
 #include "data/USenha.h"
 
+#include "data/UHistorico.h"
 #include "platform/db/DataSet.h"
 #include "platform/db/ZConnection.h"
 #include "util/UErro.h"
@@ -149,7 +150,14 @@ void MigraSenhaOperador(TZConnection& conexao, qint64 idOperador, const QString&
                     QStringLiteral("  AND (senhaHash IS NULL OR senhaHash = '')")};
     q.ParamByName(QStringLiteral("senhaHash")).SetAsString(GeraHashSenha(senha));
     q.ParamByName(QStringLiteral("idOperador")).SetAsLargeInt(idOperador);
-    q.ExecSQL();
+    // The operator's own login moved the password: named in the history, never its values.
+    if (q.ExecSQL() > 0)
+        GravaHistorico(conexao,
+                       {{QStringLiteral("operadores"),
+                         QString::number(idOperador),
+                         HistoricoAlteracao,
+                         {{QStringLiteral("pas"), {}, {}}, {QStringLiteral("senhaHash"), {}, {}}}}},
+                       QString::number(idOperador));
     conexao.Commit();
 }
 
@@ -205,6 +213,22 @@ qint64 CriaPrimeiroOperador(TZConnection& conexao, const QString& login, const Q
                        {{QStringLiteral("idGrupo"), idGrupo},
                         {QStringLiteral("log"), login},
                         {QStringLiteral("senhaHash"), GeraHashSenha(senha)}});
+            const QString grupo = QString::number(idGrupo), operador = QString::number(idOperador);
+            GravaHistorico(conexao,
+                           {{QStringLiteral("grupos"),
+                             grupo,
+                             HistoricoInclusao,
+                             {{QStringLiteral("idGrupo"), {}, grupo},
+                              {QStringLiteral("descricao"), {}, QStringLiteral("ADMINISTRADOR")},
+                              {QStringLiteral("dados"), {}, dados}}},
+                            {QStringLiteral("operadores"),
+                             operador,
+                             HistoricoInclusao,
+                             {{QStringLiteral("idOperador"), {}, operador},
+                              {QStringLiteral("log"), {}, login},
+                              {QStringLiteral("idGrupo"), {}, grupo},
+                              {QStringLiteral("senhaHash"), {}, {}}}}},
+                           operador);
             conexao.Commit();
             return idOperador;
         } catch (const std::exception&) {

@@ -4,6 +4,7 @@
 #include "data/UQuery.h"
 #include "forms/UBarraBotoes.h"
 #include "forms/UExportacao.h"
+#include "forms/UfrmHistorico.h"
 #include "platform/ui/DBCtrls.h"
 #include "platform/ui/UAplicacao.h"
 #include "platform/ui/UFileDialog.h"
@@ -100,6 +101,11 @@ TlstBase::TlstBase(QWidget* owner) : TForm(owner) {
     acao(actCopiar, &TlstBase::actCopiarExecute);
     acao(actExportarCSV, &TlstBase::actExportarCSVExecute);
     acao(actImprimir, &TlstBase::actImprimirExecute);
+    // Who changed the selected record, and what (forms/UfrmHistorico.h).
+    QAction* actHistorico = MenuGrade->addAction(QStringLiteral("Histórico"));
+    actHistorico->setObjectName(QStringLiteral("actHistorico"));
+    connect(actHistorico, &QAction::triggered, this,
+            [this] { ExecutaProtegido([this] { MostraHistorico(this, ZQMestre); }); });
 
     connect(DBGridEx, &TDBGrid::dblClick, this, [this] { ExecutaProtegido([this] { DBGridExDblClick(); }); });
     connect(DBGridEx, &TDBGrid::titleClick, this,

@@ -3,6 +3,7 @@
 #include "schema/UChaveEstrangeira.h"
 #include "schema/UDefCidades.h"
 #include "schema/UDefGrupos.h"
+#include "schema/UDefHistorico.h"
 #include "schema/UDefLicencas.h"
 #include "schema/UDefMaquinas.h"
 #include "schema/UDefModulos.h"
@@ -31,7 +32,7 @@ struct TCatalogo {
 inline const TCatalogo& Catalogo() {
     static const TCatalogo catalogo{
         {DefCidades, DefConfiguracoes, DefGrupos, DefLicencas, DefMaquinas, DefModulos, DefOperadores,
-         DefPessoas},
+         DefPessoas, DefHistorico},
         {DefFkLicencasPessoas, DefFkLicencasModulos, DefFkMaquinasPessoas, DefFkClientesCidades1},
         {DefCargaCidades, DefVersaoGetId, DefApagarGetId, DefCriarGetId},
     };

@@ -51,6 +51,7 @@ TEST(NewDatabase, CreatesEverythingInOrderAndThenOnlyReads) {
         QStringLiteral("CREATE TABLE  %1.`modulos` (").arg(b),
         QStringLiteral("CREATE TABLE  %1.`operadores` (").arg(b),
         QStringLiteral("CREATE TABLE  %1.`pessoas` (").arg(b),
+        QStringLiteral("CREATE TABLE  %1.`historico` (").arg(b),
         QStringLiteral("SELECT"),
         QStringLiteral("ALTER TABLE %1.Licencas").arg(b),
         QStringLiteral("ALTER TABLE %1.Licencas").arg(b),
@@ -84,7 +85,7 @@ TEST(NewDatabase, CreatesEverythingInOrderAndThenOnlyReads) {
                                       ") ENGINE=InnoDB DEFAULT CHARSET=utf8;",
                                   })
                           .join(CRLF));
-    EXPECT_EQ(sql[15], QStringList({
+    EXPECT_EQ(sql[16], QStringList({
                                        QStringLiteral("ALTER TABLE %1.Licencas").arg(b),
                                        "  ADD CONSTRAINT `fk_Licencas_pessoas`",
                                        "    FOREIGN KEY `fk_Licencas_pessoas` (`idPessoa`)",
@@ -93,7 +94,7 @@ TEST(NewDatabase, CreatesEverythingInOrderAndThenOnlyReads) {
                                        "    ON UPDATE Cascade",
                                    })
                            .join(CRLF));
-    EXPECT_EQ(sql[25].count(CRLF), 16) << "the stored function's 17 lines";
+    EXPECT_EQ(sql[26].count(CRLF), 16) << "the stored function's 17 lines";
 
     EXPECT_TRUE(dumpAntesDoCreate);
     // The new database's dump is the empty file that marks this build's: no tool ran, so no
@@ -110,8 +111,14 @@ TEST(NewDatabase, CreatesEverythingInOrderAndThenOnlyReads) {
     EXPECT_EQ(rows(m, QStringLiteral("SELECT TABLE_NAME FROM information_schema.TABLES WHERE "
                                      "TABLE_SCHEMA = '%1' ORDER BY 1")
                           .arg(b)),
-              QStringList({"cidades", "configuracoes", "grupos", "licencas", "maquinas", "modulos",
-                           "operadores", "pessoas"}));
+              QStringList({"cidades", "configuracoes", "grupos", "historico", "licencas", "maquinas",
+                           "modulos", "operadores", "pessoas"}));
+    // A record's history is one range of the history's key, newest event last.
+    EXPECT_EQ(rows(m, QStringLiteral("SELECT COLUMN_NAME FROM information_schema.KEY_COLUMN_USAGE WHERE "
+                                     "TABLE_SCHEMA = '%1' AND TABLE_NAME = 'historico' AND CONSTRAINT_NAME = "
+                                     "'PRIMARY' ORDER BY ORDINAL_POSITION")
+                          .arg(b)),
+              QStringList({"tabela", "chave", "evento", "ordem"}));
     EXPECT_EQ(
         rows(m, QStringLiteral("SELECT CONSTRAINT_NAME, TABLE_NAME, REFERENCED_TABLE_NAME, "
                                "UPDATE_RULE, DELETE_RULE FROM information_schema.REFERENTIAL_CONSTRAINTS "

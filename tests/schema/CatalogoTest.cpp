@@ -101,6 +101,18 @@ const std::vector<Coluna> LAYOUT{
     {"pessoas", "rntc", VARCHAR, 20, 0, "", false, N, false, "ANTT"},
     {"pessoas", "chk", VARCHAR, 1, 0, "I", false, N, false, CHK},
     {"pessoas", "idOperador", INT, 1, 0, "", U, N, false, ""},
+
+    {"historico", "tabela", VARCHAR, 30, 0, "", false, NN, PK, ""},
+    {"historico", "chave", VARCHAR, 100, 0, "", false, NN, PK,
+     "valores da chave do registro, separados por /"},
+    {"historico", "evento", TipoCampo::BigInt, 0, 0, "", U, NN, PK, "relógio do servidor em microssegundos"},
+    {"historico", "ordem", INT, 0, 0, "", U, NN, PK, ""},
+    {"historico", "operacao", VARCHAR, 1, 0, "", false, NN, false, "I: inclusão; A: alteração; E: exclusão"},
+    {"historico", "idOperador", INT, 1, 0, "", U, N, false, ""},
+    {"historico", "dataHora", TipoCampo::DateTime, 0, 0, "", false, NN, false, ""},
+    {"historico", "campo", VARCHAR, 64, 0, "", false, NN, false, ""},
+    {"historico", "valorAntigo", TEXT, 0, 0, "", false, N, false, ""},
+    {"historico", "valorNovo", TEXT, 0, 0, "", false, N, false, ""},
 };
 
 QString texto(const QStringList& linhas) {

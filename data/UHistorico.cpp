@@ -1,0 +1,253 @@
+#include "data/UHistorico.h"
+
+#include "data/URegistro.h"
+#include "data/USenha.h"
+#include "platform/db/DataSet.h"
+#include "platform/db/ZConnection.h"
+
+#include <QHash>
+#include <QLocale>
+#include <functional>
+#include <memory>
+#include <utility>
+
+namespace {
+
+const char* const PropriedadeRegistro = "vantoroHistorico";
+
+// The wired registers by table, for the rows written by statements of their own.
+QHash<QString, const THistoricoRegistro*>& Registros() {
+    static QHash<QString, const THistoricoRegistro*> registros;
+    return registros;
+}
+
+const THistoricoRegistro* RegistroDe(const TDataSet& query) {
+    return reinterpret_cast<const THistoricoRegistro*>(query.property(PropriedadeRegistro).value<quintptr>());
+}
+
+bool Iguais(const QVariant& a, const QVariant& b) {
+    if (a.isNull() || b.isNull())
+        return a.isNull() == b.isNull();
+    return TextoHistorico(a) == TextoHistorico(b);
+}
+
+QString ChaveDe(const THistoricoRegistro& r, const std::function<QVariant(const QString&)>& valor) {
+    QStringList partes;
+    for (const QString& k : r.chave)
+        partes << TextoHistorico(valor(k)).toString();
+    return partes.join(QLatin1Char('/'));
+}
+
+// Every column of a record that holds a value, as an insert (new values) or a delete (old ones).
+std::vector<TColunaHistorico> ColunasPreenchidas(const THistoricoRegistro& r,
+                                                 const std::function<QVariant(const QString&)>& valor,
+                                                 bool novos) {
+    std::vector<TColunaHistorico> colunas;
+    for (const QString& c : r.colunas) {
+        const QVariant v = valor(c);
+        if (v.isNull())
+            continue;
+        if (r.senhas.contains(c))
+            colunas.push_back({c, {}, {}});
+        else
+            colunas.push_back(novos ? TColunaHistorico{c, {}, v} : TColunaHistorico{c, v, {}});
+    }
+    return colunas;
+}
+
+// What a post or delete took before its write, for the rows written after it.
+struct Pendente {
+    TDataSetState estado = dsInactive;
+    std::vector<TColunaHistorico> colunas; // a change: the columns changed
+    QString chave;                         // a delete: the key read before the row went
+    QVariant chaveAntiga;                  // a change of a single-column key: the old value
+    std::vector<TEventoHistorico> cascatas;
+};
+
+// The rows of each child that follow the record with key `chave` (locked, parent first, so that
+// no child is added before the write): as deletes, or as changes of the child's column to `nova`.
+std::vector<TEventoHistorico> LeCascatas(TZConnection& conexao, const THistoricoRegistro& r,
+                                         const QVariant& chave, const QVariant* nova) {
+    std::vector<TEventoHistorico> eventos;
+    for (const auto& [filho, coluna] : r.cascatas) {
+        TZReadOnlyQuery q;
+        q.SetConnection(&conexao);
+        QStringList campos;
+        for (const QString& c : filho->colunas)
+            campos << QStringLiteral("f.") + TZConnection::QuotedIdentifier(c);
+        q.SQL() = QStringList{QStringLiteral("SELECT ") + campos.join(QStringLiteral(", ")),
+                              QStringLiteral("FROM ") + TZConnection::QuotedIdentifier(r.tabela) +
+                                  QStringLiteral(" AS p"),
+                              QStringLiteral("  JOIN ") + TZConnection::QuotedIdentifier(filho->tabela) +
+                                  QStringLiteral(" AS f ON f.") + TZConnection::QuotedIdentifier(coluna) +
+                                  QStringLiteral(" = p.") + TZConnection::QuotedIdentifier(r.chave.value(0)),
+                              QStringLiteral("WHERE p.") + TZConnection::QuotedIdentifier(r.chave.value(0)) +
+                                  QStringLiteral(" = ") + conexao.Literal(chave),
+                              QStringLiteral("FOR UPDATE")};
+        q.Open();
+        const auto valor = [&q](const QString& c) { return q.FieldByName(c).Value(); };
+        for (q.First(); !q.Eof(); q.Next()) {
+            TEventoHistorico e{filho->tabela, ChaveDe(*filho, valor), HistoricoExclusao, {}};
+            if (nova) {
+                e.operacao = HistoricoAlteracao;
+                e.colunas.push_back({coluna, valor(coluna), *nova});
+                // The key may be the very column that changes.
+                if (filho->chave.contains(coluna))
+                    e.chave =
+                        ChaveDe(*filho, [&](const QString& c) { return c == coluna ? *nova : valor(c); });
+            } else {
+                e.colunas = ColunasPreenchidas(*filho, valor, false);
+            }
+            eventos.push_back(std::move(e));
+        }
+    }
+    return eventos;
+}
+
+// Writes and, when that fails, rolls back: the change just written must not be committed alone.
+void GravaOuDesfaz(TDataSet& query, const std::vector<TEventoHistorico>& eventos) {
+    TZConnection* conexao = query.Connection();
+    try {
+        GravaHistorico(*conexao, eventos, IdOperadorLogado);
+    } catch (const std::exception&) {
+        try {
+            conexao->Rollback();
+        } catch (const std::exception&) {
+            // A connection lost on the way has rolled back on the server already.
+        }
+        throw;
+    }
+}
+
+TDataSetNotifyEvent Encadeado(TDataSetNotifyEvent anterior, std::function<void(TDataSet&)> proprio) {
+    return [anterior = std::move(anterior), proprio = std::move(proprio)](TDataSet& ds) {
+        if (anterior)
+            anterior(ds);
+        proprio(ds);
+    };
+}
+
+} // namespace
+
+QVariant TextoHistorico(const QVariant& valor) {
+    if (valor.isNull())
+        return {};
+    switch (valor.typeId()) {
+    case QMetaType::QDate:
+        return valor.toDate().toString(QStringLiteral("dd/MM/yyyy"));
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return QString::number(valor.toDouble(), 'g', QLocale::FloatingPointShortest);
+    default:
+        return valor.toString();
+    }
+}
+
+THistoricoRegistro HistoricoDoRegistro(const TRegistro& registro, const QStringList& senhas) {
+    THistoricoRegistro h;
+    h.tabela = registro.tabela;
+    h.colunas = ColunasGravadas(registro);
+    for (const TColunaRegistro& c : registro.colunas)
+        if (c.marcas & mcChave)
+            h.chave << QString::fromLatin1(c.nome);
+    h.senhas = senhas;
+    return h;
+}
+
+void LigaHistorico(TDataSet& query, const THistoricoRegistro& r) {
+    query.setProperty(PropriedadeRegistro, QVariant::fromValue(reinterpret_cast<quintptr>(&r)));
+    Registros().insert(r.tabela, &r);
+    auto pendente = std::make_shared<Pendente>();
+    const auto campo = [](const TDataSet& ds, const QString& c) -> const TField* { return ds.FindField(c); };
+
+    query.BeforePost = Encadeado(query.BeforePost, [pendente, &r, campo](TDataSet& ds) {
+        *pendente = Pendente{ds.State(), {}, {}, {}, {}};
+        if (ds.State() != dsEdit)
+            return;
+        for (const QString& c : r.colunas)
+            if (const TField* f = campo(ds, c); f && !Iguais(f->OldValue(), f->Value())) {
+                if (r.senhas.contains(c))
+                    pendente->colunas.push_back({c, {}, {}});
+                else
+                    pendente->colunas.push_back({c, f->OldValue(), f->Value()});
+            }
+        if (r.chave.size() == 1 && !r.cascatas.empty())
+            if (const TField* k = campo(ds, r.chave.first()); k && !Iguais(k->OldValue(), k->Value())) {
+                const QVariant nova = k->Value();
+                pendente->cascatas = LeCascatas(*ds.Connection(), r, k->OldValue(), &nova);
+            }
+    });
+    query.AfterPost = Encadeado(query.AfterPost, [pendente, &r](TDataSet& ds) {
+        const Pendente p = std::exchange(*pendente, Pendente{});
+        const auto valor = [&ds](const QString& c) {
+            const TField* f = ds.FindField(c);
+            return f ? f->Value() : QVariant();
+        };
+        std::vector<TEventoHistorico> eventos;
+        if (p.estado == dsInsert)
+            eventos.push_back(
+                {r.tabela, ChaveDe(r, valor), HistoricoInclusao, ColunasPreenchidas(r, valor, true)});
+        else if (p.estado == dsEdit && !p.colunas.empty())
+            eventos.push_back({r.tabela, ChaveDe(r, valor), HistoricoAlteracao, p.colunas});
+        eventos.insert(eventos.end(), p.cascatas.begin(), p.cascatas.end());
+        if (!eventos.empty())
+            GravaOuDesfaz(ds, eventos);
+    });
+    query.BeforeDelete = Encadeado(query.BeforeDelete, [pendente, &r](TDataSet& ds) {
+        const auto valor = [&ds](const QString& c) {
+            const TField* f = ds.FindField(c);
+            return f ? f->Value() : QVariant();
+        };
+        *pendente = Pendente{dsBrowse, ColunasPreenchidas(r, valor, false), ChaveDe(r, valor), {}, {}};
+        if (r.chave.size() == 1 && !r.cascatas.empty())
+            pendente->cascatas = LeCascatas(*ds.Connection(), r, valor(r.chave.first()), nullptr);
+    });
+    query.AfterDelete = Encadeado(query.AfterDelete, [pendente, &r](TDataSet& ds) {
+        Pendente p = std::exchange(*pendente, Pendente{});
+        std::vector<TEventoHistorico> eventos{{r.tabela, p.chave, HistoricoExclusao, std::move(p.colunas)}};
+        eventos.insert(eventos.end(), p.cascatas.begin(), p.cascatas.end());
+        GravaOuDesfaz(ds, eventos);
+    });
+}
+
+std::optional<TChaveHistorico> ChaveHistoricoAtual(const TDataSet& query) {
+    const THistoricoRegistro* r = RegistroDe(query);
+    if (!r || !query.Active() || query.IsEmpty())
+        return std::nullopt;
+    return TChaveHistorico{r->tabela, ChaveDe(*r, [&query](const QString& c) {
+                               const TField* f = query.FindField(c);
+                               return f ? f->Value() : QVariant();
+                           })};
+}
+
+void GravaHistorico(TZConnection& conexao, const std::vector<TEventoHistorico>& eventos,
+                    const QString& idOperador) {
+    const bool comOperador = !idOperador.isEmpty() && idOperador != QLatin1String("0");
+    const QString operador = comOperador ? conexao.Literal(idOperador.toLongLong()) : QStringLiteral("NULL");
+    QStringList linhas;
+    for (const TEventoHistorico& e : eventos) {
+        const THistoricoRegistro* r = Registros().value(e.tabela);
+        const QString inicio = QStringLiteral("(") + conexao.QuotedString(e.tabela) + QLatin1Char(',') +
+                               conexao.QuotedString(e.chave) +
+                               // The statement's start: one instant for every row of it.
+                               QStringLiteral(",UNIX_TIMESTAMP(NOW(6))*1000000,");
+        const QString meio = QLatin1Char(',') + conexao.QuotedString(QString(QLatin1Char(e.operacao))) +
+                             QLatin1Char(',') + operador + QStringLiteral(",NOW(),");
+        for (std::size_t i = 0; i < e.colunas.size(); ++i) {
+            const TColunaHistorico& c = e.colunas[i];
+            const qsizetype ordem = r ? r->colunas.indexOf(c.campo) : -1;
+            const bool senha = r && r->senhas.contains(c.campo);
+            linhas << inicio + QString::number(ordem >= 0 ? ordem : static_cast<qsizetype>(i)) + meio +
+                          conexao.QuotedString(c.campo) + QLatin1Char(',') +
+                          conexao.Literal(senha ? QVariant() : TextoHistorico(c.antigo)) + QLatin1Char(',') +
+                          conexao.Literal(senha ? QVariant() : TextoHistorico(c.novo)) + QLatin1Char(')');
+        }
+    }
+    if (linhas.isEmpty())
+        return;
+    conexao.Execute(
+        (QStringLiteral("INSERT INTO historico (tabela, chave, evento, ordem, operacao, idOperador, "
+                        "dataHora, campo, valorAntigo, valorNovo) VALUES ") +
+         linhas.join(QLatin1Char(',')))
+            .toUtf8());
+}
