@@ -241,8 +241,7 @@ void TfchPessoas::BtnOkClick(QObject* Sender) {
     CarimbaOperador(pessoa);
     const TField& documento = pessoa.FieldByName(QStringLiteral("cpfCnpj"));
     if (!documento.IsNull()) {
-        const bool fisica = pessoa.FieldByName(QStringLiteral("tipo")).AsString() == QLatin1String("F");
-        if (!(fisica ? ValidaCPF(documento.AsString()) : ValidaCNPJ(documento.AsString()))) {
+        if (!ValidaDocumento(pessoa.FieldByName(QStringLiteral("tipo")).AsString(), documento.AsString())) {
             Mensagem(QStringLiteral("CPF/CNPJ inválido"), windowTitle(), mb::MB_ICONERROR, true);
             DBEditEx3->setFocus();
             return;

@@ -6,6 +6,7 @@
 #include "platform/ui/UMDI.h"
 #include "registers/UApagarJunto.h"
 #include "registers/UfchPessoas.h"
+#include "registers/UfrmImportaPessoas.h"
 #include "registers/UfrmRenovacoes.h"
 #include "registers/UlstLicencas.h"
 #include "registers/UlstMaquinas.h"
@@ -80,10 +81,13 @@ TlstPessoas::TlstPessoas(QWidget* owner) : TlstBase(owner) {
     Licencas1->setObjectName(QStringLiteral("Licencas1"));
     Renovacoes1 = Opcoes1->addAction(QStringLiteral("Licenças a vencer"));
     Renovacoes1->setObjectName(QStringLiteral("Renovacoes1"));
+    Importar1 = Opcoes1->addAction(QStringLiteral("Importar pessoas…"));
+    Importar1->setObjectName(QStringLiteral("Importar1"));
     connect(Maquinas1, &QAction::triggered, this, [this] { ExecutaProtegido([this] { Maquinas1Click(); }); });
     connect(Licencas1, &QAction::triggered, this, [this] { ExecutaProtegido([this] { Licencas1Click(); }); });
     connect(Renovacoes1, &QAction::triggered, this,
             [this] { ExecutaProtegido([this] { Renovacoes1Click(); }); });
+    connect(Importar1, &QAction::triggered, this, [this] { ExecutaProtegido([this] { Importar1Click(); }); });
     SetMenu(MainMenu1);
 }
 
@@ -132,6 +136,11 @@ void TlstPessoas::Maquinas1Click() {
 void TlstPessoas::Renovacoes1Click() {
     if (MDI)
         MDI->CriarLst<TfrmRenovacoes>();
+}
+
+void TlstPessoas::Importar1Click() {
+    if (TfrmImportaPessoas* janela = TfrmImportaPessoas::Abre(window()))
+        janela->open();
 }
 
 bool TlstPessoas::ConfirmaApagar() {

@@ -30,6 +30,7 @@ public:
     QAction* Maquinas1 = nullptr;
     QAction* Licencas1 = nullptr;
     QAction* Renovacoes1 = nullptr;
+    QAction* Importar1 = nullptr;
 
     // Puts the condition of both boxes into the query's filter slot and reads it again.
     void cbGrupoChange();
@@ -37,6 +38,8 @@ public:
     void Maquinas1Click();
     // The licences that run out soon, of every customer: open whoever is selected, or nobody.
     void Renovacoes1Click();
+    // Asks for a spreadsheet's CSV file and opens the import window on it (UfrmImportaPessoas).
+    void Importar1Click();
 
 protected:
     void FormCreate() override;

@@ -79,3 +79,7 @@ bool ValidaCPF(const QString& texto) {
 bool ValidaCNPJ(const QString& texto) {
     return Valida(texto, 14, DigitoCNPJ, [](const QList<int>& d) { return d[0] == 0 && TodosIguais(d); });
 }
+
+bool ValidaDocumento(const QString& tipo, const QString& documento) {
+    return tipo == QLatin1String("F") ? ValidaCPF(documento) : ValidaCNPJ(documento);
+}

@@ -11,3 +11,7 @@ bool ValidaCPF(const QString& texto);
 
 // CNPJ (legal persons): 14 digits, not all zeros, both check digits right.
 bool ValidaCNPJ(const QString& texto);
+
+// The person's document by her type, as the people's record window checks it: a CPF for "F"
+// (natural person), a CNPJ for any other type.
+bool ValidaDocumento(const QString& tipo, const QString& documento);

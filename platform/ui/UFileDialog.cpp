@@ -20,3 +20,9 @@ QString ArquivoParaSalvar(const QString& titulo, const QString& sugerido, const 
         return servicoAtual->ArquivoParaSalvar(titulo, sugerido, filtro);
     return QFileDialog::getSaveFileName(QApplication::activeWindow(), titulo, sugerido, filtro);
 }
+
+QString ArquivoParaAbrir(const QString& titulo, const QString& filtro) {
+    if (servicoAtual)
+        return servicoAtual->ArquivoParaAbrir(titulo, filtro);
+    return QFileDialog::getOpenFileName(QApplication::activeWindow(), titulo, QString(), filtro);
+}

@@ -2,17 +2,26 @@
 
 #include <QString>
 
-// The seam through which windows ask for a file to write: the program shows a Qt file dialog,
-// tests install the next answer.
+// The seam through which windows ask for a file to write or to read: the program shows a Qt file
+// dialog, tests install the next answer.
 class IFileDialogService {
 public:
     virtual ~IFileDialogService() = default;
     // The file chosen, or the empty text when the dialog was cancelled.
     virtual QString ArquivoParaSalvar(const QString& titulo, const QString& sugerido,
                                       const QString& filtro) = 0;
+    // The file chosen to be read, or the empty text when the dialog was cancelled; a service
+    // that only answers for files to write cancels.
+    virtual QString ArquivoParaAbrir(const QString& titulo, const QString& filtro) {
+        Q_UNUSED(titulo);
+        Q_UNUSED(filtro);
+        return {};
+    }
 };
 
 // Installs the service (not owned; nullptr goes back to the Qt dialog). Returns the previous one.
 IFileDialogService* SetFileDialogService(IFileDialogService* servico);
 
 QString ArquivoParaSalvar(const QString& titulo, const QString& sugerido, const QString& filtro);
+
+QString ArquivoParaAbrir(const QString& titulo, const QString& filtro);

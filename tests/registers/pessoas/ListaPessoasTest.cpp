@@ -157,7 +157,7 @@ TEST_F(TlstPessoasTest, OpcoesIsInTheMenuBarOnlyWhileActive) {
     QStringList itens;
     for (QAction* a : opcoes->menu()->actions())
         itens << a->text();
-    EXPECT_EQ(itens, QStringList({"Maquinas", "Licenças", "Licenças a vencer"}));
+    EXPECT_EQ(itens, QStringList({"Maquinas", "Licenças", "Licenças a vencer", "Importar pessoas…"}));
     EXPECT_TRUE(lista->MainMenu1->isHidden());
     // The permission walk sees the main menu's own items only.
     EXPECT_EQ(principal->MainMenu()->ToString().size(), 7);

@@ -1,0 +1,572 @@
+#include "data/UImportaPessoas.h"
+
+#include "data/USenha.h"
+#include "platform/db/DataSet.h"
+#include "platform/db/ZConnection.h"
+#include "util/UErro.h"
+#include "util/UString.h"
+#include "util/UValidadores.h"
+
+#include <QFile>
+#include <QScopeGuard>
+#include <QStringDecoder>
+
+// ---- The file -------------------------------------------------------------------------------
+
+namespace {
+
+// Windows-1252 where it differs from Latin-1 (0x80..0x9F); the five codes it leaves undefined are
+// kept as the C1 controls Latin-1 has there.
+constexpr char16_t kCp1252[32] = {0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                  0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
+                                  0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                  0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+
+QString DeWindows1252(const QByteArray& bytes) {
+    QString texto(bytes.size(), Qt::Uninitialized);
+    QChar* p = texto.data();
+    for (const char b : bytes) {
+        const auto c = static_cast<unsigned char>(b);
+        *p++ = QChar(c >= 0x80 && c < 0xA0 ? kCp1252[c - 0x80] : char16_t(c));
+    }
+    return texto;
+}
+
+// The text of the file and the name of its encoding. A spreadsheet saving "CSV" on Windows writes
+// the ANSI code page, which no BOM marks; bytes that are not valid UTF-8 can only be that.
+QString Decodifica(const QByteArray& bytes, QString& codificacao) {
+    QByteArray corpo = bytes;
+    if (corpo.startsWith("\xEF\xBB\xBF"))
+        corpo.remove(0, 3);
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString texto = utf8(corpo);
+    if (!utf8.hasError()) {
+        codificacao = QStringLiteral("UTF-8");
+        return texto;
+    }
+    codificacao = QStringLiteral("Windows-1252");
+    return DeWindows1252(bytes);
+}
+
+// The separator that occurs more often in the first record, outside quotes: ";" where the
+// decimal comma is the custom, "," elsewhere.
+QChar Separador(const QString& texto) {
+    int pontoEVirgula = 0, virgula = 0;
+    bool aspas = false;
+    for (const QChar c : texto) {
+        if (c == u'"')
+            aspas = !aspas;
+        else if (!aspas && (c == u'\n' || c == u'\r'))
+            break;
+        else if (!aspas && c == u';')
+            ++pontoEVirgula;
+        else if (!aspas && c == u',')
+            ++virgula;
+    }
+    return virgula > pontoEVirgula ? QChar(u',') : QChar(u';');
+}
+
+bool Vazia(const QStringList& valores) {
+    for (const QString& v : valores)
+        if (!AparaEspacos(v).isEmpty())
+            return false;
+    return true;
+}
+
+// The records of the text: a quoted value keeps separators, line breaks and doubled quotes; a
+// quote inside an unquoted value is an ordinary character.
+QList<TLinhaCSV> Registros(const QString& texto, QChar separador) {
+    QList<TLinhaCSV> registros;
+    TLinhaCSV atual{1, {}};
+    QString valor;
+    bool aspas = false, entreAspas = false;
+    int linha = 1;
+    const auto fechaValor = [&] {
+        atual.valores << valor;
+        valor.clear();
+        entreAspas = false;
+    };
+    const auto fechaRegistro = [&] {
+        fechaValor();
+        registros << atual;
+        atual = TLinhaCSV{linha, {}};
+    };
+    const qsizetype n = texto.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = texto[i];
+        if (aspas) {
+            if (c == u'"') {
+                if (i + 1 < n && texto[i + 1] == u'"') {
+                    valor += c;
+                    ++i;
+                } else {
+                    aspas = false;
+                }
+                continue;
+            }
+            if (c == u'\n')
+                ++linha;
+            valor += c;
+        } else if (c == u'"' && valor.isEmpty() && !entreAspas) {
+            aspas = entreAspas = true;
+        } else if (c == separador) {
+            fechaValor();
+        } else if (c == u'\r' || c == u'\n') {
+            if (c == u'\r' && i + 1 < n && texto[i + 1] == u'\n')
+                ++i;
+            ++linha;
+            fechaRegistro();
+        } else {
+            valor += c;
+        }
+    }
+    if (!valor.isEmpty() || entreAspas || !atual.valores.isEmpty())
+        fechaRegistro();
+    return registros;
+}
+
+} // namespace
+
+TArquivoCSV LeCSV(const QByteArray& bytes) {
+    TArquivoCSV arquivo;
+    const QString texto = Decodifica(bytes, arquivo.codificacao);
+    arquivo.separador = Separador(texto);
+    QList<TLinhaCSV> registros = Registros(texto, arquivo.separador);
+    while (!registros.isEmpty() && Vazia(registros.front().valores))
+        registros.removeFirst();
+    if (registros.isEmpty())
+        throw Exception(
+            QStringLiteral("O arquivo está vazio: a primeira linha deve trazer os nomes das colunas."));
+    for (const QString& titulo : registros.takeFirst().valores)
+        arquivo.cabecalho << AparaEspacos(titulo);
+    for (TLinhaCSV& r : registros)
+        if (!Vazia(r.valores))
+            arquivo.linhas << std::move(r);
+    return arquivo;
+}
+
+TArquivoCSV LeArquivoCSV(const QString& caminho) {
+    QFile f(caminho);
+    if (!f.open(QIODevice::ReadOnly))
+        throw Exception(
+            QStringLiteral("Não foi possível ler o arquivo %1: %2").arg(caminho, f.errorString()));
+    return LeCSV(f.readAll());
+}
+
+// ---- The fields -----------------------------------------------------------------------------
+
+namespace {
+
+// The record window's captions and the usual spreadsheet headings, besides the field names and
+// the list's titles.
+const QHash<QString, QStringList>& OutrosNomes() {
+    static const QHash<QString, QStringList> nomes{
+        {QStringLiteral("tipo"), {QStringLiteral("Tipo do Cliente"), QStringLiteral("Pessoa")}},
+        {QStringLiteral("razaoSocial"), {QStringLiteral("Nome"), QStringLiteral("Razão Social/Nome")}},
+        {QStringLiteral("nomeFantasia"), {QStringLiteral("Nome Fantasia"), QStringLiteral("Fantasia")}},
+        {QStringLiteral("cpfCnpj"),
+         {QStringLiteral("CPF/CNPJ"), QStringLiteral("CPF"), QStringLiteral("CNPJ")}},
+        {QStringLiteral("tel"), {QStringLiteral("Fone"), QStringLiteral("Telefone")}},
+        {QStringLiteral("cel"), {QStringLiteral("Celular")}},
+        {QStringLiteral("email"), {QStringLiteral("e-mail")}},
+        {QStringLiteral("numero"), {QStringLiteral("Número")}},
+        {QStringLiteral("im"), {QStringLiteral("Inscrição Municipal")}},
+        {QStringLiteral("uf"), {QStringLiteral("Estado")}},
+        {QStringLiteral("cidade"), {QStringLiteral("Município")}},
+        {QStringLiteral("codCidade"), {QStringLiteral("Cod. Cidade"), QStringLiteral("Código IBGE")}},
+        {QStringLiteral("placaVeiculo"), {QStringLiteral("Placa")}},
+        {QStringLiteral("ufVeiculo"), {QStringLiteral("UF do veículo")}},
+        {QStringLiteral("rntc"), {QStringLiteral("RNTC (ANTT)")}},
+    };
+    return nomes;
+}
+
+bool NaoImportavel(const QString& nome) {
+    return nome == QLatin1String("idPessoa") || nome == QLatin1String("idOperador") ||
+           nome == QLatin1String("chk");
+}
+
+} // namespace
+
+QString NomeComparavel(const QString& nome) {
+    const QString semAcentos = RemoveAcentos(nome).toLower();
+    QString s;
+    for (const QChar c : semAcentos)
+        if (c.isLetterOrNumber())
+            s += c;
+    return s;
+}
+
+QList<TCampoImportavel> CamposImportaveis(const TDataSet& pessoas) {
+    QList<TCampoImportavel> campos;
+    for (int i = 0; i < pessoas.FieldCount(); ++i) {
+        const TField* f = pessoas.Fields(i);
+        if (!NaoImportavel(f->FieldName()))
+            campos.append({f->FieldName(), f->DisplayLabel(), f->Size()});
+    }
+    return campos;
+}
+
+QStringList MapeamentoInicial(const QStringList& cabecalho, const QList<TCampoImportavel>& campos) {
+    QHash<QString, QString> porNome;
+    for (const TCampoImportavel& c : campos) {
+        QStringList nomes{c.nome, c.rotulo};
+        nomes += OutrosNomes().value(c.nome);
+        for (const QString& n : nomes)
+            porNome.insert(NomeComparavel(n), c.nome);
+    }
+    QStringList mapeamento;
+    for (const QString& titulo : cabecalho) {
+        const QString campo = porNome.value(NomeComparavel(titulo));
+        mapeamento << (mapeamento.contains(campo) ? QString() : campo);
+    }
+    return mapeamento;
+}
+
+// ---- Checks ---------------------------------------------------------------------------------
+
+namespace {
+
+const QString kCidade = QStringLiteral("cidade");
+const QString kUf = QStringLiteral("uf");
+const QString kCodCidade = QStringLiteral("codCidade");
+
+QString Digitos(const QString& texto) {
+    QString d;
+    for (const QChar c : texto)
+        if (c >= u'0' && c <= u'9')
+            d += c;
+    return d;
+}
+
+// The export puts an apostrophe before a text a spreadsheet would run as a formula; it goes again.
+QString Limpo(const QString& valor) {
+    QString v = AparaEspacos(valor);
+    if (v.size() > 1 && v[0] == u'\'' && QStringLiteral("=+-@\t\r").contains(v[1]))
+        v.remove(0, 1);
+    return v;
+}
+
+// A code or one of its names: "C", "cliente", "Cliente" ...
+QString Codigo(const QString& valor, const QList<QStringList>& opcoes) {
+    const QString v = NomeComparavel(valor);
+    for (const QStringList& nomes : opcoes)
+        for (const QString& n : nomes)
+            if (v == NomeComparavel(n))
+                return nomes.front();
+    return {};
+}
+
+QString Cidade(const QString& nome) {
+    return RemoveAcentos(nome).toUpper().simplified();
+}
+
+// The masks of the record window: "(99)90000-0000" for phones, "00.000-999" for the CEP.
+QString Telefone(const QString& digitos) {
+    const qsizetype n = digitos.size();
+    return QLatin1Char('(') + digitos.left(2) + QLatin1Char(')') + digitos.mid(2, n - 6) + QLatin1Char('-') +
+           digitos.right(4);
+}
+
+} // namespace
+
+TImportacaoPessoas::TImportacaoPessoas(TZConnection& conexao, const TDataSet& pessoas)
+    : conexao_(conexao), campos_(CamposImportaveis(pessoas)) {}
+
+void TImportacaoPessoas::CarregaCidades() {
+    cidades_.clear();
+    nomes_.clear();
+    codigosCidade_.clear();
+    estados_.clear();
+    TZReadOnlyQuery q;
+    q.SetConnection(&conexao_);
+    q.SQL() = QStringList{QStringLiteral("SELECT codCidade, uf, cidade FROM cidades")};
+    q.Open();
+    const auto fechar = qScopeGuard([&] {
+        q.Close();
+        conexao_.EndReadTransaction();
+    });
+    const TField& cod = *q.Fields(0);
+    const TField& uf = *q.Fields(1);
+    const TField& nome = *q.Fields(2);
+    for (int i = 0; i < q.ViewRowCount(); ++i) {
+        const QString c = q.TextAt(i, cod), u = q.TextAt(i, uf).toUpper(), n = Cidade(q.TextAt(i, nome));
+        cidades_.insert(u + QLatin1Char('|') + n, c);
+        nomes_[n] << c;
+        codigosCidade_.insert(c, true);
+        estados_.insert(u, true);
+    }
+}
+
+void TImportacaoPessoas::Confere(const TArquivoCSV& arquivo, const QStringList& mapeamento) {
+    for (const QString& obrigatorio : {QStringLiteral("razaoSocial"), QStringLiteral("grupo")})
+        if (!mapeamento.contains(obrigatorio)) {
+            QString rotulo = obrigatorio;
+            for (const TCampoImportavel& c : campos_)
+                if (c.nome == obrigatorio)
+                    rotulo = c.rotulo;
+            throw Exception(QStringLiteral("Escolha a coluna do arquivo que traz o campo %1.").arg(rotulo));
+        }
+    for (const QString& campo : mapeamento)
+        if (!campo.isEmpty() && mapeamento.count(campo) > 1)
+            throw Exception(QStringLiteral("O campo %1 foi escolhido para mais de uma coluna.").arg(campo));
+    const bool cidade = mapeamento.contains(kCidade);
+    if (mapeamento.contains(kUf) && !cidade)
+        throw Exception(
+            QStringLiteral("A UF só serve para achar a cidade: escolha também a coluna da cidade."));
+    if (cidade && mapeamento.contains(kCodCidade))
+        throw Exception(QStringLiteral("Escolha a cidade pelo nome ou pelo código, não pelos dois."));
+
+    mapeamento_ = mapeamento;
+    colunas_.clear();
+    for (const TCampoImportavel& c : campos_) {
+        const bool tipoDoDocumento =
+            c.nome == QLatin1String("tipo") && mapeamento.contains(QStringLiteral("cpfCnpj"));
+        if (c.nome == kCidade && cidade)
+            colunas_ << kCodCidade;
+        else if (c.nome != kUf && c.nome != kCidade && (mapeamento.contains(c.nome) || tipoDoDocumento))
+            colunas_ << c.nome;
+    }
+    colunas_.removeDuplicates();
+    colunas_ << QStringLiteral("idOperador");
+    CarregaCidades();
+    aceitas_.clear();
+    recusas_.clear();
+    for (const TLinhaCSV& linha : arquivo.linhas) {
+        TAceita aceita;
+        QString motivo;
+        if (ConfereLinha(linha, aceita, motivo))
+            aceitas_ << std::move(aceita);
+        else
+            recusas_.append({linha.numero, motivo});
+    }
+}
+
+bool TImportacaoPessoas::ConfereLinha(const TLinhaCSV& linha, TAceita& aceita, QString& motivo) const {
+    if (linha.valores.size() > mapeamento_.size()) {
+        motivo = QStringLiteral("A linha tem %1 colunas; o cabeçalho tem %2.")
+                     .arg(linha.valores.size())
+                     .arg(mapeamento_.size());
+        return false;
+    }
+    QHash<QString, QString> v;
+    for (qsizetype i = 0; i < linha.valores.size(); ++i)
+        if (!mapeamento_[i].isEmpty())
+            v.insert(mapeamento_[i], Limpo(linha.valores[i]));
+
+    const auto recusa = [&motivo](const QString& texto) {
+        motivo = texto;
+        return false;
+    };
+    // Codes, documents, phones and the CEP are checked by their contents below, and stored in
+    // the record window's form, which fits.
+    static const QStringList normalizados{QStringLiteral("grupo"),   QStringLiteral("tipo"),
+                                          QStringLiteral("cpfCnpj"), QStringLiteral("tel"),
+                                          QStringLiteral("cel"),     QStringLiteral("cep")};
+    for (const TCampoImportavel& c : campos_) {
+        const QString& valor = v.value(c.nome);
+        if (c.tamanho > 0 && valor.size() > c.tamanho && !normalizados.contains(c.nome))
+            return recusa(QStringLiteral("%1 com %2 caracteres; o máximo é %3.")
+                              .arg(c.rotulo)
+                              .arg(valor.size())
+                              .arg(c.tamanho));
+    }
+    if (v.value(QStringLiteral("razaoSocial")).isEmpty())
+        return recusa(QStringLiteral("Razão Social não informada."));
+
+    const QString grupoLido = v.value(QStringLiteral("grupo"));
+    if (grupoLido.isEmpty())
+        return recusa(QStringLiteral("Grupo não informado."));
+    const QString grupo =
+        Codigo(grupoLido,
+               {{QStringLiteral("C"), QStringLiteral("Cliente")},
+                {QStringLiteral("F"), QStringLiteral("Fornecedor")},
+                {QStringLiteral("T"), QStringLiteral("Transportador"), QStringLiteral("Transportadora")}});
+    if (grupo.isEmpty())
+        return recusa(QStringLiteral("Grupo inválido: \"%1\" (use C, F ou T).").arg(grupoLido));
+    v[QStringLiteral("grupo")] = grupo;
+
+    const QString tipoLido = v.value(QStringLiteral("tipo"));
+    QString tipo = Codigo(
+        tipoLido, {{QStringLiteral("F"), QStringLiteral("Física"), QStringLiteral("Pessoa Física")},
+                   {QStringLiteral("J"), QStringLiteral("Jurídica"), QStringLiteral("Pessoa Jurídica")}});
+    if (!tipoLido.isEmpty() && tipo.isEmpty())
+        return recusa(QStringLiteral("Tipo inválido: \"%1\" (use F ou J).").arg(tipoLido));
+
+    const QString documentoLido = v.value(QStringLiteral("cpfCnpj"));
+    if (!documentoLido.isEmpty()) {
+        // A spreadsheet without the type column still tells a CPF from a CNPJ by its digits.
+        if (tipo.isEmpty())
+            tipo = Digitos(documentoLido).size() == 11 ? QStringLiteral("F") : QStringLiteral("J");
+        if (!ValidaDocumento(tipo, documentoLido))
+            return recusa((tipo == QLatin1String("F") ? QStringLiteral("CPF inválido: \"%1\".")
+                                                      : QStringLiteral("CNPJ inválido: \"%1\"."))
+                              .arg(documentoLido));
+        // Stored as the record window's mask stores it: the digits alone.
+        aceita.documento = Digitos(documentoLido);
+        v[QStringLiteral("cpfCnpj")] = aceita.documento;
+    }
+    v[QStringLiteral("tipo")] = tipo;
+
+    for (const QString& campo : {QStringLiteral("tel"), QStringLiteral("cel")}) {
+        const QString lido = v.value(campo);
+        if (lido.isEmpty())
+            continue;
+        const QString d = Digitos(lido);
+        if (d.size() != 10 && d.size() != 11)
+            return recusa(
+                QStringLiteral("Telefone inválido: \"%1\" (DDD e número, 10 ou 11 dígitos).").arg(lido));
+        v[campo] = Telefone(d);
+    }
+    if (const QString cep = v.value(QStringLiteral("cep")); !cep.isEmpty()) {
+        const QString d = Digitos(cep);
+        if (d.size() != 8)
+            return recusa(QStringLiteral("CEP inválido: \"%1\" (8 dígitos).").arg(cep));
+        v[QStringLiteral("cep")] = d.left(2) + QLatin1Char('.') + d.mid(2, 3) + QLatin1Char('-') + d.right(3);
+    }
+    if (const QString uf = v.value(QStringLiteral("ufVeiculo")).toUpper(); !uf.isEmpty()) {
+        if (!estados_.contains(uf))
+            return recusa(QStringLiteral("UF do veículo inválida: \"%1\".").arg(uf));
+        v[QStringLiteral("ufVeiculo")] = uf;
+    }
+
+    if (const QString nome = v.value(kCidade); !nome.isEmpty()) {
+        const QString uf = v.value(kUf).toUpper();
+        const QString chave = Cidade(nome);
+        QString codigo;
+        if (!uf.isEmpty())
+            codigo = cidades_.value(uf + QLatin1Char('|') + chave);
+        else if (nomes_.value(chave).size() > 1)
+            return recusa(QStringLiteral("Há mais de uma cidade %1: informe a UF.").arg(nome));
+        else
+            codigo = nomes_.value(chave).value(0);
+        if (codigo.isEmpty())
+            return recusa(uf.isEmpty() ? QStringLiteral("Cidade não encontrada: %1.").arg(nome)
+                                       : QStringLiteral("Cidade não encontrada: %1/%2.").arg(nome, uf));
+        v[kCodCidade] = codigo;
+    } else if (const QString codigo = v.value(kCodCidade);
+               !codigo.isEmpty() && !codigosCidade_.contains(codigo)) {
+        return recusa(QStringLiteral("Código de cidade não encontrado: %1.").arg(codigo));
+    }
+
+    aceita.linha = linha.numero;
+    for (const QString& coluna : colunas_) {
+        const QString valor = v.value(coluna);
+        // An empty cell is no value, as an empty box in the record window.
+        aceita.valores << (valor.isEmpty() ? QString() : valor);
+    }
+    return true;
+}
+
+// ---- Import ---------------------------------------------------------------------------------
+
+QHash<QString, qint64> TImportacaoPessoas::PessoasPorDocumento() {
+    QHash<QString, qint64> pessoas;
+    TZReadOnlyQuery q;
+    q.SetConnection(&conexao_);
+    q.SQL() = QStringList{QStringLiteral("SELECT idPessoa, cpfCnpj FROM pessoas"),
+                          QStringLiteral("WHERE cpfCnpj IS NOT NULL AND cpfCnpj <> '' ORDER BY idPessoa")};
+    q.Open();
+    const TField& id = *q.Fields(0);
+    const TField& documento = *q.Fields(1);
+    for (int i = 0; i < q.ViewRowCount(); ++i) {
+        const QString d = Digitos(q.TextAt(i, documento));
+        if (!d.isEmpty() && !pessoas.contains(d))
+            pessoas.insert(d, q.TextAt(i, id).toLongLong());
+    }
+    q.Close();
+    return pessoas;
+}
+
+TResultadoImportacao TImportacaoPessoas::Importa(TRepetidos politica,
+                                                 const std::function<bool(int, int)>& progresso) {
+    TResultadoImportacao resultado;
+    const int total = Aceitas();
+    const qsizetype operador = colunas_.indexOf(QStringLiteral("idOperador"));
+    const auto valor = [&](const TAceita& a, qsizetype c) {
+        if (c == operador)
+            return conexao_.QuotedString(IdOperadorLogado.isEmpty() ? QStringLiteral("0") : IdOperadorLogado);
+        const QString& v = a.valores.value(c);
+        return v.isNull() ? QStringLiteral("NULL") : conexao_.QuotedString(v);
+    };
+    QStringList nomes;
+    for (const QString& c : colunas_)
+        nomes << TZConnection::QuotedIdentifier(c);
+    const QString inicio =
+        QStringLiteral("INSERT INTO pessoas (") + nomes.join(QLatin1Char(',')) + QStringLiteral(") VALUES ");
+
+    try {
+        const QHash<QString, qint64> existentes = PessoasPorDocumento();
+        int feitas = 0;
+        QString insert;
+        const auto avanca = [&]() {
+            if (progresso && !progresso(feitas, total))
+                throw EAbort();
+        };
+        const auto grava = [&]() {
+            if (insert.isEmpty())
+                return;
+            conexao_.ExecuteDirect(insert);
+            insert.clear();
+            avanca();
+        };
+        for (const TAceita& a : aceitas_) {
+            ++feitas;
+            const qint64 id = a.documento.isEmpty() ? 0 : existentes.value(a.documento);
+            if (id && politica == TRepetidos::Ignorar) {
+                ++resultado.ignoradas;
+                continue;
+            }
+            if (id) {
+                QStringList sets;
+                for (qsizetype c = 0; c < colunas_.size(); ++c)
+                    sets << nomes[c] + QLatin1Char('=') + valor(a, c);
+                conexao_.ExecuteDirect(QStringLiteral("UPDATE pessoas SET ") + sets.join(QLatin1Char(',')) +
+                                       QStringLiteral(" WHERE idPessoa = ") + QString::number(id));
+                ++resultado.atualizadas;
+                if (resultado.atualizadas % 500 == 0)
+                    avanca();
+                continue;
+            }
+            insert += insert.isEmpty() ? inicio : QStringLiteral(",");
+            insert += QLatin1Char('(');
+            for (qsizetype c = 0; c < colunas_.size(); ++c) {
+                if (c)
+                    insert += QLatin1Char(',');
+                insert += valor(a, c);
+            }
+            insert += QLatin1Char(')');
+            ++resultado.inseridas;
+            // Statements of about half a megabyte: well under the server's packet limit, and
+            // few enough that the round trips do not count.
+            if (insert.size() > (1 << 19))
+                grava();
+        }
+        grava();
+        conexao_.Commit();
+    } catch (const EAbort&) {
+        conexao_.Rollback();
+        return {0, 0, 0, true};
+    } catch (const std::exception& e) {
+        try {
+            conexao_.Rollback();
+        } catch (const std::exception&) {
+        }
+        Encadeia(QStringLiteral("A importação foi desfeita: nenhuma pessoa do arquivo foi gravada."), e);
+    }
+    return resultado;
+}
+
+QByteArray TImportacaoPessoas::RecusasCSV() const {
+    const auto campo = [](const QString& v) {
+        if (!v.contains(QLatin1Char(';')) && !v.contains(QLatin1Char('"')) && !v.contains(QLatin1Char('\n')))
+            return v.toUtf8();
+        QString q = v;
+        q.replace(QLatin1Char('"'), QLatin1String("\"\""));
+        return QByteArray("\"") + q.toUtf8() + '"';
+    };
+    QByteArray csv("\xEF\xBB\xBFLinha;Motivo\r\n");
+    for (const TRecusa& r : recusas_)
+        csv += QByteArray::number(r.linha) + ';' + campo(r.motivo) + "\r\n";
+    return csv;
+}

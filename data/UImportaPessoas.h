@@ -1,0 +1,134 @@
+#pragma once
+
+#include <QByteArray>
+#include <QChar>
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+class TDataSet;
+class TZConnection;
+
+// Bringing people in from a spreadsheet: the CSV file as Brazilian spreadsheets write it, the
+// mapping of its columns to the people's fields, the checks the record window makes, and the
+// import itself in one transaction. No widget here: the window (registers/UfrmImportaPessoas)
+// shows what this finds and asks the user.
+
+// ---- The file -------------------------------------------------------------------------------
+
+struct TLinhaCSV {
+    int numero = 0; // the line of the file where the record starts (the header is line 1)
+    QStringList valores;
+};
+
+struct TArquivoCSV {
+    QChar separador;     // ';' or ','
+    QString codificacao; // "UTF-8" or "Windows-1252"
+    QStringList cabecalho;
+    QList<TLinhaCSV> linhas; // the records after the header; lines with no value at all are left out
+};
+
+// Reads the bytes of a CSV file. The encoding is UTF-8 (with or without a byte-order mark) when
+// the bytes are valid UTF-8, Windows-1252 otherwise; the separator is the one of ";" and "," found
+// more often in the header, outside quotes. A value between double quotes may hold separators,
+// line breaks and doubled quotes. Throws Exception for a file without a header.
+TArquivoCSV LeCSV(const QByteArray& bytes);
+// The same from a file; throws Exception when it cannot be read.
+TArquivoCSV LeArquivoCSV(const QString& caminho);
+
+// ---- The fields -----------------------------------------------------------------------------
+
+// A field of the people a column can fill: the register's column (its name, the list's title and
+// its size), or the city's state and name, which together find codCidade.
+struct TCampoImportavel {
+    QString nome;
+    QString rotulo;
+    int tamanho = 0;
+};
+
+// The fields a file may fill, from the people query's persistent fields (DM1->zqPessoas), in its
+// order: every field but the key, the operator's stamp and the record's check mark.
+QList<TCampoImportavel> CamposImportaveis(const TDataSet& pessoas);
+
+// A header or a name compared without accents, case, blanks or punctuation ("Razão Social" and
+// "razaosocial" are the same).
+QString NomeComparavel(const QString& nome);
+
+// For each column of the header, the name of the field it fills, or empty (ignored): a header
+// equal to a field's name, its title in the list or its caption in the record window. A field
+// is filled by the first column that names it.
+QStringList MapeamentoInicial(const QStringList& cabecalho, const QList<TCampoImportavel>& campos);
+
+// ---- Checks and import ------------------------------------------------------------------------
+
+struct TRecusa {
+    int linha = 0;
+    QString motivo;
+};
+
+// A line whose CPF/CNPJ a person in the database already has: skipped, or that person updated
+// with the line's values (only the fields the file fills).
+enum class TRepetidos { Ignorar, Atualizar };
+
+struct TResultadoImportacao {
+    int inseridas = 0;
+    int atualizadas = 0;
+    int ignoradas = 0;
+    bool cancelada = false; // nothing was kept
+};
+
+// The import of one file on a connection (the data module's), with the fields of the people
+// query. Confere checks every line as the record window would and keeps the accepted lines;
+// Importa writes them in one transaction. The connection and the query are not owned.
+class TImportacaoPessoas {
+public:
+    TImportacaoPessoas(TZConnection& conexao, const TDataSet& pessoas);
+
+    const QList<TCampoImportavel>& Campos() const { return campos_; }
+
+    // Checks every line of the file with the mapping given (one field name or empty per column):
+    // the group (C, F, T or its name), the type (F, J or its name; from the document's length when
+    // empty), the CPF or CNPJ check digits, the required name, every value's length, the phones and
+    // the CEP by their digits, the city by name and state (accents and case ignored) and the
+    // vehicle's state. Reads the cities from the database. Throws Exception for a mapping without
+    // the name or the group, or one that fills a field twice.
+    void Confere(const TArquivoCSV& arquivo, const QStringList& mapeamento);
+
+    const QList<TRecusa>& Recusas() const { return recusas_; }
+    int Aceitas() const { return static_cast<int>(aceitas_.size()); }
+
+    // Writes the accepted lines in one transaction: new people in multi-row INSERTs (their keys
+    // chosen by the server), and for a CPF/CNPJ already in the database what the policy says. A
+    // person the file repeats is imported each time, as the record window allows. Every row is
+    // stamped with the logged-in operator. `progresso` is called with the lines done and the total
+    // after each statement; when it returns false, everything is rolled back and the result says
+    // so. On a failure everything is rolled back and Exception is thrown with the reason.
+    TResultadoImportacao Importa(TRepetidos politica,
+                                 const std::function<bool(int feitas, int total)>& progresso = {});
+
+    // The refused lines as CSV, as the program exports lists (UTF-8 with BOM, ";", CRLF).
+    QByteArray RecusasCSV() const;
+
+private:
+    struct TAceita {
+        int linha = 0;
+        QStringList valores; // one per column of colunas_
+        QString documento;   // digits only, empty when none
+    };
+    void CarregaCidades();
+    bool ConfereLinha(const TLinhaCSV& linha, TAceita& aceita, QString& motivo) const;
+    QHash<QString, qint64> PessoasPorDocumento();
+
+    TZConnection& conexao_;
+    QList<TCampoImportavel> campos_;
+    QStringList mapeamento_;
+    QStringList colunas_; // the table's columns the file fills, codCidade for the city
+    QList<TAceita> aceitas_;
+    QList<TRecusa> recusas_;
+    QHash<QString, QString> cidades_;    // "UF|NAME" folded -> codCidade
+    QHash<QString, QStringList> nomes_;  // NAME folded -> codCidade of each state
+    QHash<QString, bool> codigosCidade_; // codCidade -> exists
+    QHash<QString, bool> estados_;       // UF -> exists
+};

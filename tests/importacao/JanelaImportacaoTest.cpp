@@ -1,0 +1,174 @@
+// The import window as a person uses it, from the people list's menu, and the round trip of a
+// list exported with "Exportar CSV…" into a database without people.
+#include "BancoImportacao.h"
+#include "platform/ui/UAction.h"
+#include "platform/ui/UFileDialog.h"
+#include "registers/UfrmImportaPessoas.h"
+#include "registers/UlstPessoas.h"
+#include "shell/MainMenuEx.h"
+#include "support/Pessoa.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPointer>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTableWidget>
+
+using namespace testsupport;
+
+namespace importacao {
+namespace {
+
+// The next file the program asks for, to read or to write.
+class ArquivoEscolhido : public IFileDialogService {
+public:
+    explicit ArquivoEscolhido(QString arquivo)
+        : arquivo_(std::move(arquivo)), anterior_(SetFileDialogService(this)) {}
+    ~ArquivoEscolhido() override { SetFileDialogService(anterior_); }
+    QString ArquivoParaSalvar(const QString&, const QString&, const QString&) override { return arquivo_; }
+    QString ArquivoParaAbrir(const QString&, const QString&) override { return arquivo_; }
+
+private:
+    QString arquivo_;
+    IFileDialogService* anterior_;
+};
+
+class ImportWindowTest : public BancoImportacao {
+protected:
+    ImportWindowTest() : BancoImportacao(Janelas::Principal) {}
+
+    TlstPessoas* AbreLista() {
+        principal->actCADAPessoas->trigger();
+        Ativa();
+        return Janela<TlstPessoas>();
+    }
+    // "Opções" of the main window's menu bar, then the item, with the mouse.
+    void EscolheNoMenu(TlstPessoas* lista, QAction* item) {
+        auto* barra = principal->MainMenu();
+        Clica(barra, barra->actionGeometry(lista->Opcoes1->menuAction()).center());
+        QApplication::processEvents();
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        ASSERT_EQ(menu, lista->Opcoes1);
+        Clica(menu, menu->actionGeometry(item).center());
+        QApplication::processEvents();
+    }
+    // The people as the lists show them, without their keys and operators.
+    QStringList Pessoas() {
+        return Linhas("SELECT grupo, IFNULL(tipo, '-'), razaoSocial, IFNULL(nomeFantasia, '-'), "
+                      "IFNULL(cpfCnpj, '-'), IFNULL(rgIe, '-'), IFNULL(tel, '-'), IFNULL(cel, '-') "
+                      "FROM pessoas ORDER BY razaoSocial, cpfCnpj");
+    }
+};
+
+// The main path: the file picked from the list's menu, its columns preset by their titles and
+// one picked by the keyboard, the preview and the refused line shown, "update" chosen, the
+// import confirmed; the people list shows the result.
+TEST_F(ImportWindowTest, ImportsFromThePeopleListMenuWithTheMappingChosen) {
+    exec(raw(),
+         QStringLiteral("INSERT INTO pessoas (idPessoa, grupo, tipo, razaoSocial, cpfCnpj, idOperador) "
+                        "VALUES (1, 'C', 'J', 'ALFA ANTIGA', '%1', 3)")
+             .arg(CnpjValido));
+    const QString arquivo =
+        Arquivo(QStringLiteral("Razão Social;Grupo;Tipo;CPF/CNPJ;Apelido;Cidade;UF\r\n"
+                               "ALFA SISTEMAS;C;J;11.222.333/0001-81;Alfa;São Paulo;SP\r\n"
+                               "BRUNO COSTA;Cliente;Física;529.982.247-25;Bruno;Campinas;SP\r\n"
+                               "SEM CIDADE;F;J;;Nada;Atlântida;SP\r\n")
+                    .toUtf8());
+    TlstPessoas* lista = AbreLista();
+    ASSERT_NE(lista, nullptr);
+    ArquivoEscolhido escolha(arquivo);
+    EXPECT_EQ(lista->Importar1->text(), "Importar pessoas…");
+    EscolheNoMenu(lista, lista->Importar1);
+    QPointer<TfrmImportaPessoas> janela = principal->findChild<TfrmImportaPessoas*>();
+    ASSERT_FALSE(janela.isNull());
+    ASSERT_TRUE(AtivaJanela(janela));
+
+    ASSERT_EQ(janela->cbColunas.size(), 7);
+    EXPECT_EQ(janela->Mapeamento(),
+              QStringList({"razaoSocial", "grupo", "tipo", "cpfCnpj", "", "cidade", "uf"}));
+    EXPECT_EQ(janela->tblPrevia->rowCount(), 3);
+    EXPECT_EQ(janela->tblPrevia->item(1, 0)->text(), "BRUNO COSTA");
+    ASSERT_EQ(janela->tblRecusadas->rowCount(), 1);
+    EXPECT_EQ(janela->tblRecusadas->item(0, 0)->text(), "4");
+    EXPECT_EQ(janela->tblRecusadas->item(0, 1)->text(), "Cidade não encontrada: Atlântida/SP.");
+    EXPECT_EQ(janela->lblResumo->text(), "2 linhas aceitas para importar, 1 recusada.");
+
+    // "Apelido" fills the trade name: Tab to its list, then the keys pick the field.
+    EXPECT_EQ(QApplication::focusWidget(), janela->cbColunas[0]);
+    for (int i = 0; i < 4; ++i)
+        Tecla(Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), janela->cbColunas[4]);
+    Tecla(Qt::Key_Home);
+    while (janela->cbColunas[4]->currentData().toString() != "nomeFantasia" &&
+           janela->cbColunas[4]->currentIndex() < janela->cbColunas[4]->count() - 1)
+        Tecla(Qt::Key_Down);
+    EXPECT_EQ(janela->Mapeamento()[4], "nomeFantasia");
+    EXPECT_TRUE(janela->tblPrevia->horizontalHeaderItem(4)->text().endsWith("→ nomeFantasia"));
+    Clica(janela->rbAtualizar);
+    EXPECT_TRUE(janela->rbAtualizar->isChecked());
+
+    const QString fotos = qEnvironmentVariable("VANTORO_SCREENSHOTS");
+    if (!fotos.isEmpty()) {
+        QApplication::processEvents();
+        EXPECT_TRUE(janela->grab().save(fotos + "/importacao-previa.png"));
+    }
+
+    caixas.answer(mb::IDYES);
+    Clica(janela->BtnImportar);
+    ProcessaLiberacoes();
+    ASSERT_EQ(caixas.boxes.size(), 2) << Caixas();
+    EXPECT_EQ(caixas.boxes[0].text,
+              "1 linha recusada ficará de fora (veja a lista).\rImportar as 2 linhas aceitas?");
+    EXPECT_EQ(caixas.boxes[0].flags, mb::MB_YESNO | mb::MB_ICONQUESTION | mb::MB_DEFBUTTON2);
+    EXPECT_EQ(caixas.boxes[1].text,
+              "Importação concluída: 1 pessoa incluída, 1 atualizada, 0 linhas ignoradas por "
+              "CPF/CNPJ já cadastrado, 1 recusada.");
+    EXPECT_TRUE(janela.isNull());
+    EXPECT_EQ(
+        Linhas("SELECT idPessoa, razaoSocial, nomeFantasia, cpfCnpj, codCidade, idOperador FROM pessoas "
+               "ORDER BY idPessoa"),
+        QStringList(
+            {"1|ALFA SISTEMAS|Alfa|11222333000181|3550308|7", "2|BRUNO COSTA|Bruno|52998224725|3509502|7"}));
+    EXPECT_EQ(DM1->zqPessoas->RecordCount(), 2);
+}
+
+// A list exported as CSV and imported into a database without people gives the same people,
+// texts with separators, quotes, line breaks, accents and formula signs included.
+TEST_F(ImportWindowTest, ExportedListImportsAsTheSamePeople) {
+    exec(raw(),
+         QStringLiteral(
+             "INSERT INTO pessoas (grupo, tipo, razaoSocial, nomeFantasia, cpfCnpj, rgIe, tel, cel, "
+             "idOperador) "
+             "VALUES ('C', 'J', 'Açougue; \"São\" João', 'Fantasia\\nem duas linhas', '%1', '123.456', "
+             "'(11)3333-4444', '(11)98765-4321', 3), "
+             "('F', 'F', '=SOMA(1;2)', NULL, '%2', NULL, NULL, NULL, 3), "
+             "('T', 'J', '-Traço inicial', '@arroba', NULL, 'ISENTO', '(21)2222-3333', NULL, 3), "
+             "('C', 'J', 'Mesmo documento', NULL, '%1', NULL, NULL, NULL, 3)")
+             .arg(CnpjValido, CpfValido));
+    const QStringList antes = Pessoas();
+    TlstPessoas* lista = AbreLista();
+    ASSERT_NE(lista, nullptr);
+    const QString arquivo = pasta.filePath("Lista de Pessoas.csv");
+    {
+        ArquivoEscolhido escolha(arquivo);
+        lista->actExportarCSV->trigger();
+    }
+    lista->close();
+    ProcessaLiberacoes();
+    exec(raw(), "DELETE FROM pessoas");
+
+    TImportacaoPessoas imp = Importacao();
+    const TArquivoCSV lido = LeArquivoCSV(arquivo);
+    imp.Confere(lido, MapeamentoInicial(lido.cabecalho, imp.Campos()));
+    EXPECT_TRUE(imp.Recusas().isEmpty()) << imp.Recusas().value(0).motivo.toStdString();
+    EXPECT_EQ(imp.Importa(TRepetidos::Ignorar).inseridas, 4);
+    EXPECT_EQ(Pessoas(), antes);
+    EXPECT_TRUE(caixas.boxes.isEmpty()) << Caixas();
+}
+
+} // namespace
+} // namespace importacao
