@@ -1,14 +1,23 @@
 #!/usr/bin/env bash
-# Manages a private three-node MariaDB Galera cluster on this one machine, each node living in
-# its own folder under DIR (DIR/node1, DIR/node2, DIR/node3).
+# Manages a private three-member MariaDB Galera cluster on this one machine, each member living in
+# its own folder under DIR (DIR/node1, DIR/node2, DIR/node3, or DIR/arbitrator).
 #
-#   galera.sh start   DIR     create the nodes on first use, bootstrap one, join the others to it
-#                             and wait until all three are Synced in a cluster of three
-#   galera.sh stop    DIR     stop every node (node 3, then 2, then 1)
-#   galera.sh status  DIR     exit 0 when all three answer and are Synced in a cluster of three
+#   galera.sh start   DIR [--arbitrator]
+#                             create the members on first use, bootstrap one node, join the
+#                             others to it and wait until all are Synced in a cluster of three
+#   galera.sh stop    DIR     stop every member (member 3, then 2, then 1)
+#   galera.sh status  DIR     exit 0 when every node answers and is Synced in a cluster of three
 #   galera.sh env     DIR N   print node N's connection settings as shell assignments
-#   galera.sh kill    DIR N   kill -9 node N (to try a node's death)
-#   galera.sh restart DIR N   start node N again, joining the others, and wait until it is Synced
+#   galera.sh kill    DIR N   kill -9 member N (to try a member's death)
+#   galera.sh restart DIR N   start member N again, joining the others, and wait until it is in
+#
+# By default the three members are three nodes, each holding the data. With --arbitrator (or
+# VANTORO_GALERA_ARBITRATOR=1) on first start, member 3 is the Galera arbitrator instead (garbd,
+# Debian package galera-arbitrator-4): two offices, one node each, where the arbitrator only
+# votes. Either node or the arbitrator may go and the other two keep a majority, as with three
+# nodes, but no third server applies every write the offices make. The choice is kept in
+# DIR/cluster.env and the later commands follow it; the arbitrator has no SQL port (env DIR 3
+# fails) and lives in DIR/arbitrator (garbd.log, garbd.pid); kill and restart DIR 3 act on it.
 #
 # Every node listens on 127.0.0.1 only, with lower_case_table_names=1, on ports picked at random
 # on first start and kept in DIR/cluster.env (mode 0600) with the program's user and password:
@@ -34,12 +43,22 @@ set -euo pipefail
 cmd=${1:-}
 dir=${2:-}
 if [ -z "$cmd" ] || [ -z "$dir" ]; then
-  echo "usage: $0 start|stop|status DIR  or  $0 env|kill|restart DIR N" >&2
+  echo "usage: $0 start DIR [--arbitrator]  or  $0 stop|status DIR  or  $0 env|kill|restart DIR N" >&2
   exit 2
+fi
+want_arbitrator=${VANTORO_GALERA_ARBITRATOR:-0}
+if [ "$cmd" = start ] && [ -n "${3:-}" ]; then
+  if [ "$3" != --arbitrator ]; then
+    echo "usage: $0 start DIR [--arbitrator]" >&2
+    exit 2
+  fi
+  want_arbitrator=1
 fi
 mkdir -p "$dir"
 dir=$(cd "$dir" && pwd)
 clusterenv="$dir/cluster.env"
+arbitrator=0
+nodes="1 2 3"
 timeout=${VANTORO_GALERA_TIMEOUT:-180}
 
 node_arg() {
@@ -54,6 +73,13 @@ node_arg() {
 
 # shellcheck source=scripts/servidor-comum.sh
 . "$(dirname "$0")/servidor-comum.sh"
+
+find_garbd() {
+  find_bin garbd || {
+    echo "garbd not found; install the galera-arbitrator-4 package" >&2
+    return 1
+  }
+}
 
 find_provider() {
   for p in /usr/lib/galera/libgalera_smm.so /usr/lib/galera-4/libgalera_smm.so \
@@ -74,6 +100,7 @@ if [ "$(id -u)" = 0 ]; then
 fi
 
 nd() { echo "$dir/node$1"; }
+ad() { echo "$dir/arbitrator"; }
 
 port_of() { # N KIND (SQL, GALERA, IST or SST)
   local v="NODE$1_$2_PORT"
@@ -135,6 +162,14 @@ load_cluster() {
   . "$clusterenv"
   user=$VANTORO_DB_USER
   password=$VANTORO_DB_PASSWORD
+  # Clusters made before the arbitrator existed have three nodes.
+  if [ "${MEMBER3:-node}" = arbitrator ]; then
+    arbitrator=1
+    nodes="1 2"
+  else
+    arbitrator=0
+    nodes="1 2 3"
+  fi
 }
 
 # Ports, user and password, chosen on first start and kept afterwards.
@@ -153,19 +188,28 @@ create_cluster() {
     done
     printf 'VANTORO_DB_USER=%q\n' "$user"
     printf 'VANTORO_DB_PASSWORD=%q\n' "$password"
+    if [ "$want_arbitrator" = 1 ]; then
+      printf 'MEMBER3=arbitrator\n'
+    else
+      printf 'MEMBER3=node\n'
+    fi
   ) >"$clusterenv.new"
   chmod 600 "$clusterenv.new"
   mv "$clusterenv.new" "$clusterenv"
 }
 
-# The node folders, given to the nodes' user; node 1's data folder installed on first use (nodes
-# 2 and 3 start empty and receive a copy of the data when they first join).
+# The node folders, given to the nodes' user; node 1's data folder installed on first use (the
+# other nodes start empty and receive a copy of the data when they first join).
 prepare_nodes() {
   local n d
   if [ "$as_root" = 1 ]; then
     chmod a+x "$dir"
   fi
-  for n in 1 2 3; do
+  if [ "$arbitrator" = 1 ]; then
+    mkdir -p "$(ad)"
+    [ "$as_root" = 1 ] && chown mysql:mysql "$(ad)"
+  fi
+  for n in $nodes; do
     d=$(nd "$n")
     # Temporary tables in the node's own folder: a server starting up removes the temporary
     # files it finds in its temporary folder, so a shared /tmp loses another server's tables.
@@ -280,34 +324,101 @@ start_node() { # N BOOTSTRAP(0|1)
   fail_node "$n" "not Synced after ${timeout}s"
 }
 
-# Waits until every running node sees a cluster of the running nodes, all Synced.
+# Waits until every running node sees a cluster of the running members, all Synced.
 wait_cluster() {
   local n live ok
   for _ in $(seq 1 $((timeout * 4))); do
     live=0
-    for n in 1 2 3; do
+    for n in $nodes; do
       running "$n" && live=$((live + 1))
     done
+    [ "$arbitrator" = 1 ] && arbitrator_pid >/dev/null && live=$((live + 1))
     ok=1
-    for n in 1 2 3; do
+    for n in $nodes; do
       running "$n" || continue
       synced "$n" "$live" || { ok=0; break; }
     done
     [ "$ok" = 1 ] && return 0
     sleep 0.25
   done
-  echo "the nodes did not agree on a cluster of $live after ${timeout}s:" >&2
-  for n in 1 2 3; do
+  echo "the members did not agree on a cluster of $live after ${timeout}s:" >&2
+  for n in $nodes; do
     echo "  node $n: $(wsrep_state "$n" || echo down)" >&2
   done
+  if [ "$arbitrator" = 1 ]; then
+    echo "  arbitrator: $(arbitrator_pid >/dev/null && echo running || echo down); its log follows" >&2
+    tail -n 15 "$(ad)/garbd.log" >&2 || true
+  fi
   exit 1
+}
+
+# The arbitrator's pid, when it runs.
+arbitrator_pid() {
+  local f pid
+  f="$(ad)/garbd.pid"
+  [ -f "$f" ] || return 1
+  pid=$(cat "$f" 2>/dev/null) || return 1
+  [ -n "$pid" ] && kill -0 "$pid" 2>/dev/null || return 1
+  case "$(ps -o args= -p "$pid" 2>/dev/null)" in
+    *"--log $(ad)/garbd.log"*) echo "$pid" ;;
+    *) return 1 ;;
+  esac
+}
+
+# The arbitrator joins the running nodes; it holds no data, so it needs no state transfer and
+# comes back at once after a death. Run as root, it runs as the nodes' user.
+start_arbitrator() {
+  local d p gcomm="" as=() pid
+  d=$(ad)
+  if port_in_use "$(port_of 3 GALERA)"; then
+    echo "arbitrator: port $(port_of 3 GALERA) (GALERA) is already in use" >&2
+    exit 1
+  fi
+  for p in 1 2 3; do
+    gcomm="$gcomm${gcomm:+,}127.0.0.1:$(port_of "$p" GALERA)"
+  done
+  [ "$as_root" = 1 ] && as=(setpriv --reuid=mysql --regid=mysql --init-groups)
+  # Own session, as the nodes; setsid and setpriv exec garbd, so $! is its pid.
+  setsid "${as[@]}" "$(find_garbd)" --name arbitrator --group vantoro --address "gcomm://$gcomm" \
+    --options "base_host=127.0.0.1;base_port=$(port_of 3 GALERA);gmcast.listen_addr=tcp://127.0.0.1:$(port_of 3 GALERA)" \
+    --log "$d/garbd.log" </dev/null >/dev/null 2>&1 &
+  pid=$!
+  disown || true
+  echo "$pid" >"$d/garbd.pid"
+  sleep 0.25
+  if ! arbitrator_pid >/dev/null; then
+    echo "arbitrator: garbd ended; its log follows" >&2
+    tail -n 30 "$d/garbd.log" >&2 || true
+    exit 1
+  fi
+}
+
+# Exit 0 when member N runs (a node that answers, or the arbitrator).
+member_up() {
+  if [ "$1" = 3 ] && [ "$arbitrator" = 1 ]; then
+    arbitrator_pid >/dev/null
+  else
+    running "$1"
+  fi
+}
+
+stop_arbitrator() {
+  local pid
+  pid=$(arbitrator_pid) || return 0
+  kill "$pid" 2>/dev/null || true
+  for _ in $(seq 1 $((timeout * 4))); do
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.25
+  done
+  kill -9 "$pid" 2>/dev/null || true
+  rm -f "$(ad)/garbd.pid"
 }
 
 # The node to bootstrap after a full stop: the one stopped last (safe_to_bootstrap: 1); when no
 # node was (all were killed), the one whose data goes furthest, marked safe to bootstrap. Sets b.
 choose_bootstrap() {
   local n f s best=-2
-  for n in 1 2 3; do
+  for n in $nodes; do
     f="$(nd "$n")/data/grastate.dat"
     if [ -f "$f" ] && grep -q '^safe_to_bootstrap: *1' "$f"; then
       b=$n
@@ -316,7 +427,7 @@ choose_bootstrap() {
   done
   b=1
   [ -f "$(nd 1)/data/grastate.dat" ] || return 0
-  for n in 1 2 3; do
+  for n in $nodes; do
     [ -f "$(nd "$n")/data/grastate.dat" ] || continue
     recover_position "$n"
     s=$(seqno_of "$n")
@@ -363,7 +474,7 @@ write_node_files() {
   local n d ini
   ini=${password//\\/\\\\}
   ini=${ini//\"/\\\"}
-  for n in 1 2 3; do
+  for n in $nodes; do
     d=$(nd "$n")
     [ -f "$d/connection.env" ] && [ -f "$d/vantoro.ini" ] && continue
     (
@@ -399,53 +510,81 @@ case "$cmd" in
   start)
     [ -f "$clusterenv" ] || create_cluster
     load_cluster
+    if [ "$want_arbitrator" = 1 ] && [ "$arbitrator" = 0 ]; then
+      echo "$dir holds a cluster of three nodes; the arbitrator is chosen on first start" >&2
+      exit 1
+    fi
     prepare_nodes
     live=0
     primary=0
-    for n in 1 2 3; do
+    for n in $nodes; do
       if running "$n"; then
         live=$((live + 1))
         case "$(wsrep_state "$n")" in *,Primary,*) primary=1 ;; esac
       fi
     done
     if [ "$live" = 0 ]; then
+      # An arbitrator left from before would hold on to the old cluster: it starts again with
+      # the new one.
+      [ "$arbitrator" = 1 ] && stop_arbitrator
       choose_bootstrap
       start_node "$b" 1
     elif [ "$primary" = 0 ]; then
       echo "the running nodes have no primary component; run: $0 stop $dir, then start" >&2
       exit 1
     fi
-    for n in 1 2 3; do
+    for n in $nodes; do
       running "$n" || start_node "$n" 0
     done
+    if [ "$arbitrator" = 1 ] && ! arbitrator_pid >/dev/null; then
+      start_arbitrator
+    fi
     wait_cluster
     ensure_user
-    for n in 1 2 3; do
+    for n in $nodes; do
       check_user "$n"
     done
     write_node_files
     ;;
 
   stop)
+    stop_arbitrator
     for n in 3 2 1; do
       stop_node "$n"
     done
     ;;
 
   status)
-    for n in 1 2 3; do
+    [ -f "$clusterenv" ] || exit 1
+    load_cluster
+    for n in $nodes; do
       synced "$n" 3 || exit 1
     done
     ;;
 
   env)
     n=$(node_arg "${3:-}")
+    load_cluster
+    if [ "$n" = 3 ] && [ "$arbitrator" = 1 ]; then
+      echo "member 3 of $dir is the arbitrator, which has no SQL port" >&2
+      exit 2
+    fi
     cat "$(nd "$n")/connection.env"
     ;;
 
   kill)
     n=$(node_arg "${3:-}")
-    if pid=$(node_pid "$n"); then
+    [ -f "$clusterenv" ] && load_cluster
+    if [ "$n" = 3 ] && [ "$arbitrator" = 1 ]; then
+      if pid=$(arbitrator_pid); then
+        kill -9 "$pid" 2>/dev/null || true
+        for _ in $(seq 1 40); do
+          kill -0 "$pid" 2>/dev/null || break
+          sleep 0.25
+        done
+      fi
+      rm -f "$(ad)/garbd.pid"
+    elif pid=$(node_pid "$n"); then
       # The node's whole session (setsid made it its leader): a state transfer's rsync goes too.
       if [ "$(ps -o pgid= -p "$pid" | tr -d ' ')" = "$pid" ]; then
         kill -9 -- "-$pid" 2>/dev/null || true
@@ -463,12 +602,12 @@ case "$cmd" in
   restart)
     n=$(node_arg "${3:-}")
     load_cluster
-    if running "$n"; then
+    if member_up "$n"; then
       wait_cluster
       exit 0
     fi
     others=0
-    for m in 1 2 3; do
+    for m in $nodes; do
       [ "$m" != "$n" ] && running "$m" && others=$((others + 1))
     done
     if [ "$others" = 0 ]; then
@@ -476,7 +615,11 @@ case "$cmd" in
       exit 1
     fi
     prepare_nodes
-    start_node "$n" 0
+    if [ "$n" = 3 ] && [ "$arbitrator" = 1 ]; then
+      start_arbitrator
+    else
+      start_node "$n" 0
+    fi
     wait_cluster
     ;;
 

@@ -6,7 +6,7 @@ set -euo pipefail
 PACKAGES=(
   build-essential cmake ninja-build pkg-config clang-format
   qt6-base-dev qt6-base-dev-tools qt6-translations-l10n libgl-dev libxkbcommon-dev
-  libmariadb-dev mariadb-server mariadb-client galera-4 rsync
+  libmariadb-dev mariadb-server mariadb-client galera-4 galera-arbitrator-4 rsync
   libsodium-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   python3 poppler-utils
