@@ -135,7 +135,8 @@ void PreencheAutoInc(TDataSet& dataSet) {
 
 // ---- Record operations -------------------------------------------------------------------------
 
-bool sttApagar(TDataSet& query, const std::function<bool()>& confirma) {
+bool sttApagar(TDataSet& query, const std::function<bool()>& confirma,
+               const std::function<void()>& antesDeLer) {
     const QString titulo = QStringLiteral("Apagar registro");
     try {
         if (!query.Active() || query.IsEmpty()) {
@@ -147,6 +148,8 @@ bool sttApagar(TDataSet& query, const std::function<bool()>& confirma) {
                      mb::MB_YESNO | mb::MB_ICONQUESTION, true) == mb::IDYES &&
             (!confirma || confirma())) {
             query.Delete();
+            if (antesDeLer)
+                antesDeLer();
             query.Refresh();
         }
         return true;
@@ -315,8 +318,8 @@ void SQLAddOrder(TDataSet& query, const QString& coluna) {
     const QString padrao = query.SQL()[6];
     if (!padrao.isEmpty() && !padrao.startsWith(QLatin1Char('/')))
         TrocaLinha(query, 6, QStringLiteral("/*") + padrao + QStringLiteral("*/"));
+    // The text's change closed the query, so opening reads it in the new order.
     query.Open();
-    query.Refresh();
 }
 
 void SQLRemoveOrder(TDataSet& query) {

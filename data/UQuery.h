@@ -64,8 +64,11 @@ void PreencheAutoInc(TDataSet& dataSet);
 // deletes nothing. Returns false when the query holds no record (after telling the user) or when
 // the delete failed; true otherwise, also when the user answered No. A failed delete is shown
 // ("Não foi possível apagar o registro." + CR + reason) and the query read again, so a row that
-// another program deleted first leaves the list. Does not commit.
-bool sttApagar(TDataSet& query, const std::function<bool()>& confirma = {});
+// another program deleted first leaves the list. Does not commit; `antesDeLer`, when given,
+// runs between the delete and the new read (a caller that commits there lets a read on another
+// session see the delete).
+bool sttApagar(TDataSet& query, const std::function<bool()>& confirma = {},
+               const std::function<void()>& antesDeLer = {});
 
 // Posts the record being edited or inserted after checking the required fields in field order
 // (with the texts the controls hold, written to their fields first):
@@ -95,7 +98,7 @@ void SQLAddWhere(TDataSet& query, const QString& condicao, bool abrir);
 void SQLRemoveWhere(TDataSet& query, bool abrir);
 
 // Orders by the column: comments out the default order of line 6 (once), puts
-// "ORDER BY " + column on line 7, opens the query and reads it again. Errors reach the caller.
+// "ORDER BY " + column on line 7 and opens the query. Errors reach the caller.
 void SQLAddOrder(TDataSet& query, const QString& coluna);
 
 // Closes the query, empties line 7 and restores the default order on line 6.

@@ -87,6 +87,8 @@ TlstAuxiliar::TlstAuxiliar(QWidget* chamador, const TListaAuxiliar& lista, TCons
     setWindowState(Qt::WindowMaximized);
 
     zrqAuxiliar = new TZReadOnlyQuery(this);
+    // A search that matches much shows its first rows at once and reads the rest meanwhile.
+    zrqAuxiliar->SetProgressive(true);
     zrqAuxiliar->setObjectName(QStringLiteral("zrqAuxiliar"));
     if (DM1)
         zrqAuxiliar->SetConnection(DM1->ZConnection);

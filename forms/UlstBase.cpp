@@ -7,6 +7,7 @@
 #include "forms/UfrmHistorico.h"
 #include "platform/ui/DBCtrls.h"
 #include "platform/ui/UAplicacao.h"
+#include "platform/ui/UEsperaLeitura.h"
 #include "platform/ui/UFileDialog.h"
 #include "platform/ui/UInputBox.h"
 #include "platform/ui/UMDI.h"
@@ -14,6 +15,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QLabel>
 #include <QMenu>
 #include <QPrintDialog>
 #include <QPrinter>
@@ -60,6 +62,9 @@ TlstBase::TlstBase(QWidget* owner) : TForm(owner) {
     BtnDelete = Panel1->Botao("BtnDelete", QStringLiteral("Apagar"), QStringLiteral("Apagar um Registro"), 1);
     BtnEdit = Panel1->Botao("BtnEdit", QStringLiteral("Editar"), QStringLiteral("Editar um Registro"), 2);
     BtnOk = Panel1->Botao("BtnOk", QStringLiteral("Sair"), QStringLiteral("Sair"), 3);
+    lblRegistros = new QLabel(this);
+    lblRegistros->setObjectName(QStringLiteral("lblRegistros"));
+    Panel1->AdicionaEsquerda(lblRegistros);
 
     auto* janela = new QVBoxLayout(this);
     janela->setContentsMargins(0, 0, 0, 0);
@@ -122,7 +127,13 @@ void TlstBase::FormCreate() {
             ZQMestre = DBGridEx->DataSource()->DataSet();
         if (!ZQMestre)
             throw Exception(QStringLiteral("A grade não tem um conjunto de dados."));
+        AcompanhaLeitura();
+        // The first rows are shown as they come and the rest read meanwhile, on a session of its
+        // own: a long list neither keeps the window from opening nor holds the shared session.
+        ZQMestre->SetProgressive(true);
         ZQMestre->Open();
+    } catch (const TReadStopped&) {
+        MostraRegistros();
     } catch (const std::exception& e) {
         ShowMessage(QStringLiteral("Falta o dataSource no DBGrid") + CR + MensagemDe(e));
     }
@@ -179,7 +190,10 @@ void TlstBase::BtnDeleteClick() {
             Mensagem(QStringLiteral("Não é possivel Apagar registros"), Erro, mb::MB_ICONERROR);
             return;
         }
-        sttApagar(*ZQMestre, [this] { return ConfirmaApagar(); });
+        // Committed before the list is read again: the read runs on a session of its own, which
+        // sees only what was committed.
+        sttApagar(
+            *ZQMestre, [this] { return ConfirmaApagar(); }, [this] { Conexao(ZQMestre)->Commit(); });
         Conexao(ZQMestre)->Commit();
     });
 }
@@ -199,13 +213,25 @@ void TlstBase::DBGridExTitleClick(TField* Column) {
     SobRotulo(Rotulo("DBGridExTitleClick"), [this, Column] {
         if (!Column || !ZQMestre || ZQMestre->State() == dsEdit || ZQMestre->State() == dsInsert)
             return;
-        CampoLocalizar = Column->FieldName();
-        if (Column->FieldKind() == fkData)
-            SQLAddOrder(*ZQMestre, Column->FieldName());
-        else if (Column->FieldKind() == fkLookup)
-            SQLAddOrder(*ZQMestre, Column->KeyFields());
-        else
+        if (Column->FieldKind() != fkData && Column->FieldKind() != fkLookup)
             return;
+        const QStringList ordemAnterior = ZQMestre->SQL().Lines();
+        const QString campoAnterior = CampoLocalizar;
+        CampoLocalizar = Column->FieldName();
+        try {
+            SQLAddOrder(*ZQMestre, Column->FieldKind() == fkData ? Column->FieldName() : Column->KeyFields());
+        } catch (const TReadStopped&) {
+            // Stopped before the rows came in the new order: the list as it was, read again
+            // (in its own order, which shows its first rows at once when it is the table's).
+            CampoLocalizar = campoAnterior;
+            ZQMestre->SQL() = ordemAnterior;
+            try {
+                ZQMestre->Open();
+            } catch (const TReadStopped&) {
+                MostraRegistros();
+            }
+            return;
+        }
         ZQMestre->First();
     });
 }
@@ -222,7 +248,9 @@ void TlstBase::BtnLocalizarClick() {
         const QString valor = InputBox(QStringLiteral("Localizar"), campo.DisplayLabel(), QString());
         // Found as people type it, without the accents the stored text may carry, in any column
         // (the first one too: the code, which is what the staff are often told).
-        if (!ZQMestre->Locate(CampoLocalizar, valor, loCaseInsensitive | loAccentInsensitive | loPartialKey))
+        if (!ZQMestre->Locate(CampoLocalizar, valor,
+                              loCaseInsensitive | loAccentInsensitive | loPartialKey) &&
+            !ZQMestre->LoadStopped())
             Mensagem(QStringLiteral("Valor não encontrado."), Aviso, mb::MB_ICONERROR);
     });
 }
@@ -232,7 +260,7 @@ void TlstBase::actCopiarExecute() {
 }
 
 void TlstBase::actExportarCSVExecute() {
-    if (!ZQMestre || !ZQMestre->Active())
+    if (!ZQMestre || !ZQMestre->Active() || !TodosOsRegistros())
         return;
     const QString arquivo =
         ArquivoParaSalvar(QStringLiteral("Exportar CSV"), windowTitle() + QStringLiteral(".csv"),
@@ -256,7 +284,7 @@ void TlstBase::actExportarCSVExecute() {
 }
 
 void TlstBase::actImprimirExecute() {
-    if (!ZQMestre || !ZQMestre->Active())
+    if (!ZQMestre || !ZQMestre->Active() || !TodosOsRegistros())
         return;
     QPrinter impressora;
     QPrintDialog dialogo(&impressora, this);
@@ -279,6 +307,42 @@ void TlstBase::DefineTeclas() {
     teclas->Adiciona({QKeySequence(Qt::Key_F2)}, clica("BtnEdit"));
     teclas->Adiciona({QKeySequence(Qt::Key_F3)}, clica("BtnLocalizar"));
     teclas->Adiciona({QKeySequence(Qt::Key_Delete)}, clica("BtnDelete"), Em<TDBGridEx>());
+    // Esc stops a list still being read; the rows read stay.
+    teclas->Adiciona({QKeySequence(Qt::Key_Escape)}, [this] {
+        if (ZQMestre && ZQMestre->Loading())
+            ZQMestre->StopLoading();
+    });
+}
+
+bool TlstBase::TodosOsRegistros() {
+    if (ZQMestre->WaitLoaded())
+        return true;
+    if (!ZQMestre->LoadStopped())
+        throw Exception(QStringLiteral("A lista não foi lida até o fim.") + CR + ZQMestre->LoadError());
+    return false;
+}
+
+void TlstBase::AcompanhaLeitura() {
+    auto* fonte = new TDataSource(this);
+    fonte->SetDataSet(ZQMestre);
+    connect(fonte, &TDataSource::loadChanged, this, &TlstBase::MostraRegistros);
+    connect(fonte, &TDataSource::dataChanged, this, &TlstBase::MostraRegistros);
+}
+
+void TlstBase::MostraRegistros() {
+    if (!ZQMestre || !ZQMestre->Active()) {
+        lblRegistros->setText(ZQMestre && ZQMestre->LoadStopped() ? QStringLiteral("Leitura interrompida.")
+                                                                  : QString());
+        return;
+    }
+    QString texto = TextoRegistros(ZQMestre->RecordCount());
+    if (ZQMestre->Loading())
+        texto += QStringLiteral("…");
+    else if (ZQMestre->LoadStopped())
+        texto += QStringLiteral(" (leitura interrompida)");
+    else if (!ZQMestre->LoadComplete())
+        texto += QStringLiteral(" (leitura interrompida: ") + ZQMestre->LoadError() + QLatin1Char(')');
+    lblRegistros->setText(texto);
 }
 
 void TlstBase::FormClose(TCloseAction& Action) {
@@ -287,8 +351,11 @@ void TlstBase::FormClose(TCloseAction& Action) {
     Action = TCloseAction::caFree;
     try {
         Conexao(ZQMestre)->Commit();
-        if (ZQMestre)
+        if (ZQMestre) {
+            // Closing stops a read still under way and kills its statement on the server.
             SQLRemoveAll(*ZQMestre);
+            ZQMestre->SetProgressive(false);
+        }
     } catch (const std::exception& e) {
         // A dataset that is already closed is nothing to report.
         if (!MensagemDe(e).toUpper().contains(QLatin1String("CLOSE")))

@@ -4,6 +4,7 @@
 #include "platform/ui/UForm.h"
 
 class QAction;
+class QLabel;
 class QMenu;
 class QPushButton;
 class TBarraBotoes;
@@ -16,6 +17,15 @@ class TBarraBotoes;
 // A register list sets its caption and the grid's data source in its constructor and, in its
 // FormCreate, runs this FormCreate and then sets ClasseFicha. Closing commits the connection,
 // puts the query's SQL back in its template state (no filter, default order) and closes it.
+//
+// The list is read progressively (TDataSet::SetProgressive): the first rows show at once and
+// the rest arrive on a session of their own while the window is used, counted at the bar's left
+// ("12.345 registros…"); Esc stops the read, keeping the rows read. While rows still arrive:
+// "Adicionar" and "Editar" open the record window at once (rows arriving meanwhile wait until it
+// is saved or cancelled); "Apagar" commits and reads the list again; "Buscar" searches the rows
+// held and waits for the rest as needed; a title click reads the list in the new order (stopped
+// before its first rows, the list goes back to its order); exporting and printing wait for every
+// row; "Sair" and closing stop the read and kill its statement.
 class TlstBase : public TForm {
     Q_OBJECT
 public:
@@ -31,6 +41,8 @@ public:
     QObject* Relatorio = nullptr;
 
     TBarraBotoes* Panel1 = nullptr;
+    // The rows read, and whether more are coming.
+    QLabel* lblRegistros = nullptr;
     QPushButton* BtnPrint = nullptr;
     QPushButton* BtnLocalizar = nullptr;
     QPushButton* BtnAdd = nullptr;
@@ -73,5 +85,9 @@ private:
     // "Apagar".
     void DefineTeclas();
     bool Gravavel() const;
+    // Waits for every row of the list; false when the user stopped the read.
+    bool TodosOsRegistros();
+    void AcompanhaLeitura();
+    void MostraRegistros();
     void Edita();
 };

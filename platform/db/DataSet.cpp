@@ -132,7 +132,7 @@ void TDataSet::Open() {
     if (d.state != dsInactive)
         return;
     d.hook(BeforeOpen);
-    Result r = d.execute();
+    Result r = d.readsInBackground() ? d.startReading() : d.execute();
     if (d.fields.empty() || d.defaultFields) {
         d.fields.clear();
         for (const Column& c : r.columns) {
@@ -201,18 +201,18 @@ void TDataSet::Refresh() {
     }
     const int oldCur = d.cur;
     d.reread();
-    int found = -1;
-    for (int r = 0; r < d.store.count() && found < 0 && !key.empty(); ++r) {
-        bool same = true;
+    const int found = key.empty() ? -1 : d.findRow([&d, &key](int r) {
         for (const auto& [c, v] : key) {
             const char* p;
             qsizetype len;
             const bool has = d.store.cell(r, c, &p, &len);
-            same = same && (has ? v && QByteArrayView(p, len) == QByteArrayView(*v) : !v);
+            if (!(has ? v && QByteArrayView(p, len) == QByteArrayView(*v) : !v))
+                return false;
         }
-        if (same)
-            found = r;
-    }
+        return true;
+    });
+    if (found < 0)
+        d.waitUntil([&d, oldCur] { return d.store.count() > oldCur; });
     d.cur = found >= 0 ? found : std::clamp(oldCur, 0, std::max(d.store.count() - 1, 0));
     d.bof = d.eof = d.store.empty();
     d.calcFields();
@@ -238,6 +238,8 @@ void TDataSet::First() {
 void TDataSet::Next() {
     Impl& d = *d_;
     d.checkBrowseMode();
+    if (d.cur + 1 >= d.store.count())
+        d.waitUntil([&d] { return d.cur + 1 < d.store.count(); });
     if (d.cur + 1 < d.store.count()) {
         ++d.cur;
         d.bof = d.eof = false;
@@ -262,6 +264,7 @@ void TDataSet::Prior() {
 void TDataSet::Last() {
     Impl& d = *d_;
     d.checkBrowseMode();
+    d.waitUntil([] { return false; });
     const int last = std::max(d.store.count() - 1, 0);
     const bool moved = d.cur != last;
     d.cur = last;

@@ -9,6 +9,7 @@
 #include <QVariant>
 #include <functional>
 #include <memory>
+#include <stdexcept>
 #include <vector>
 
 class TZConnection;
@@ -31,7 +32,19 @@ struct TBookmark {
 
 using TDataSetNotifyEvent = std::function<void(TDataSet&)>;
 
-// The common dataset: a statement whose whole result is read into memory when it opens, a
+// How the program waits for rows still arriving (TDataSet::SetWaitHandler): it runs until
+// done() is true, calling TDataSet::WaitForRows in between, and returns false when the user
+// stopped the wait (it has then called StopLoading).
+using TWaitHandler = std::function<bool(TDataSet&, const std::function<bool()>& done)>;
+
+// Thrown by an open or a re-read that the user stopped before its first rows came.
+class TReadStopped : public std::runtime_error {
+public:
+    TReadStopped();
+};
+
+// The common dataset: a statement whose whole result is read into memory when it opens (or,
+// progressive, as it arrives), a
 // cursor over the rows, fields that read the current row, and (for the updatable kind) an edit
 // buffer posted through generated or given statements.
 //
@@ -95,6 +108,35 @@ public:
     qint64 RowsAffected() const;
 
     TDataSetState State() const;
+
+    // ---- Reading in the background -------------------------------------------------------------
+    // A progressive dataset opens (and re-reads) as soon as its first rows arrive and goes on
+    // reading the rest in a thread, on a session of its own, while the program runs; the data
+    // sources hear of each batch (rowsAppended) and of the read's progress (loadChanged).
+    // RecordCount() counts the rows held so far. What needs rows still to come waits for them,
+    // through the wait handler: Next past the last row held, Last, Locate, a bookmark to a row
+    // not yet held, the current record after a Refresh. Rows that arrive while a record is
+    // edited or inserted are held back until it is posted or cancelled; with an in-memory sort
+    // they are sorted in as they come, a larger batch at a time. A read is never progressive while
+    // the connection has writes not yet committed: another session would not see them.
+    bool Progressive() const;
+    void SetProgressive(bool progressive);
+    // Rows of the last read are still arriving.
+    bool Loading() const;
+    // Every row of the last read is held (false while loading, and after a read that was stopped
+    // or failed half-way: then LoadError() says why, or LoadStopped() that the user stopped it).
+    bool LoadComplete() const;
+    QString LoadError() const;
+    bool LoadStopped() const;
+    // Ends the read under way at once, keeping the rows held; the server's statement is killed.
+    void StopLoading();
+    // Waits for every row, through the wait handler; false when the user stopped it (the rows held
+    // stay, LoadComplete() is false).
+    bool WaitLoaded();
+    // Waits up to ms for more rows of the read under way and takes them; for wait handlers.
+    void WaitForRows(int ms);
+    // The program's way of waiting (for everyone's datasets); without one, waits block quietly.
+    static void SetWaitHandler(TWaitHandler handler);
 
     // ---- Navigation (a pending edit or insert is posted first, as moving leaves the record) --
     void First();

@@ -15,7 +15,11 @@ bool TDataSet::BookmarkValid(const TBookmark& bookmark) const {
 void TDataSet::GotoBookmark(const TBookmark& bookmark) {
     Impl& d = *d_;
     d.checkBrowseMode();
-    const int r = bookmark.IsNull() ? -1 : d.store.rowOfPlace(static_cast<quint32>(bookmark.row));
+    const auto place = static_cast<quint32>(bookmark.row);
+    // A row of the read still under way may be yet to come.
+    if (!bookmark.IsNull())
+        d.waitUntil([&d, place] { return d.store.rowOfPlace(place) >= 0; });
+    const int r = bookmark.IsNull() ? -1 : d.store.rowOfPlace(place);
     if (r < 0)
         d.fail(QStringLiteral("Record not found"));
     d.moveTo(r);

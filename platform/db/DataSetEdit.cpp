@@ -56,6 +56,7 @@ void TDataSet::Impl::leaveEdit() {
 void TDataSet::Impl::afterEditEnded() {
     if (master.takePending())
         q->masterChanged();
+    releaseHeld(true);
 }
 
 void TDataSet::Impl::checkBrowseMode() {

@@ -10,6 +10,8 @@
 //               (DataSetLocate.cpp)
 //   MasterLink  (DataSetLink.cpp)   the master data source and a re-read it is owed
 //   Notifier    (DataSetLink.cpp)   the data sources told of every change
+//   Reader      (DataSetLoad.cpp)   a result read in a thread and on a session of its own, its
+//                                   rows handed over as they come
 // Impl itself keeps what ties them together (DataSet.cpp): the statement, the fields, the state
 // and the cursor. Bookmarks are in DataSetBookmark.cpp.
 // Nothing outside platform/db includes this header.
@@ -23,8 +25,10 @@
 
 #include <QHash>
 #include <QPointer>
+#include <condition_variable>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <mysql.h>
 #include <optional>
 #include <unordered_map>
@@ -47,6 +51,18 @@ struct Column {
 
 using RawValue = std::optional<QByteArray>;
 
+// Memory that rows read in the background are copied into, in the layout of RowStore.h, a
+// large block at a time: as compact as the client library's own stored result.
+class Arena {
+public:
+    // Room for `bytes`, aligned for the row's pointers.
+    char* take(size_t bytes);
+
+private:
+    std::vector<std::unique_ptr<char[]>> blocks_;
+    size_t used_ = 0, size_ = 0;
+};
+
 // A result read from the server: the rows in the client library's layout (see RowStore.h),
 // or in rows of our own when that layout cannot be relied on.
 struct Result {
@@ -54,12 +70,14 @@ struct Result {
     std::vector<Column> columns;
     std::vector<char**> rows;
     std::vector<std::unique_ptr<char*[]>> owned;
+    // Rows that arrived in the background live here.
+    std::vector<std::shared_ptr<Arena>> arenas;
 
     // The column of that name, compared without regard to case; -1 when there is none.
     int columnOf(const QString& name) const;
 };
 
-enum class Event { State, Opened, Closed, Data, Record, Field, UpdateData };
+enum class Event { State, Opened, Closed, Data, Record, Field, UpdateData, Rows, Load };
 
 inline bool isNumeric(const TField& f) {
     return f.DataType() == ftLargeint || f.DataType() == ftInteger || f.DataType() == ftFloat;
@@ -75,6 +93,9 @@ class Store {
 public:
     // Takes a freshly read result; its rows are numbered in the order the server sent them.
     void install(Result r);
+    // Rows that arrived after the others, at the end, with the places that follow; their memory
+    // is the arena's.
+    void append(const std::vector<char**>& rows, const std::shared_ptr<Arena>& arena);
     // Lets every row go.
     void clear();
 
@@ -195,6 +216,8 @@ public:
     void detach(TDataSource* ds) { sources_.removeAll(ds); }
     const QList<TDataSource*>& sources() const { return sources_; }
     void notify(Event e, TField* f = nullptr);
+    // Rows [first, first + count) were added at the end.
+    void rowsAppended(int first, int count);
     void disable() { ++disabled_; }
     // Ends one DisableControls; true when the last one ended and changes were held meanwhile.
     bool enable();
@@ -203,6 +226,57 @@ private:
     QList<TDataSource*> sources_;
     int disabled_ = 0;
     bool suppressed_ = false;
+};
+
+// A result read in a thread of its own, on a session of its own (TZConnection::ReaderSessions),
+// so that the program shows the first rows at once and the shared session stays free. Rows are
+// copied as they come into an arena the dataset's store then shares, and handed over in
+// batches: the first as soon as `firstBatch` rows are in, then every few thousand rows or few
+// milliseconds. The thread owns what it needs; the program may let go of a Reader at any time.
+class Reader {
+public:
+    // What the program takes from the thread at one time.
+    struct Taken {
+        bool columnsKnown = false;
+        std::vector<Column> columns;
+        std::vector<char**> rows;
+        bool done = false;
+        QString error; // why the read ended early, when it did (empty when stopped)
+        MysqlPtr idle; // the session, after a read that ended cleanly
+    };
+
+    // wake runs in the reading thread whenever something is ready to take and nothing was
+    // since the last take; it must only post to the program's thread. A null session makes the
+    // thread connect one with `sessions`.
+    Reader(QByteArray statement, MysqlPtr session, TZConnection::SessionFactory sessions,
+           std::function<void()> wake, size_t firstBatch);
+    // Stops the read (see stop) and lets go; the thread ends by itself.
+    ~Reader();
+    Reader(const Reader&) = delete;
+    Reader& operator=(const Reader&) = delete;
+
+    const std::shared_ptr<Arena>& arena() const { return arena_; }
+    // Everything that arrived since the last take.
+    Taken take();
+    // Blocks for up to ms until something arrives (or the read ends).
+    void waitForMore(int ms);
+    // Ends the read at once: the thread stops taking rows and the statement is killed on the
+    // server (through `killer`, the program's own thread's way to send a KILL). The rows already
+    // taken stay valid.
+    void stop(const std::function<void(unsigned long)>& killer);
+    bool finished() const;
+
+    // For the tests: each row read waits this long, so that a read is surely still going.
+    static void SetRowDelayForTests(int microseconds);
+    // Waits (at most ms) for every reading thread to end; for the end of the program.
+    static void WaitForThreads(int ms);
+
+    // What the reading thread and the program share (DataSetLoad.cpp).
+    struct Shared;
+
+private:
+    std::shared_ptr<Shared> shared_;
+    std::shared_ptr<Arena> arena_;
 };
 
 } // namespace dataset
@@ -289,6 +363,16 @@ struct TDataSet::Impl {
     dataset::MasterLink master;
     dataset::Notifier notifier;
 
+    // ---- Reading in the background (DataSetLoad.cpp) ---------------------------------------------
+    bool progressive = false;
+    bool opening = false;                    // waiting for the first rows of a read
+    std::unique_ptr<dataset::Reader> reader; // the read under way, until it has ended
+    bool complete = true;                    // every row of the last read is held
+    QString loadError;                       // why the last read ended early
+    bool loadStopped = false;                // ... because it was stopped
+    std::vector<char**> held;                // arrived while a record was edited, or to be sorted in
+    std::shared_ptr<dataset::Arena> heldArena;
+
     explicit Impl(TDataSet* owner) : q(owner) {}
 
     bool editing() const { return state == dsEdit || state == dsInsert; }
@@ -339,6 +423,27 @@ struct TDataSet::Impl {
     void reread();
     // Drops the rows held (and any edit of them).
     void release();
+
+    // ---- Reading in the background (DataSetLoad.cpp) ---------------------------------------------
+    // Whether this read goes to a thread: a progressive dataset whose connection has written
+    // nothing uncommitted (another session would not see those writes).
+    bool readsInBackground() const;
+    // Starts the read, waits for the first rows (or the end), and gives back the result so far.
+    Result startReading();
+    // Takes what the reader has ready into the store and tells the data sources.
+    void takeRows();
+    // Puts the rows held back into the store (after an edit ended, or a sort is due).
+    void releaseHeld(bool force);
+    // Ends the read under way (rows held so far stay; the statement is killed).
+    void stopReading(bool byUser);
+    // Lets the read under way go, killing its statement, taking nothing more.
+    void dropReader();
+    // Waits, through the program's wait handler, until ready() or the read has ended; false when
+    // the user stopped it.
+    bool waitUntil(const std::function<bool()>& ready);
+    // The first row, counted from the start, that passes the test, waiting for rows still to
+    // come; -1 when none does (or the user stopped the wait).
+    int findRow(const std::function<bool(int)>& test);
 
     // ---- Values (DataSetRead.cpp) ----------------------------------------------------------------
     static bool rawOf(const RawValue& v, const char** d, qsizetype* len) {

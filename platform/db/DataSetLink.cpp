@@ -69,8 +69,23 @@ void Notifier::notify(Event e, TField* f) {
         case Event::UpdateData:
             emit s->updateData();
             break;
+        case Event::Load:
+            emit s->loadChanged();
+            break;
+        case Event::Rows:
+            break;
         }
     }
+}
+
+void Notifier::rowsAppended(int first, int count) {
+    if (disabled_ > 0) {
+        suppressed_ = true;
+        return;
+    }
+    const QList<TDataSource*> list = sources_;
+    for (TDataSource* s : list)
+        emit s->rowsAppended(first, count);
 }
 
 } // namespace dataset

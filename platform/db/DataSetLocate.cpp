@@ -118,14 +118,14 @@ bool TDataSet::Locate(const QString& keyFields, const QVariant& keyValues, TLoca
     std::vector<RowTest> tests;
     for (qsizetype i = 0; i < names.size(); ++i)
         tests.push_back(matcher(d.store, FieldByName(names[i].trimmed()), values[i], options, cellOf));
-    for (int r = 0; r < d.store.count(); ++r) {
-        bool all = true;
+    const int r = d.findRow([&tests](int row) {
         for (const auto& t : tests)
-            all = all && t(r);
-        if (all) {
-            d.moveTo(r);
-            return true;
-        }
-    }
-    return false;
+            if (!t(row))
+                return false;
+        return true;
+    });
+    if (r < 0)
+        return false;
+    d.moveTo(r);
+    return true;
 }

@@ -213,7 +213,7 @@ void TDataSet::Impl::reread() {
     release();
     Result r;
     try {
-        r = execute();
+        r = readsInBackground() ? startReading() : execute();
         bindFields(r);
     } catch (...) {
         q->Close();
@@ -223,6 +223,12 @@ void TDataSet::Impl::reread() {
 }
 
 void TDataSet::Impl::release() {
+    dropReader();
+    held.clear();
+    heldArena.reset();
+    complete = true;
+    loadError.clear();
+    loadStopped = false;
     edit.clear();
     store.clear();
     cur = 0;

@@ -19,6 +19,9 @@
 //   updateData()           the dataset is about to post, or its record is about to be checked
 //                          (TDataSet::UpdateRecord): controls holding a typed text that is not
 //                          yet in its field write it now
+//   rowsAppended(f, n)     rows f .. f + n - 1 arrived at the end (a progressive read); nothing
+//                          else changed
+//   loadChanged()          a progressive read went on, ended, or was stopped
 // Not owned by the dataset; destroying either side unlinks them.
 class TDataSource : public QObject {
     Q_OBJECT
@@ -38,6 +41,8 @@ signals:
     void recordChanged();
     void fieldChanged(TField* field);
     void updateData();
+    void rowsAppended(int first, int count);
+    void loadChanged();
 
 private:
     QPointer<TDataSet> dataSet_;

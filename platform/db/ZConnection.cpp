@@ -1,6 +1,7 @@
 #include "platform/db/ZConnection.h"
 
 #include "platform/db/DataSet.h"
+#include "platform/db/DataSetImpl.h"
 #include "util/UErro.h"
 
 #include <QDateTime>
@@ -67,6 +68,8 @@ TZConnection::~TZConnection() {
     const QList<TDataSet*> sets = dataSets_;
     for (TDataSet* ds : sets)
         ds->SetConnection(nullptr);
+    // Reads stopped just now end in a moment; the program must not end under them.
+    dataset::Reader::WaitForThreads(5000);
 }
 
 void TZConnection::SetAutoCommit(bool v) {
@@ -75,9 +78,18 @@ void TZConnection::SetAutoCommit(bool v) {
         RaiseError();
 }
 
-void TZConnection::Connect() {
-    if (mysql_)
-        return;
+// What a session is made with: copied, so that a thread of its own can make one too.
+struct SessionSettings {
+    QByteArray host, user, password, database;
+    int port = 3306;
+    bool compress = false;
+    unsigned connectTimeout = 10, readTimeout = 600, writeTimeout = 60;
+};
+
+namespace {
+
+// A connected session, or the exception Connect throws for that server.
+MysqlPtr connectSession(const SessionSettings& s, unsigned* lastError) {
     MysqlPtr owned = NewMysql();
     MYSQL* m = owned.get();
     if (!m)
@@ -85,8 +97,40 @@ void TZConnection::Connect() {
     mysql_options(m, MYSQL_SET_CHARSET_NAME, "utf8mb4");
     my_bool off = 0;
     mysql_options(m, MYSQL_OPT_RECONNECT, &off);
-    if (propertyOn(properties_, QStringLiteral("compress")))
+    if (s.compress)
         mysql_options(m, MYSQL_OPT_COMPRESS, nullptr);
+    mysql_options(m, MYSQL_OPT_CONNECT_TIMEOUT, &s.connectTimeout);
+    mysql_options(m, MYSQL_OPT_READ_TIMEOUT, &s.readTimeout);
+    mysql_options(m, MYSQL_OPT_WRITE_TIMEOUT, &s.writeTimeout);
+    // CLIENT_FOUND_ROWS: an UPDATE reports the rows it matched, so that a modify that found no
+    // row is told apart from one that changed nothing.
+    if (!mysql_real_connect(m, s.host.constData(), s.user.constData(), s.password.constData(),
+                            s.database.isEmpty() ? nullptr : s.database.constData(),
+                            static_cast<unsigned>(s.port), nullptr, CLIENT_FOUND_ROWS)) {
+        const unsigned err = mysql_errno(m);
+        const QString msg = QString::fromUtf8(mysql_error(m));
+        if (lastError)
+            *lastError = err;
+        // A server out of reach says so in the program's words first; a refused login or an
+        // unknown database is the server's own answer and stays as it is.
+        if (err >= CR_MIN_ERROR && err <= CR_MAX_ERROR)
+            throw Exception(TZConnection::UnreachableMessage(QString::fromUtf8(s.host), s.port) + QChar(13) +
+                            msg);
+        throw Exception(msg);
+    }
+    return owned;
+}
+
+} // namespace
+
+SessionSettings TZConnection::sessionSettings() const {
+    SessionSettings s;
+    s.host = host_.toUtf8();
+    s.user = user_.toUtf8();
+    s.password = password_.toUtf8();
+    s.database = database_.toUtf8();
+    s.port = port_;
+    s.compress = propertyOn(properties_, QStringLiteral("compress"));
     // Without timeouts a server that accepts and never answers, or stalls in the middle of a
     // statement, holds the caller, and the window waiting on it, until the operating system gives
     // up on the socket, which is hours. Connecting, the server's greeting included, takes a
@@ -96,36 +140,62 @@ void TZConnection::Connect() {
     // innodb_lock_wait_timeout (50 s by default) before the server answers itself; 600 s leaves
     // a slow, loaded server ten times that and still ends a stall. A write only blocks while the
     // server reads nothing at all: 60 s.
-    const unsigned connectTimeout = propertySeconds(properties_, QStringLiteral("connect_timeout"), 10);
-    const unsigned readTimeout = propertySeconds(properties_, QStringLiteral("read_timeout"), 600);
-    const unsigned writeTimeout = propertySeconds(properties_, QStringLiteral("write_timeout"), 60);
-    mysql_options(m, MYSQL_OPT_CONNECT_TIMEOUT, &connectTimeout);
-    mysql_options(m, MYSQL_OPT_READ_TIMEOUT, &readTimeout);
-    mysql_options(m, MYSQL_OPT_WRITE_TIMEOUT, &writeTimeout);
-    const QByteArray host = host_.toUtf8(), user = user_.toUtf8(), pass = password_.toUtf8(),
-                     db = database_.toUtf8();
-    // CLIENT_FOUND_ROWS: an UPDATE reports the rows it matched, so that a modify that found no
-    // row is told apart from one that changed nothing.
-    if (!mysql_real_connect(m, host.constData(), user.constData(), pass.constData(),
-                            database_.isEmpty() ? nullptr : db.constData(), static_cast<unsigned>(port_),
-                            nullptr, CLIENT_FOUND_ROWS)) {
-        const unsigned err = mysql_errno(m);
-        const QString msg = QString::fromUtf8(mysql_error(m));
-        lastError_ = err;
-        owned.reset();
-        // A server out of reach says so in the program's words first; a refused login or an
-        // unknown database is the server's own answer and stays as it is.
-        if (err >= CR_MIN_ERROR && err <= CR_MAX_ERROR)
-            throw Exception(UnreachableMessage(host_, port_) + QChar(13) + msg);
-        throw Exception(msg);
-    }
-    mysql_ = std::move(owned);
+    s.connectTimeout = propertySeconds(properties_, QStringLiteral("connect_timeout"), 10);
+    s.readTimeout = propertySeconds(properties_, QStringLiteral("read_timeout"), 600);
+    s.writeTimeout = propertySeconds(properties_, QStringLiteral("write_timeout"), 60);
+    return s;
+}
+
+void TZConnection::Connect() {
+    if (mysql_)
+        return;
+    mysql_ = connectSession(sessionSettings(), &lastError_);
     uncommittedWrites_ = false;
     try {
         applySessionSettings();
     } catch (...) {
         mysql_.reset();
         throw;
+    }
+}
+
+TZConnection::SessionFactory TZConnection::ReaderSessions() const {
+    return [s = sessionSettings()] { return connectSession(s, nullptr); };
+}
+
+MysqlPtr TZConnection::TakeIdleSession() {
+    if (idleSessions_.empty())
+        return nullptr;
+    MysqlPtr s = std::move(idleSessions_.back());
+    idleSessions_.pop_back();
+    return s;
+}
+
+void TZConnection::KeepIdleSession(MysqlPtr session) {
+    // A couple cover a list and a pick list read at once; more would only hold server threads.
+    if (session && idleSessions_.size() < 2)
+        idleSessions_.push_back(std::move(session));
+}
+
+void TZConnection::KillQuery(unsigned long serverThread) {
+    if (serverThread == 0)
+        return;
+    const QByteArray kill = "KILL QUERY " + QByteArray::number(static_cast<qulonglong>(serverThread));
+    try {
+        // The shared session when it is there: it is idle whenever the program's own thread runs
+        // this, and a KILL neither joins nor ends its transaction. Otherwise one made for it.
+        MysqlPtr own;
+        MYSQL* m = mysql_.get();
+        if (!m) {
+            own = connectSession(sessionSettings(), nullptr);
+            m = own.get();
+        }
+        // The statement may have ended meanwhile ("Unknown thread id"): nothing is left to stop.
+        if (mysql_real_query(m, kill.constData(), static_cast<unsigned long>(kill.size())) != 0 &&
+            m == mysql_.get() && connectionLost(mysql_errno(m)))
+            dropLostConnection();
+    } catch (const std::exception&) {
+        // A server out of reach has no statement of ours running either.
     }
 }
 
@@ -158,6 +228,8 @@ void TZConnection::Disconnect() {
             // Closing must not stop the disconnection; a failing AfterClose hook is the owner's.
         }
     }
+    // Kept sessions go too: the next connection may be to another server or as another user.
+    idleSessions_.clear();
     if (mysql_) {
         mysql_.reset();
         endTransaction(false);

@@ -7,9 +7,12 @@
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+#include <functional>
 #include <memory>
+#include <vector>
 
 class TDataSet;
+struct SessionSettings;
 
 // Transaction isolation levels. The data module uses tiReadCommitted.
 enum TZTransactIsolationLevel {
@@ -169,7 +172,23 @@ public:
     // Throws the current client error, disconnecting when it means the connection is gone.
     [[noreturn]] void RaiseError();
 
+    // ---- Sessions for reads in a thread of their own ----------------------------------------
+    // A long read runs on a session of its own, so that the shared one (record windows, detail
+    // lists, saves) is never held by it. The factory connects such a session with this
+    // connection's settings as they are now (auto-commit on: each read sees what was committed
+    // when it began), throwing Connect's messages; it is a copy, safe to call from another thread.
+    using SessionFactory = std::function<MysqlPtr()>;
+    SessionFactory ReaderSessions() const;
+    // A session kept from a read that ended cleanly, or null. Both are for this thread only.
+    MysqlPtr TakeIdleSession();
+    void KeepIdleSession(MysqlPtr session);
+    // Stops the statement that the server's session `serverThread` runs (KILL QUERY, sent on the
+    // shared session, or on one made for it). Never throws: a statement that has ended, or a
+    // server out of reach, leaves nothing to stop.
+    void KillQuery(unsigned long serverThread);
+
 private:
+    SessionSettings sessionSettings() const;
     void applySessionSettings();
     void dropLostConnection();
     void endTransaction(bool committed);
@@ -188,7 +207,8 @@ private:
     bool autoCommit_ = true;
     TZTransactIsolationLevel isolation_ = tiNone;
 
-    MysqlPtr mysql_;                 // the one open session; reset closes it
+    MysqlPtr mysql_; // the one open session; reset closes it
+    std::vector<MysqlPtr> idleSessions_;
     bool uncommittedWrites_ = false; // a write ran in the open transaction
     bool lostChanges_ = false;       // ... and the server dropped it before a commit
     QString lostMessage_;            // what the next Commit says then

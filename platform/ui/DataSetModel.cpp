@@ -29,6 +29,7 @@ void TDataSetModel::SetDataSource(TDataSource* source) {
                      << connect(source_, &TDataSource::recordChanged, this, &TDataSetModel::moved)
                      << connect(source_, &TDataSource::stateChanged, this, &TDataSetModel::stateChanged)
                      << connect(source_, &TDataSource::fieldChanged, this, &TDataSetModel::fieldChanged)
+                     << connect(source_, &TDataSource::rowsAppended, this, &TDataSetModel::rowsAppended)
                      << connect(source_, &QObject::destroyed, this, &TDataSetModel::reset);
     }
     reset();
@@ -90,6 +91,18 @@ void TDataSetModel::reset() {
     current_ = CurrentRow();
     endResetModel();
     emit currentRowChanged(current_);
+}
+
+// Rows that arrived at the end: the view keeps its scroll position, selection and current index.
+void TDataSetModel::rowsAppended(int first, int count) {
+    TDataSet* ds = DataSet();
+    if (!ds || first != rows_ || count <= 0 || ds->ViewRowCount() != rows_ + count) {
+        reset();
+        return;
+    }
+    beginInsertRows(QModelIndex(), first, first + count - 1);
+    rows_ += count;
+    endInsertRows();
 }
 
 void TDataSetModel::moved() {

@@ -26,7 +26,8 @@ using TRowLookFunction = std::function<TRowLook(const TDataSet& dataSet, int row
 // here, and scrolling reads only the rows painted.
 //
 // It follows the data source: a whole change (open, close, re-read, post, cancel, delete, a new
-// record, a sort, fields shown or hidden) resets the model; a move of the cursor only repaints
+// record, a sort, fields shown or hidden) resets the model; rows arriving at the end of a
+// progressive read are inserted, so the view keeps its place; a move of the cursor only repaints
 // the indicator of the two rows; a field set repaints the current row. The row count is the
 // one the model last announced, so a view never sees the count change without a signal.
 //
@@ -79,6 +80,7 @@ signals:
 
 private:
     void reset();
+    void rowsAppended(int first, int count);
     void moved();
     void stateChanged();
     void fieldChanged(TField* field);

@@ -1,5 +1,6 @@
 #include "platform/ui/UAplicacao.h"
 
+#include "platform/ui/UEsperaLeitura.h"
 #include "util/UErro.h"
 #include "util/UMensagens.h"
 
@@ -16,6 +17,7 @@ TCursor g_cursor = TCursor::crDefault;
 
 TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {
     InstalaTraducoes();
+    InstalaEsperaDeLeitura();
 }
 
 bool InstalaTraducoes() {

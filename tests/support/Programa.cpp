@@ -3,6 +3,7 @@
 #include "data/USenha.h"
 #include "forms/UlstAuxiliar.h"
 #include "platform/ui/UAplicacao.h"
+#include "platform/ui/UEsperaLeitura.h"
 #include "registers/UHoje.h"
 #include "shell/MainMenuEx.h"
 #include "shell/UfrmLogin.h"
@@ -48,6 +49,8 @@ Programa::Programa(Opcoes opcoes) : opcoes_(std::move(opcoes)) {}
 
 void Programa::SetUp() {
     SetStatusPause(0);
+    // Waits for rows still arriving as the program waits: quietly, then with "Parar".
+    InstalaEsperaDeLeitura();
     if (opcoes_.pastaExecutavel) {
         ASSERT_TRUE(pasta_.isValid());
         SetPastaExecutavel(PastaExe());

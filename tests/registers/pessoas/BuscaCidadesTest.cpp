@@ -52,6 +52,8 @@ TEST_F(CitySearchTest, TheTypedNameFiltersTheListAndEnterPicksTheRowShown) {
     TfchPessoas* ficha = AbreFicha(ClienteF);
     ASSERT_NE(ficha, nullptr);
     NoAuxiliar([this](TlstAuxiliar* aux) {
+        // The first rows show at once; the rest arrive meanwhile.
+        ASSERT_TRUE(aux->zrqAuxiliar->WaitLoaded());
         EXPECT_EQ(aux->zrqAuxiliar->RecordCount(), 5570);
         DigitaEEspera(aux, "campinas");
         EXPECT_EQ(Mostradas(aux), QStringList({"PI|Campinas do Piauí", "RS|Campinas do Sul", "SP|Campinas"}));
