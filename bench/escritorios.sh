@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
 # Two offices saving at once: two programs (tests/cluster's vantoro_escritorio, release build)
-# each add N people, each with a licence, as the record windows save them; first both on one
-# plain server, then one on each of two nodes of a three-node Galera cluster, in the same run,
-# the two set-ups alternating for R rounds. Then a node is killed (kill -9) while the other
-# office saves, and what that costs its saves is printed. Usage: bench/escritorios.sh [N] [R]
-# The figures are printed as Markdown for docs/benchmarks.md.
+# each add N people, each with a licence, as the record windows save them, in three set-ups:
+# both on one plain server; one on each of two nodes of a three-node Galera cluster; one on each
+# node of a cluster of two nodes and the Galera arbitrator (galera.sh start --arbitrator). The
+# set-ups take turns for R rounds in the same run, each round in another order, so that what
+# else the machine does falls on all three alike. Then, in each cluster, node 2 is killed
+# (kill -9) while the office on node 1 saves, and what that costs its saves is printed.
+# Usage: bench/escritorios.sh [N] [R]. The figures are printed as Markdown for
+# docs/benchmarks.md, with the machine's load average before and after.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 build=${BUILD_DIR:-$top/build}
@@ -17,12 +20,15 @@ work=$(mktemp -d "${TMPDIR:-/tmp}/vantoro-bench-esc.XXXXXX")
 chmod 755 "$work"
 cleanup() {
   "$top/scripts/dbserver.sh" stop "$work/plain" >/dev/null 2>&1 || true
-  "$top/scripts/galera.sh" stop "$work/cluster" >/dev/null 2>&1 || true
+  "$top/scripts/galera.sh" stop "$work/three" >/dev/null 2>&1 || true
+  "$top/scripts/galera.sh" stop "$work/arbiter" >/dev/null 2>&1 || true
   rm -rf "$work"
 }
 trap cleanup EXIT INT TERM
 "$top/scripts/dbserver.sh" start "$work/plain" >/dev/null
-"$top/scripts/galera.sh" start "$work/cluster" >/dev/null
+"$top/scripts/galera.sh" start "$work/three" >/dev/null
+"$top/scripts/galera.sh" start "$work/arbiter" --arbitrator >/dev/null
+load0=$(cut -d' ' -f1-3 /proc/loadavg)
 
 # settings FILE ENVFILE DATABASE: a program's settings file for one server or node.
 settings() {
@@ -55,11 +61,20 @@ run() {
 }
 
 plain_env="$work/plain/connection.env"
-node_env() { echo "$work/cluster/node$1/connection.env"; }
+node_env() { echo "$work/$1/node$2/connection.env"; } # CLUSTER N
 
+round() { # SET-UP R
+  case "$1" in
+    plain) run "plain$2" "$plain_env" "$plain_env" "bench_plain_$2" ;;
+    *) run "$1$2" "$(node_env "$1" 1)" "$(node_env "$1" 2)" "bench_$1_$2" ;;
+  esac
+}
+
+setups=(plain three arbiter)
 for r in $(seq 1 "$rounds"); do
-  run "plain$r" "$plain_env" "$plain_env" "bench_plain_$r"
-  run "cluster$r" "$(node_env 1)" "$(node_env 2)" "bench_cluster_$r"
+  for i in 0 1 2; do
+    round "${setups[$(((i + r - 1) % 3))]}" "$r"
+  done
 done
 
 # Each person line holds the time of two saves (the person, then her licence).
@@ -73,37 +88,51 @@ stats() {
     }'
 }
 
+load1=$(cut -d' ' -f1-3 /proc/loadavg)
 read -r pn pf pmed pp99 < <(stats "$work"/plain*/[ab].out)
-read -r cn cf cmed cp99 < <(stats "$work"/cluster*/[ab].out)
-ratio=$(awk -v c="$cmed" -v p="$pmed" 'BEGIN { printf "%.2f", c / p }')
 total=$((2 * n * rounds))
 
-echo "| set-up | people saved (each with a licence) | failed saves | median time per save | 99th percentile |"
-echo "|---|---|---|---|---|"
-echo "| one server, two programs | $pn of $total | $pf | $pmed ms | $pp99 ms |"
-echo "| two nodes of three, one program each | $cn of $total | $cf | $cmed ms | $cp99 ms |"
+echo "| set-up | people saved (each with a licence) | failed saves | median time per save | 99th percentile | ÷ one server |"
+echo "|---|---|---|---|---|---|"
+echo "| one server, two programs | $pn of $total | $pf | $pmed ms | $pp99 ms | 1 |"
+row() { # CLUSTER LABEL
+  local cn cf cmed cp99 ratio
+  read -r cn cf cmed cp99 < <(stats "$work/$1"*/[ab].out)
+  ratio=$(awk -v c="$cmed" -v p="$pmed" 'BEGIN { printf "%.2f", c / p }')
+  echo "| $2 | $cn of $total | $cf | $cmed ms | $cp99 ms | **$ratio** |"
+}
+row three "three nodes, one program on each of two"
+row arbiter "two nodes and the arbitrator, one program on each node"
 echo
-echo "Time per save on the cluster ÷ on one server (medians): **$ratio** (goal ≤ 1.5)."
+echo "Time per save on a cluster ÷ on one server (medians), goal ≤ 1.5. Load average (1, 5, 15 min)"
+echo "before the rounds: $load0; after: $load1."
 echo
 
-# A node's death: the office on node 1 saves while node 2 is killed.
-mkdir -p "$work/death"
-settings "$work/death/a.ini" "$(node_env 1)" bench_death
-(cd "$work/death" && VANTORO_INI=a.ini "$prog" inicia >/dev/null)
-# Long enough to be saving well before the kill and well after it.
+# A node's death: the office on node 1 saves while node 2 is killed, in each cluster.
+death() { # CLUSTER LABEL
+  local c=$1 pa killed back0 back1 dn df dmed slowest over1s
+  mkdir -p "$work/death-$c"
+  settings "$work/death-$c/a.ini" "$(node_env "$c" 1)" bench_death
+  (cd "$work/death-$c" && VANTORO_INI=a.ini "$prog" inicia >/dev/null)
+  # Long enough to be saving well before the kill and well after it.
+  (cd "$work/death-$c" && VANTORO_INI=a.ini "$prog" grava "$death_n" A >a.out 2>a.err) &
+  pa=$!
+  sleep 1
+  killed=$(date +%s%3N)
+  "$top/scripts/galera.sh" kill "$work/$c" 2 >/dev/null
+  wait "$pa" || true
+  back0=$(date +%s%3N)
+  "$top/scripts/galera.sh" restart "$work/$c" 2 >/dev/null
+  back1=$(date +%s%3N)
+  read -r dn df dmed _ < <(stats "$work/death-$c/a.out")
+  slowest=$(awk '/^P / { if ($4 > m) m = $4 } END { printf "%.0f", m }' "$work/death-$c/a.out")
+  over1s=$(awk '/^P / { if ($4 > 1000) c++ } END { print c + 0 }' "$work/death-$c/a.out")
+  echo "$2: node 2 killed (kill -9) while the office on node 1 saved $death_n people: $dn saved, $df"
+  echo "failed; median $dmed ms a save; the slowest person with her licence took $slowest ms, and $over1s"
+  echo "took over 1 s. Node 2 restarted $((back0 - killed)) ms after the kill and was back in the cluster,"
+  echo "synced, $((back1 - back0)) ms later."
+  echo
+}
 death_n=$((4 * n))
-(cd "$work/death" && VANTORO_INI=a.ini "$prog" grava "$death_n" A >a.out 2>a.err) &
-pa=$!
-sleep 1
-killed=$(date +%s%3N)
-"$top/scripts/galera.sh" kill "$work/cluster" 2 >/dev/null
-wait "$pa" || true
-back0=$(date +%s%3N)
-"$top/scripts/galera.sh" restart "$work/cluster" 2 >/dev/null
-back1=$(date +%s%3N)
-read -r dn df dmed dp99 < <(stats "$work/death/a.out")
-slowest=$(awk '/^P / { if ($4 > m) m = $4 } END { printf "%.0f", m }' "$work/death/a.out")
-over1s=$(awk '/^P / { if ($4 > 1000) c++ } END { print c + 0 }' "$work/death/a.out")
-echo "Node 2 killed (kill -9) while the office on node 1 saved $death_n people: $dn saved, $df failed;"
-echo "median $dmed ms a save; the slowest person with her licence took $slowest ms, and $over1s took over 1 s. Node 2 restarted"
-echo "$((back0 - killed)) ms after the kill and was back in the cluster, synced, $((back1 - back0)) ms later."
+death three "Three nodes"
+death arbiter "Two nodes and the arbitrator"
