@@ -44,7 +44,9 @@ double mediana(std::vector<double> v) {
     return v[v.size() / 2];
 }
 
-// Licences whose ends fall from today + 30 back over four years, validities of 1 to 36 months.
+// Licences whose ends fall from today + 30 back over four years, validities of 1 to 36 months;
+// each of its own customer and module (five modules a customer), since a later licence of the
+// same pair would supersede an earlier one and leave it unlisted.
 void geraLicencas(const Settings& s) {
     const MysqlPtr c = connectRaw(s, true);
     MYSQL* m = c.get();
@@ -67,7 +69,7 @@ void geraLicencas(const Settings& s) {
         const QDate inicio = limite.addDays(-(i % 1460)).addMonths(-meses);
         linhas << QStringLiteral("(%1,'M%2','%3','%3',%4,1)")
                       .arg(1 + i % kClientes)
-                      .arg(i % kModulos)
+                      .arg((i / kClientes + i % kClientes) % kModulos)
                       .arg(inicio.toString(Qt::ISODate))
                       .arg(meses);
         if (linhas.size() == 5000) {

@@ -178,6 +178,43 @@ void TfrmRenovacoes::Imprime(QPagedPaintDevice& pagina) {
     p.end();
 }
 
+namespace {
+
+// The page's width shared by the columns' display widths, but never narrower than a column's
+// title in bold: what a title needs is taken from the columns that can spare it, in proportion.
+QList<qreal> LargurasDasColunas(const QList<TField*>& campos, const QFontMetricsF& titulos, qreal largura) {
+    const qsizetype n = campos.size();
+    QList<qreal> peso, minimo, larguras(n, 0);
+    for (const TField* c : campos) {
+        peso << std::clamp(c->DisplayWidth(), 4, 40);
+        minimo << titulos.horizontalAdvance(c->DisplayLabel()) + 6;
+    }
+    QList<bool> fixa(n, false);
+    for (bool mudou = true; mudou;) {
+        mudou = false;
+        qreal livre = largura, pesoLivre = 0;
+        for (qsizetype c = 0; c < n; ++c) {
+            if (fixa[c])
+                livre -= minimo[c];
+            else
+                pesoLivre += peso[c];
+        }
+        for (qsizetype c = 0; c < n; ++c) {
+            if (fixa[c])
+                continue;
+            larguras[c] = livre * peso[c] / std::max<qreal>(1, pesoLivre);
+            if (larguras[c] < minimo[c]) {
+                fixa[c] = true;
+                larguras[c] = minimo[c];
+                mudou = true;
+            }
+        }
+    }
+    return larguras;
+}
+
+} // namespace
+
 void TfrmRenovacoes::PintaPaginas(QPainter& p, const QRect& pagina, const std::function<void()>& novaPagina) {
     QFont fonte = p.font();
     fonte.setPointSize(8);
@@ -188,12 +225,8 @@ void TfrmRenovacoes::PintaPaginas(QPainter& p, const QRect& pagina, const std::f
     const QFontMetricsF medida(fonte, p.device());
     const qreal alturaLinha = medida.height() * 1.25;
     const QList<TField*> campos = CamposDaGrade(*DBGridEx);
-    int pesoTotal = 0;
-    for (const TField* c : campos)
-        pesoTotal += std::clamp(c->DisplayWidth(), 4, 40);
-    QList<qreal> larguras;
-    for (const TField* c : campos)
-        larguras << qreal(pagina.width()) * std::clamp(c->DisplayWidth(), 4, 40) / std::max(1, pesoTotal);
+    const QList<qreal> larguras =
+        LargurasDasColunas(campos, QFontMetricsF(negrito, p.device()), pagina.width());
     const QString dia = Hoje().toString(QStringLiteral("dd/MM/yyyy"));
 
     int numero = 0;

@@ -6,16 +6,19 @@
 #include "registers/UGraficoRenovacoes.h"
 #include "registers/URenovacoesAFrente.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QLabel>
 #include <QMdiArea>
 #include <QPainter>
+#include <QPrintDialog>
 #include <QPrinter>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QTimer>
 
 using namespace testsupport;
 
@@ -212,6 +215,185 @@ TEST_F(RenovacoesTest, SupersededLicenceIsNeitherListedNorCounted) {
         ConfereGrafico(janela, c.grafico);
     }
     EXPECT_TRUE(caixas.boxes.isEmpty()) << Caixas();
+}
+
+// Every bar in use, more modules than the chart lists, values of every length.
+TRenovacoesAFrente Cheio() {
+    QList<TVencimento> v{{DiaFixo.addDays(-400), "M00", 1234567}};
+    for (int i = 0; i < TRenovacoesAFrente::Meses; ++i)
+        v.append({DiaFixo.addMonths(i), QStringLiteral("M%1").arg(i % 16, 2, 10, QLatin1Char('0')),
+                  650 + 7919 * i});
+    for (int m = 12; m < 16; ++m)
+        v.append({DiaFixo, QStringLiteral("M%1").arg(m), 10 * m});
+    return SomaRenovacoes(v, DiaFixo);
+}
+
+// The bars of one colour, top to bottom.
+QList<QRectF> Barras(const TPintura& d, const QColor& cor) {
+    QList<QRectF> barras;
+    for (const auto& r : d.retangulos)
+        if (r.cor == cor)
+            barras << r.caixa;
+    return barras;
+}
+
+// On a screen (a wide and a narrow window, the default and a 14-point font) and on an A4 page at
+// 600 dpi: every label and value is there, whole within the chart, over no other, at least
+// 7 points high; each bar is as long as its value says.
+TEST(RenewalsChart, EveryBarHasItsLabelAndValueApartOnScreenAndOnPaper) {
+    const TRenovacoesAFrente dados = Cheio();
+    QFont grande = QApplication::font();
+    grande.setPointSize(14);
+    QFont papel = QApplication::font();
+    papel.setPointSize(8);
+    const struct {
+        const char* caso;
+        int largura;
+        int dpi;
+        QFont fonte;
+    } casos[] = {
+        {"wide window", 1280, 96, QApplication::font()},
+        {"narrow window", 760, 96, QApplication::font()},
+        {"14-point font", 1280, 96, grande},
+        {"A4 page at 600 dpi", 4800, 600, papel},
+    };
+    QStringList esperados{"Vencidas", "Outros", "Total: " + Reais(dados.total), Reais(1234567)};
+    for (int i = 0; i < TRenovacoesAFrente::Meses; ++i)
+        esperados << MesAbreviado(dados.Mes(i)) << Reais(dados.porMes[i]);
+    for (int i = 0; i < TGraficoRenovacoes::MaximoModulos; ++i)
+        esperados << dados.porModulo[i].first;
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.caso);
+        TPintura d(QSize(c.largura, 4000), c.dpi);
+        const QRectF area(0, 0, c.largura, AlturaRenovacoes(c.fonte, &d));
+        QPainter p(&d);
+        p.setFont(c.fonte);
+        PintaRenovacoes(p, area, dados);
+        p.end();
+        const QStringList textos = d.Textos(1);
+        for (const QString& t : esperados)
+            EXPECT_TRUE(textos.contains(t)) << t.toStdString();
+        EXPECT_EQ(d.Sobrepostos(), QStringList());
+        EXPECT_EQ(d.Fora(area), QStringList());
+        for (const auto& t : d.textos)
+            EXPECT_GE(t.caixa.height(), c.dpi * 7.0 / 72) << t.texto.toStdString();
+
+        const QList<QRectF> vencidas = Barras(d, TGradeRenovacoes::CorVencida());
+        const QList<QRectF> meses = Barras(d, TGraficoRenovacoes::CorMes());
+        const QList<QRectF> modulos = Barras(d, TGraficoRenovacoes::CorModulo());
+        ASSERT_EQ(vencidas.size(), 1);
+        ASSERT_EQ(meses.size(), TRenovacoesAFrente::Meses);
+        ASSERT_EQ(modulos.size(), TGraficoRenovacoes::MaximoModulos + 1);
+        // The expired bar is the largest of the months' side; the others follow their values.
+        const qreal inteira = vencidas[0].width();
+        for (int i = 0; i < TRenovacoesAFrente::Meses; ++i) {
+            EXPECT_NEAR(meses[i].width() / inteira, qreal(dados.porMes[i]) / qreal(dados.vencidas), 0.01)
+                << i;
+            EXPECT_DOUBLE_EQ(meses[i].left(), vencidas[0].left());
+            EXPECT_GT(meses[i].top(), i ? meses[i - 1].bottom() : vencidas[0].bottom());
+        }
+        // "Outros", the modules past the twelfth, is the last; a value too small for a pixel
+        // still shows.
+        EXPECT_EQ(textos.mid(textos.indexOf("Outros"), 2), QStringList({"Outros", Reais(540)}));
+        EXPECT_LE(modulos.last().width(), modulos[TGraficoRenovacoes::MaximoModulos - 1].width());
+        EXPECT_GT(modulos.last().width(), 0);
+    }
+}
+
+// Forty customers with three licences each, ending over the year behind and the year ahead.
+class RenovacoesImpressas : public RenovacoesTest {
+protected:
+    void SetUp() override {
+        RenovacoesTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        QStringList pessoas;
+        std::vector<Licenca> licencas;
+        const char* modulos[] = {"CTB", "FIN", "PDV"};
+        for (int i = 0; i < 40; ++i) {
+            pessoas << QStringLiteral("(%1, 'C', 'J', 'CLIENTE %2 LTDA', '11.222.333/0%2-00')")
+                           .arg(100 + i)
+                           .arg(i, 3, 10, QLatin1Char('0'));
+            for (int m = 0; m < 3; ++m)
+                licencas.push_back({100 + i, modulos[m], DiaFixo.addDays(-5 * i - 97 * m).addMonths(-6), 12});
+        }
+        exec(raw(), "INSERT INTO pessoas (idPessoa, grupo, tipo, razaoSocial, cpfCnpj) VALUES " +
+                        pessoas.join(", "));
+        Grava(licencas);
+    }
+};
+
+// The print: the caption and the date on every page, the chart on the first, every row once in
+// the grid's order, the total at the end; nothing over anything else, nothing off the page. The
+// same pages through a PDF printer; "Imprimir" asks for the printer, and Cancel prints nothing.
+TEST_F(RenovacoesImpressas, PrintShowsTheChartThenEveryRowAndTheTotal) {
+    principal->resize(1280, 800);
+    TfrmRenovacoes* janela = Abre<TfrmRenovacoes>();
+    ASSERT_NE(janela, nullptr);
+    Dias(janela, 400);
+    const QStringList razoes = Coluna(*janela->zqRenovacoes, "razaoSocial");
+    ASSERT_EQ(razoes.size(), 120);
+
+    QTemporaryDir pasta;
+    QPrinter impressora(QPrinter::HighResolution);
+    impressora.setOutputFormat(QPrinter::PdfFormat);
+    impressora.setOutputFileName(pasta.filePath("renovacoes.pdf"));
+    TPintura d(QSize(impressora.width(), impressora.height()), impressora.resolution());
+    QPainter p(&d);
+    janela->PintaPaginas(p, QRect(0, 0, impressora.width(), impressora.height()), [&d] { d.NovaPagina(); });
+    p.end();
+
+    int paginas = 0;
+    QStringList impressas;
+    for (const auto& t : d.textos) {
+        paginas = std::max(paginas, t.pagina);
+        if (t.texto.startsWith("CLIENTE"))
+            impressas << t.texto;
+    }
+    ASSERT_GE(paginas, 2);
+    EXPECT_EQ(impressas, razoes);
+    for (int pagina = 1; pagina <= paginas; ++pagina) {
+        SCOPED_TRACE(pagina);
+        const QStringList textos = d.Textos(pagina);
+        EXPECT_EQ(textos.mid(0, 2),
+                  QStringList({"Licenças a vencer", QStringLiteral("14/03/2031   Página %1").arg(pagina)}));
+        EXPECT_TRUE(textos.contains("Razão Social"));
+        EXPECT_EQ(textos.contains("Vencidas"), pagina == 1);
+        EXPECT_EQ(textos.contains("Por módulo"), pagina == 1);
+    }
+    EXPECT_EQ(d.textos.last().texto, janela->lblTotal->text());
+    EXPECT_EQ(d.textos.last().pagina, paginas);
+    EXPECT_EQ(d.Sobrepostos(), QStringList());
+    EXPECT_EQ(d.Fora(QRectF(0, 0, impressora.width(), impressora.height())), QStringList());
+
+    janela->Imprime(impressora);
+    QFile pdf(impressora.outputFileName());
+    ASSERT_TRUE(pdf.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromLatin1(pdf.readAll()).count(QRegularExpression("/Type\\s*/Page\\b(?!s)")),
+              paginas);
+
+    bool perguntou = false;
+    QTimer::singleShot(0, [&perguntou] {
+        if (auto* dialogo = qobject_cast<QPrintDialog*>(QApplication::activeModalWidget())) {
+            perguntou = true;
+            dialogo->reject();
+        }
+    });
+    Clica(janela->BtnImprimir);
+    QApplication::processEvents();
+    EXPECT_TRUE(perguntou);
+    EXPECT_TRUE(caixas.boxes.isEmpty()) << Caixas();
+
+    const QString fotos = qEnvironmentVariable("VANTORO_SCREENSHOTS");
+    if (!fotos.isEmpty()) {
+        for (int escala : {1, 2}) {
+            QImage figura(janela->Grafico->size() * escala, QImage::Format_RGB32);
+            figura.setDevicePixelRatio(escala);
+            janela->Grafico->render(&figura);
+            EXPECT_TRUE(
+                figura.save(QStringLiteral("%1/grafico-renovacoes-escala-%2.png").arg(fotos).arg(escala)));
+        }
+    }
 }
 
 } // namespace
