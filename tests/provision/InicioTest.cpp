@@ -102,7 +102,7 @@ TEST(Inicio, CreatesTheMDIOrShowsOneBoxAndEnds) {
             EXPECT_EQ(scalar(db.raw(), QStringLiteral("SELECT COUNT(*) FROM information_schema.TABLES WHERE "
                                                       "TABLE_SCHEMA = '%1'")
                                            .arg(db.name())),
-                      "8");
+                      "9");
             continue;
         }
         EXPECT_EQ(MDI, nullptr);

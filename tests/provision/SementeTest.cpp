@@ -191,7 +191,7 @@ TEST(CitiesSeed, AServerKilledAtStatementNGetsEverythingAtTheNextStartUp) {
         EXPECT_EQ(scalar(m.get(), QStringLiteral("SELECT COUNT(*) FROM information_schema.TABLES WHERE "
                                                  "TABLE_SCHEMA = '%1'")
                                       .arg(banco)),
-                  "8");
+                  "9");
         EXPECT_EQ(
             scalar(m.get(), QStringLiteral("SELECT COUNT(*) FROM information_schema.REFERENTIAL_CONSTRAINTS "
                                            "WHERE CONSTRAINT_SCHEMA = '%1'")

@@ -268,6 +268,7 @@ TEST(Catalogo, RegistersTablesThenKeysThenExtrasInStartUpOrder) {
                                   "tabela modulos",
                                   "tabela operadores",
                                   "tabela pessoas",
+                                  "tabela historico",
                                   "chave fk_Licencas_pessoas",
                                   "chave fk_Licencas_modulos",
                                   "chave fk_maquinas_pessoas",
