@@ -74,54 +74,61 @@ bool Vazia(const QStringList& valores) {
 }
 
 // The records of the text: a quoted value keeps separators, line breaks and doubled quotes; a
-// quote inside an unquoted value is an ordinary character.
+// quote inside an unquoted value is an ordinary character. Values are taken as whole spans of
+// the text, not character by character: a file may hold hundreds of thousands of lines.
 QList<TLinhaCSV> Registros(const QString& texto, QChar separador) {
     QList<TLinhaCSV> registros;
     TLinhaCSV atual{1, {}};
     QString valor;
-    bool aspas = false, entreAspas = false;
+    bool entreAspas = false;
     int linha = 1;
-    const auto fechaValor = [&] {
+    const qsizetype n = texto.size();
+    const QChar* s = texto.constData();
+    const auto fim = [&](qsizetype i) { return s[i] == separador || s[i] == u'\n' || s[i] == u'\r'; };
+    qsizetype i = 0;
+    while (i < n) {
+        if (s[i] == u'"' && valor.isEmpty() && !entreAspas) {
+            entreAspas = true;
+            for (++i; i < n;) {
+                qsizetype j = i;
+                while (j < n && s[j] != u'"')
+                    ++j;
+                const QStringView trecho(s + i, j - i);
+                linha += static_cast<int>(trecho.count(u'\n'));
+                valor += trecho;
+                if (j + 1 < n && s[j + 1] == u'"') {
+                    valor += u'"';
+                    i = j + 2;
+                } else {
+                    i = j + 1;
+                    break;
+                }
+            }
+            continue;
+        }
+        qsizetype j = i;
+        while (j < n && !fim(j))
+            ++j;
+        valor += QStringView(s + i, j - i);
+        i = j;
+        if (i >= n)
+            break;
         atual.valores << valor;
         valor.clear();
         entreAspas = false;
-    };
-    const auto fechaRegistro = [&] {
-        fechaValor();
+        if (s[i] == separador) {
+            ++i;
+            continue;
+        }
+        i += (s[i] == u'\r' && i + 1 < n && s[i + 1] == u'\n') ? 2 : 1;
+        ++linha;
         registros << atual;
         atual = TLinhaCSV{linha, {}};
-    };
-    const qsizetype n = texto.size();
-    for (qsizetype i = 0; i < n; ++i) {
-        const QChar c = texto[i];
-        if (aspas) {
-            if (c == u'"') {
-                if (i + 1 < n && texto[i + 1] == u'"') {
-                    valor += c;
-                    ++i;
-                } else {
-                    aspas = false;
-                }
-                continue;
-            }
-            if (c == u'\n')
-                ++linha;
-            valor += c;
-        } else if (c == u'"' && valor.isEmpty() && !entreAspas) {
-            aspas = entreAspas = true;
-        } else if (c == separador) {
-            fechaValor();
-        } else if (c == u'\r' || c == u'\n') {
-            if (c == u'\r' && i + 1 < n && texto[i + 1] == u'\n')
-                ++i;
-            ++linha;
-            fechaRegistro();
-        } else {
-            valor += c;
-        }
     }
-    if (!valor.isEmpty() || entreAspas || !atual.valores.isEmpty())
-        fechaRegistro();
+    if (!valor.isEmpty() || entreAspas || !atual.valores.isEmpty()) {
+        atual.valores << valor;
+        registros << atual;
+    }
     return registros;
 }
 
@@ -247,14 +254,40 @@ QString Limpo(const QString& valor) {
     return v;
 }
 
-// A code or one of its names: "C", "cliente", "Cliente" ...
-QString Codigo(const QString& valor, const QList<QStringList>& opcoes) {
-    const QString v = NomeComparavel(valor);
-    for (const QStringList& nomes : opcoes)
-        for (const QString& n : nomes)
-            if (v == NomeComparavel(n))
-                return nomes.front();
-    return {};
+// The codes of a pick list and the names a spreadsheet may write instead ("C", "cliente",
+// "Cliente" ...), compared as the headers are.
+class TCodigos {
+public:
+    TCodigos(std::initializer_list<QStringList> opcoes) {
+        for (const QStringList& nomes : opcoes)
+            for (const QString& n : nomes)
+                codigos_.insert(NomeComparavel(n), nomes.front());
+    }
+    // The code, or empty for a value that is none of them.
+    QString operator()(const QString& valor) const {
+        // Most files hold the codes themselves, which need no folding.
+        if (valor.size() == 1 && valor[0].unicode() < 0x80)
+            return codigos_.value(valor.toLower());
+        return codigos_.value(NomeComparavel(valor));
+    }
+
+private:
+    QHash<QString, QString> codigos_;
+};
+
+const TCodigos& Grupos() {
+    static const TCodigos codigos{
+        {QStringLiteral("C"), QStringLiteral("Cliente")},
+        {QStringLiteral("F"), QStringLiteral("Fornecedor")},
+        {QStringLiteral("T"), QStringLiteral("Transportador"), QStringLiteral("Transportadora")}};
+    return codigos;
+}
+
+const TCodigos& Tipos() {
+    static const TCodigos codigos{
+        {QStringLiteral("F"), QStringLiteral("Física"), QStringLiteral("Pessoa Física")},
+        {QStringLiteral("J"), QStringLiteral("Jurídica"), QStringLiteral("Pessoa Jurídica")}};
+    return codigos;
 }
 
 QString Cidade(const QString& nome) {
@@ -377,19 +410,13 @@ bool TImportacaoPessoas::ConfereLinha(const TLinhaCSV& linha, TAceita& aceita, Q
     const QString grupoLido = v.value(QStringLiteral("grupo"));
     if (grupoLido.isEmpty())
         return recusa(QStringLiteral("Grupo não informado."));
-    const QString grupo =
-        Codigo(grupoLido,
-               {{QStringLiteral("C"), QStringLiteral("Cliente")},
-                {QStringLiteral("F"), QStringLiteral("Fornecedor")},
-                {QStringLiteral("T"), QStringLiteral("Transportador"), QStringLiteral("Transportadora")}});
+    const QString grupo = Grupos()(grupoLido);
     if (grupo.isEmpty())
         return recusa(QStringLiteral("Grupo inválido: \"%1\" (use C, F ou T).").arg(grupoLido));
     v[QStringLiteral("grupo")] = grupo;
 
     const QString tipoLido = v.value(QStringLiteral("tipo"));
-    QString tipo = Codigo(
-        tipoLido, {{QStringLiteral("F"), QStringLiteral("Física"), QStringLiteral("Pessoa Física")},
-                   {QStringLiteral("J"), QStringLiteral("Jurídica"), QStringLiteral("Pessoa Jurídica")}});
+    QString tipo = Tipos()(tipoLido);
     if (!tipoLido.isEmpty() && tipo.isEmpty())
         return recusa(QStringLiteral("Tipo inválido: \"%1\" (use F ou J).").arg(tipoLido));
 
@@ -432,7 +459,11 @@ bool TImportacaoPessoas::ConfereLinha(const TLinhaCSV& linha, TAceita& aceita, Q
 
     if (const QString nome = v.value(kCidade); !nome.isEmpty()) {
         const QString uf = v.value(kUf).toUpper();
-        const QString chave = Cidade(nome);
+        // Folded once per name: a file repeats its cities many times.
+        auto dobrada = cidadesDobradas_.constFind(nome);
+        if (dobrada == cidadesDobradas_.cend())
+            dobrada = cidadesDobradas_.insert(nome, Cidade(nome));
+        const QString& chave = *dobrada;
         QString codigo;
         if (!uf.isEmpty())
             codigo = cidades_.value(uf + QLatin1Char('|') + chave);

@@ -127,8 +127,9 @@ private:
     QStringList colunas_; // the table's columns the file fills, codCidade for the city
     QList<TAceita> aceitas_;
     QList<TRecusa> recusas_;
-    QHash<QString, QString> cidades_;    // "UF|NAME" folded -> codCidade
-    QHash<QString, QStringList> nomes_;  // NAME folded -> codCidade of each state
-    QHash<QString, bool> codigosCidade_; // codCidade -> exists
-    QHash<QString, bool> estados_;       // UF -> exists
+    QHash<QString, QString> cidades_;                 // "UF|NAME" folded -> codCidade
+    QHash<QString, QStringList> nomes_;               // NAME folded -> codCidade of each state
+    QHash<QString, bool> codigosCidade_;              // codCidade -> exists
+    QHash<QString, bool> estados_;                    // UF -> exists
+    mutable QHash<QString, QString> cidadesDobradas_; // a city as written -> as compared
 };
