@@ -137,6 +137,9 @@ public:
     void WaitForRows(int ms);
     // The program's way of waiting (for everyone's datasets); without one, waits block quietly.
     static void SetWaitHandler(TWaitHandler handler);
+    // For the tests: every row read in the background waits this long first, so that a read is
+    // surely still under way when the test acts.
+    static void SetReadDelayForTests(int microsecondsPerRow);
 
     // ---- Navigation (a pending edit or insert is posted first, as moving leaves the record) --
     void First();

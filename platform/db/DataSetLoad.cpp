@@ -545,3 +545,7 @@ void TDataSet::WaitForRows(int ms) {
 void TDataSet::SetWaitHandler(TWaitHandler handler) {
     waitHandler() = std::move(handler);
 }
+
+void TDataSet::SetReadDelayForTests(int microsecondsPerRow) {
+    Reader::SetRowDelayForTests(microsecondsPerRow);
+}
