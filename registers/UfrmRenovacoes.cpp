@@ -181,13 +181,21 @@ void TfrmRenovacoes::Imprime(QPagedPaintDevice& pagina) {
 namespace {
 
 // The page's width shared by the columns' display widths, but never narrower than a column's
-// title in bold: what a title needs is taken from the columns that can spare it, in proportion.
-QList<qreal> LargurasDasColunas(const QList<TField*>& campos, const QFontMetricsF& titulos, qreal largura) {
+// title in bold, nor than a date or a short code (a CNPJ) whole: what those need is taken from
+// the columns that can spare it, in proportion.
+QList<qreal> LargurasDasColunas(const QList<TField*>& campos, const QFontMetricsF& titulos,
+                                const QFontMetricsF& valores, qreal largura) {
     const qsizetype n = campos.size();
     QList<qreal> peso, minimo, larguras(n, 0);
     for (const TField* c : campos) {
         peso << std::clamp(c->DisplayWidth(), 4, 40);
-        minimo << titulos.horizontalAdvance(c->DisplayLabel()) + 6;
+        QString inteiro;
+        if (c->DataType() == ftDate)
+            inteiro = QStringLiteral("00/00/0000");
+        else if (c->DataType() == ftString && c->Size() <= 20)
+            inteiro = QString(c->Size(), QLatin1Char('0'));
+        minimo << std::max(titulos.horizontalAdvance(c->DisplayLabel()), valores.horizontalAdvance(inteiro)) +
+                      6;
     }
     QList<bool> fixa(n, false);
     for (bool mudou = true; mudou;) {
@@ -226,7 +234,7 @@ void TfrmRenovacoes::PintaPaginas(QPainter& p, const QRect& pagina, const std::f
     const qreal alturaLinha = medida.height() * 1.25;
     const QList<TField*> campos = CamposDaGrade(*DBGridEx);
     const QList<qreal> larguras =
-        LargurasDasColunas(campos, QFontMetricsF(negrito, p.device()), pagina.width());
+        LargurasDasColunas(campos, QFontMetricsF(negrito, p.device()), medida, pagina.width());
     const QString dia = Hoje().toString(QStringLiteral("dd/MM/yyyy"));
 
     int numero = 0;

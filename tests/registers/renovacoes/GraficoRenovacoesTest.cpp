@@ -365,6 +365,9 @@ TEST_F(RenovacoesImpressas, PrintShowsTheChartThenEveryRowAndTheTotal) {
     EXPECT_EQ(d.textos.last().pagina, paginas);
     EXPECT_EQ(d.Sobrepostos(), QStringList());
     EXPECT_EQ(d.Fora(QRectF(0, 0, impressora.width(), impressora.height())), QStringList());
+    // The names, CNPJs and dates of the fixture fit their columns whole.
+    for (const auto& t : d.textos)
+        EXPECT_FALSE(t.texto.contains(QChar(0x2026))) << t.texto.toStdString();
 
     janela->Imprime(impressora);
     QFile pdf(impressora.outputFileName());
@@ -393,6 +396,20 @@ TEST_F(RenovacoesImpressas, PrintShowsTheChartThenEveryRowAndTheTotal) {
             EXPECT_TRUE(
                 figura.save(QStringLiteral("%1/grafico-renovacoes-escala-%2.png").arg(fotos).arg(escala)));
         }
+        // The first printed page at 100 dpi, with a margin; the pages after it go to a scrap sheet.
+        QImage folha(827, 1169, QImage::Format_RGB32);
+        folha.setDotsPerMeterX(3937);
+        folha.setDotsPerMeterY(3937);
+        folha.fill(Qt::white);
+        QImage resto = folha;
+        QPainter pintor(&folha);
+        pintor.translate(40, 40);
+        janela->PintaPaginas(pintor, QRect(0, 0, 747, 1089), [&pintor, &resto] {
+            pintor.end();
+            pintor.begin(&resto);
+        });
+        pintor.end();
+        EXPECT_TRUE(folha.save(fotos + "/impressao-renovacoes.png"));
     }
 }
 
