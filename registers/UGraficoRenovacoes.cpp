@@ -4,6 +4,7 @@
 
 #include <QFontMetricsF>
 #include <QPainter>
+#include <QtMath>
 #include <algorithm>
 
 namespace {
@@ -19,7 +20,7 @@ constexpr int Linhas = TRenovacoesAFrente::Meses + 1; // the expired bar and the
 
 // Measures of the drawing, in the device's pixels, from the font's height on that device.
 struct TMedidas {
-    explicit TMedidas(const QFont& fonte, QPaintDevice* dispositivo)
+    explicit TMedidas(const QFont& fonte, const QPaintDevice* dispositivo)
         : fm(fonte, dispositivo), linha(fm.height() * 1.3), margem(fm.height() * 0.5) {}
     QFontMetricsF fm;
     qreal linha;
@@ -99,7 +100,7 @@ void PintaBarras(QPainter& p, const QRectF& area, const TMedidas& m, const QStri
 
 } // namespace
 
-qreal AlturaRenovacoes(const QFont& fonte, QPaintDevice* dispositivo) {
+qreal AlturaRenovacoes(const QFont& fonte, const QPaintDevice* dispositivo) {
     const TMedidas m(fonte, dispositivo);
     return 2 * m.margem + m.linha * (Linhas + 1);
 }
@@ -130,8 +131,7 @@ void TGraficoRenovacoes::SetDados(const TRenovacoesAFrente& dados) {
 }
 
 QSize TGraficoRenovacoes::sizeHint() const {
-    return {fontMetrics().averageCharWidth() * 100,
-            qCeil(AlturaRenovacoes(font(), const_cast<TGraficoRenovacoes*>(this)))};
+    return {fontMetrics().averageCharWidth() * 100, qCeil(AlturaRenovacoes(font(), this))};
 }
 
 QSize TGraficoRenovacoes::minimumSizeHint() const {

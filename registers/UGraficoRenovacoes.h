@@ -15,7 +15,7 @@ class QPaintDevice;
 // same drawing serves the screen at any scale and a printed page.
 void PintaRenovacoes(QPainter& p, const QRectF& area, const TRenovacoesAFrente& dados);
 // The height PintaRenovacoes needs with this font on this device.
-qreal AlturaRenovacoes(const QFont& fonte, QPaintDevice* dispositivo);
+qreal AlturaRenovacoes(const QFont& fonte, const QPaintDevice* dispositivo);
 
 // The chart on screen, over a white page as on paper.
 class TGraficoRenovacoes : public QWidget {
