@@ -124,6 +124,7 @@ QList<TLinhaCSV> Registros(const QString& texto, QChar separador) {
         ++linha;
         registros << atual;
         atual = TLinhaCSV{linha, {}};
+        atual.valores.reserve(registros.front().valores.size());
     }
     if (!valor.isEmpty() || entreAspas || !atual.valores.isEmpty()) {
         atual.valores << valor;
@@ -362,6 +363,25 @@ void TImportacaoPessoas::Confere(const TArquivoCSV& arquivo, const QStringList& 
     }
     colunas_.removeDuplicates();
     colunas_ << QStringLiteral("idOperador");
+    posicao_.clear();
+    for (int k = 0; k < campos_.size(); ++k)
+        posicao_.insert(campos_[k].nome, k);
+    campoDaColuna_.clear();
+    for (const QString& c : mapeamento)
+        campoDaColuna_ << (c.isEmpty() ? -1 : posicao_.value(c, -1));
+    campoDaGravada_.clear();
+    for (const QString& c : colunas_)
+        campoDaGravada_ << posicao_.value(c, -1);
+    // Codes, documents, phones and the CEP are checked by their contents, and stored in the
+    // record window's form, which fits; every other value the file fills by its length.
+    static const QStringList normalizados{QStringLiteral("grupo"),   QStringLiteral("tipo"),
+                                          QStringLiteral("cpfCnpj"), QStringLiteral("tel"),
+                                          QStringLiteral("cel"),     QStringLiteral("cep")};
+    conferirTamanho_.clear();
+    for (int k = 0; k < campos_.size(); ++k)
+        if (campos_[k].tamanho > 0 && mapeamento.contains(campos_[k].nome) &&
+            !normalizados.contains(campos_[k].nome))
+            conferirTamanho_ << k;
     CarregaCidades();
     aceitas_.clear();
     recusas_.clear();
@@ -382,45 +402,44 @@ bool TImportacaoPessoas::ConfereLinha(const TLinhaCSV& linha, TAceita& aceita, Q
                      .arg(mapeamento_.size());
         return false;
     }
-    QHash<QString, QString> v;
+    // One slot per field (campos_), filled from the file's columns.
+    QList<QString> valores(campos_.size());
     for (qsizetype i = 0; i < linha.valores.size(); ++i)
-        if (!mapeamento_[i].isEmpty())
-            v.insert(mapeamento_[i], Limpo(linha.valores[i]));
+        if (const int k = campoDaColuna_[i]; k >= 0)
+            valores[k] = Limpo(linha.valores[i]);
+    const auto campo = [this, &valores](const QString& nome) -> QString& {
+        return valores[posicao_.value(nome)];
+    };
 
     const auto recusa = [&motivo](const QString& texto) {
         motivo = texto;
         return false;
     };
-    // Codes, documents, phones and the CEP are checked by their contents below, and stored in
-    // the record window's form, which fits.
-    static const QStringList normalizados{QStringLiteral("grupo"),   QStringLiteral("tipo"),
-                                          QStringLiteral("cpfCnpj"), QStringLiteral("tel"),
-                                          QStringLiteral("cel"),     QStringLiteral("cep")};
-    for (const TCampoImportavel& c : campos_) {
-        const QString& valor = v.value(c.nome);
-        if (c.tamanho > 0 && valor.size() > c.tamanho && !normalizados.contains(c.nome))
+    for (const int k : conferirTamanho_) {
+        const TCampoImportavel& c = campos_[k];
+        if (valores[k].size() > c.tamanho)
             return recusa(QStringLiteral("%1 com %2 caracteres; o máximo é %3.")
                               .arg(c.rotulo)
-                              .arg(valor.size())
+                              .arg(valores[k].size())
                               .arg(c.tamanho));
     }
-    if (v.value(QStringLiteral("razaoSocial")).isEmpty())
+    if (campo(QStringLiteral("razaoSocial")).isEmpty())
         return recusa(QStringLiteral("Razão Social não informada."));
 
-    const QString grupoLido = v.value(QStringLiteral("grupo"));
+    const QString grupoLido = campo(QStringLiteral("grupo"));
     if (grupoLido.isEmpty())
         return recusa(QStringLiteral("Grupo não informado."));
     const QString grupo = Grupos()(grupoLido);
     if (grupo.isEmpty())
         return recusa(QStringLiteral("Grupo inválido: \"%1\" (use C, F ou T).").arg(grupoLido));
-    v[QStringLiteral("grupo")] = grupo;
+    campo(QStringLiteral("grupo")) = grupo;
 
-    const QString tipoLido = v.value(QStringLiteral("tipo"));
+    const QString tipoLido = campo(QStringLiteral("tipo"));
     QString tipo = Tipos()(tipoLido);
     if (!tipoLido.isEmpty() && tipo.isEmpty())
         return recusa(QStringLiteral("Tipo inválido: \"%1\" (use F ou J).").arg(tipoLido));
 
-    const QString documentoLido = v.value(QStringLiteral("cpfCnpj"));
+    const QString documentoLido = campo(QStringLiteral("cpfCnpj"));
     if (!documentoLido.isEmpty()) {
         // A spreadsheet without the type column still tells a CPF from a CNPJ by its digits.
         if (tipo.isEmpty())
@@ -431,34 +450,35 @@ bool TImportacaoPessoas::ConfereLinha(const TLinhaCSV& linha, TAceita& aceita, Q
                               .arg(documentoLido));
         // Stored as the record window's mask stores it: the digits alone.
         aceita.documento = Digitos(documentoLido);
-        v[QStringLiteral("cpfCnpj")] = aceita.documento;
+        campo(QStringLiteral("cpfCnpj")) = aceita.documento;
     }
-    v[QStringLiteral("tipo")] = tipo;
+    campo(QStringLiteral("tipo")) = tipo;
 
-    for (const QString& campo : {QStringLiteral("tel"), QStringLiteral("cel")}) {
-        const QString lido = v.value(campo);
+    for (const QString& telefone : {QStringLiteral("tel"), QStringLiteral("cel")}) {
+        const QString lido = campo(telefone);
         if (lido.isEmpty())
             continue;
         const QString d = Digitos(lido);
         if (d.size() != 10 && d.size() != 11)
             return recusa(
                 QStringLiteral("Telefone inválido: \"%1\" (DDD e número, 10 ou 11 dígitos).").arg(lido));
-        v[campo] = Telefone(d);
+        campo(telefone) = Telefone(d);
     }
-    if (const QString cep = v.value(QStringLiteral("cep")); !cep.isEmpty()) {
+    if (const QString cep = campo(QStringLiteral("cep")); !cep.isEmpty()) {
         const QString d = Digitos(cep);
         if (d.size() != 8)
             return recusa(QStringLiteral("CEP inválido: \"%1\" (8 dígitos).").arg(cep));
-        v[QStringLiteral("cep")] = d.left(2) + QLatin1Char('.') + d.mid(2, 3) + QLatin1Char('-') + d.right(3);
+        campo(QStringLiteral("cep")) =
+            d.left(2) + QLatin1Char('.') + d.mid(2, 3) + QLatin1Char('-') + d.right(3);
     }
-    if (const QString uf = v.value(QStringLiteral("ufVeiculo")).toUpper(); !uf.isEmpty()) {
+    if (const QString uf = campo(QStringLiteral("ufVeiculo")).toUpper(); !uf.isEmpty()) {
         if (!estados_.contains(uf))
             return recusa(QStringLiteral("UF do veículo inválida: \"%1\".").arg(uf));
-        v[QStringLiteral("ufVeiculo")] = uf;
+        campo(QStringLiteral("ufVeiculo")) = uf;
     }
 
-    if (const QString nome = v.value(kCidade); !nome.isEmpty()) {
-        const QString uf = v.value(kUf).toUpper();
+    if (const QString nome = campo(kCidade); !nome.isEmpty()) {
+        const QString uf = campo(kUf).toUpper();
         // Folded once per name: a file repeats its cities many times.
         auto dobrada = cidadesDobradas_.constFind(nome);
         if (dobrada == cidadesDobradas_.cend())
@@ -474,16 +494,17 @@ bool TImportacaoPessoas::ConfereLinha(const TLinhaCSV& linha, TAceita& aceita, Q
         if (codigo.isEmpty())
             return recusa(uf.isEmpty() ? QStringLiteral("Cidade não encontrada: %1.").arg(nome)
                                        : QStringLiteral("Cidade não encontrada: %1/%2.").arg(nome, uf));
-        v[kCodCidade] = codigo;
-    } else if (const QString codigo = v.value(kCodCidade);
+        campo(kCodCidade) = codigo;
+    } else if (const QString codigo = campo(kCodCidade);
                !codigo.isEmpty() && !codigosCidade_.contains(codigo)) {
         return recusa(QStringLiteral("Código de cidade não encontrado: %1.").arg(codigo));
     }
 
     aceita.linha = linha.numero;
-    for (const QString& coluna : colunas_) {
-        const QString valor = v.value(coluna);
+    aceita.valores.reserve(colunas_.size());
+    for (const int k : campoDaGravada_) {
         // An empty cell is no value, as an empty box in the record window.
+        const QString valor = k >= 0 ? valores[k] : QString();
         aceita.valores << (valor.isEmpty() ? QString() : valor);
     }
     return true;

@@ -124,7 +124,11 @@ private:
     TZConnection& conexao_;
     QList<TCampoImportavel> campos_;
     QStringList mapeamento_;
-    QStringList colunas_; // the table's columns the file fills, codCidade for the city
+    QStringList colunas_;         // the table's columns the file fills, codCidade for the city
+    QHash<QString, int> posicao_; // field name -> its place in campos_
+    QList<int> campoDaColuna_;    // per column of the file: its field's place, -1 when ignored
+    QList<int> campoDaGravada_;   // per column of colunas_: its field's place (-1: the operator)
+    QList<int> conferirTamanho_;  // fields whose values are checked by their length
     QList<TAceita> aceitas_;
     QList<TRecusa> recusas_;
     QHash<QString, QString> cidades_;                 // "UF|NAME" folded -> codCidade
