@@ -43,21 +43,35 @@ settings() {
   )
 }
 
-# run NAME ENV_A ENV_B DB: two programs at once, A on ENV_A's server, B on ENV_B's; their
-# outputs go to $work/NAME.a and .b.
+# The processor time (clock ticks) the servers of a set-up have used so far.
+server_ticks() { # SET-UP
+  local p files=()
+  while read -r p; do
+    files+=("/proc/$p/stat")
+  done < <(cat "$work/$1"/mysqld.pid "$work/$1"/node*/mysqld.pid "$work/$1"/arbitrator/garbd.pid 2>/dev/null)
+  awk '{ t += $14 + $15 } END { print t + 0 }' "${files[@]}"
+}
+
+# run NAME SET-UP ENV_A ENV_B DB: two programs at once, A on ENV_A's server, B on ENV_B's; their
+# outputs go to $work/NAME/a.out and b.out, and the servers' processor time while they saved
+# (from the agreed start to the end of both) to $work/NAME/ticks.
 run() {
-  local name=$1 ea=$2 eb=$3 db=$4
+  local name=$1 setup=$2 ea=$3 eb=$4 db=$5 t0 wait_s
   mkdir -p "$work/$name"
   settings "$work/$name/a.ini" "$ea" "$db"
   settings "$work/$name/b.ini" "$eb" "$db"
   (cd "$work/$name" && VANTORO_INI=a.ini "$prog" inicia >/dev/null)
-  local start=$(( $(date +%s%3N) + 2000 ))
+  local start=$(( $(date +%s%3N) + 2500 ))
   (cd "$work/$name" && VANTORO_INI=a.ini "$prog" grava "$n" A "$start" >a.out 2>a.err) &
   local pa=$!
   (cd "$work/$name" && VANTORO_INI=b.ini "$prog" grava "$n" B "$start" >b.out 2>b.err) &
   local pb=$!
+  wait_s=$(awk -v s="$start" -v now="$(date +%s%3N)" 'BEGIN { d = (s - now) / 1000; print (d > 0 ? d : 0) }')
+  sleep "$wait_s"
+  t0=$(server_ticks "$setup")
   wait "$pa" || true
   wait "$pb" || true
+  echo $(( $(server_ticks "$setup") - t0 )) >"$work/$name/ticks"
 }
 
 plain_env="$work/plain/connection.env"
@@ -65,8 +79,8 @@ node_env() { echo "$work/$1/node$2/connection.env"; } # CLUSTER N
 
 round() { # SET-UP R
   case "$1" in
-    plain) run "plain$2" "$plain_env" "$plain_env" "bench_plain_$2" ;;
-    *) run "$1$2" "$(node_env "$1" 1)" "$(node_env "$1" 2)" "bench_$1_$2" ;;
+    plain) run "plain$2" plain "$plain_env" "$plain_env" "bench_plain_$2" ;;
+    *) run "$1$2" "$1" "$(node_env "$1" 1)" "$(node_env "$1" 2)" "bench_$1_$2" ;;
   esac
 }
 
@@ -92,14 +106,20 @@ load1=$(cut -d' ' -f1-3 /proc/loadavg)
 read -r pn pf pmed pp99 < <(stats "$work"/plain*/[ab].out)
 total=$((2 * n * rounds))
 
-echo "| set-up | people saved (each with a licence) | failed saves | median time per save | 99th percentile | ÷ one server |"
-echo "|---|---|---|---|---|---|"
-echo "| one server, two programs | $pn of $total | $pf | $pmed ms | $pp99 ms | 1 |"
+# The servers' processor time per save (ms), over the rounds of a set-up.
+server_cpu() { # SET-UP
+  cat "$work/$1"[0-9]*/ticks | awk -v hz="$(getconf CLK_TCK)" -v saves="$((2 * total))" \
+    '{ t += $1 } END { printf "%.2f", t * 1000 / hz / saves }'
+}
+
+echo "| set-up | people saved (each with a licence) | failed saves | median time per save | 99th percentile | ÷ one server | servers' processor time per save |"
+echo "|---|---|---|---|---|---|---|"
+echo "| one server, two programs | $pn of $total | $pf | $pmed ms | $pp99 ms | 1 | $(server_cpu plain) ms |"
 row() { # CLUSTER LABEL
   local cn cf cmed cp99 ratio
   read -r cn cf cmed cp99 < <(stats "$work/$1"*/[ab].out)
   ratio=$(awk -v c="$cmed" -v p="$pmed" 'BEGIN { printf "%.2f", c / p }')
-  echo "| $2 | $cn of $total | $cf | $cmed ms | $cp99 ms | **$ratio** |"
+  echo "| $2 | $cn of $total | $cf | $cmed ms | $cp99 ms | **$ratio** | $(server_cpu "$1") ms |"
 }
 row three "three nodes, one program on each of two"
 row arbiter "two nodes and the arbitrator, one program on each node"
