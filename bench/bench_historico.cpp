@@ -150,12 +150,22 @@ int main() {
     }
 
     inChild<Figures>([&] { return salva(s, pessoa, true); }); // warms the server
-    constexpr int rounds = 7;
-    std::vector<double> com, sem, fichaCom, fichaSem;
+    const int rounds = qEnvironmentVariableIsSet("VANTORO_BENCH_ROUNDS")
+                           ? qEnvironmentVariableIntValue("VANTORO_BENCH_ROUNDS")
+                           : 15;
+    std::vector<double> com, sem, fichaCom, fichaSem, razoes;
     long long perguntasCom = 0, perguntasSem = 0;
     for (int r = 0; r < rounds; ++r) {
-        const Figures a = inChild<Figures>([&] { return salva(s, pessoa, false); });
-        const Figures b = inChild<Figures>([&] { return salva(s, pessoa, true); });
+        // Each side goes first in every other round, so a drift of the machine's load falls on both.
+        Figures a, b;
+        if (r % 2) {
+            b = inChild<Figures>([&] { return salva(s, pessoa, true); });
+            a = inChild<Figures>([&] { return salva(s, pessoa, false); });
+        } else {
+            a = inChild<Figures>([&] { return salva(s, pessoa, false); });
+            b = inChild<Figures>([&] { return salva(s, pessoa, true); });
+        }
+        razoes.push_back(b.salvarMs / a.salvarMs);
         sem.push_back(a.salvarMs);
         com.push_back(b.salvarMs);
         fichaSem.push_back(a.fichaMs);
@@ -177,6 +187,7 @@ int main() {
     printf("| | without history | with history | ratio | goal |\n|---|---|---|---|---|\n");
     printf("| \"Salvar\" until the window closed | %.2f ms | %.2f ms | %.3f | ≤ 1.10 |\n", mSem, mCom,
            mCom / mSem);
+    printf("| the same, median of the rounds' ratios | | | %.3f | ≤ 1.10 |\n", mediana(razoes));
     printf("| \"Editar\", change, \"Salvar\" | %.2f ms | %.2f ms | %.3f | |\n", fSem, fCom, fCom / fSem);
     printf("| statements sent | %lld | %lld | | |\n", perguntasSem, perguntasCom);
     return 0;

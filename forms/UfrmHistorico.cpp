@@ -64,10 +64,10 @@ TfrmHistorico::TfrmHistorico(QWidget* owner, const TDataSet& registros, const TC
     zqHistorico->ParamByName(QStringLiteral("chave")).SetAsString(chave.chave);
     Campo<TStringField>(*zqHistorico, "dataHora", QStringLiteral("Data e hora"), 19);
     Campo<TStringField>(*zqHistorico, "operacao", QStringLiteral("Operação"), 10);
-    Campo<TStringField>(*zqHistorico, "operador", QStringLiteral("Operador"), 15);
-    Campo<TStringField>(*zqHistorico, "campo", QStringLiteral("Campo"), 20);
-    Campo<TMemoField>(*zqHistorico, "valorAntigo", QStringLiteral("Valor anterior"), 30);
-    Campo<TMemoField>(*zqHistorico, "valorNovo", QStringLiteral("Valor novo"), 30);
+    Campo<TStringField>(*zqHistorico, "operador", QStringLiteral("Operador"), 12);
+    Campo<TStringField>(*zqHistorico, "campo", QStringLiteral("Campo"), 16);
+    Campo<TMemoField>(*zqHistorico, "valorAntigo", QStringLiteral("Valor anterior"), 24);
+    Campo<TMemoField>(*zqHistorico, "valorNovo", QStringLiteral("Valor novo"), 24);
     dsHistorico = new TDataSource(this);
     dsHistorico->setObjectName(QStringLiteral("dsHistorico"));
     dsHistorico->SetDataSet(zqHistorico);
@@ -92,7 +92,7 @@ TfrmHistorico::TfrmHistorico(QWidget* owner, const TDataSet& registros, const TC
     janela->addWidget(LblRegistro);
     janela->addWidget(DBGridEx, 1);
     janela->addLayout(botoes);
-    resize(820, 360);
+    resize(960, 360);
 
     zqHistorico->Open();
     const int n = zqHistorico->RecordCount();

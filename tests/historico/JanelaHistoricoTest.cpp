@@ -17,6 +17,11 @@ namespace {
 
 class JanelaHistorico : public BancoLicencas {
 protected:
+    void Semeia() override {
+        BancoLicencas::Semeia();
+        InsereOperador(7, "MARIA", {});
+    }
+
     // A right click on the list's current row (anywhere in the grid when it has none), then the
     // menu's last item, "Histórico", by the keys. The window it opened, if any.
     TfrmHistorico* HistoricoPeloMenu(TlstBase* lista) {
@@ -48,6 +53,7 @@ protected:
                              q.FieldByName("campo").Text(), q.FieldByName("valorAntigo").Text(),
                              q.FieldByName("valorNovo").Text()}
                      .join('|');
+        q.First();
         return r;
     }
 };
@@ -70,9 +76,8 @@ TEST_F(JanelaHistorico, ALicenceWhoseStartWasMovedByOpeningItShowsTheOldDate) {
     ASSERT_NE(janela, nullptr) << Caixas();
     EXPECT_TRUE(janela->isVisible());
     EXPECT_EQ(janela->windowTitle(), "Histórico — " + lista->windowTitle());
-    const QString operador = Valor("SELECT COALESCE((SELECT log FROM operadores WHERE idOperador = 7), '7')");
-    EXPECT_EQ(Mostradas(janela), QStringList({"Alteração|" + operador + "|Dt. Inicio|15/01/2024|14/03/2031",
-                                              "Alteração|" + operador + "|idOperador|3|7"}));
+    EXPECT_EQ(Mostradas(janela), QStringList({"Alteração|MARIA|Dt. Inicio|15/01/2024|14/03/2031",
+                                              "Alteração|MARIA|idOperador|3|7"}));
     EXPECT_EQ(janela->LblRegistro->buddy(), janela->DBGridEx);
 
     const QString pasta = qEnvironmentVariable("VANTORO_SCREENSHOTS");
