@@ -18,6 +18,7 @@
 #include <QRadioButton>
 #include <QSaveFile>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -68,6 +69,10 @@ TfrmImportaPessoas::TfrmImportaPessoas(const QString& caminho, TArquivoCSV arqui
     auto* colunas = new QWidget(rolagem);
     MontaMapeamento(colunas);
     rolagem->setWidget(colunas);
+    // As wide as its captions and lists: only many columns scroll, and only up and down.
+    rolagem->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    rolagem->setMinimumWidth(colunas->sizeHint().width() + rolagem->verticalScrollBar()->sizeHint().width() +
+                             2 * rolagem->frameWidth());
     (new QVBoxLayout(grupoColunas))->addWidget(rolagem);
 
     tblPrevia = Tabela(this, "tblPrevia");
@@ -103,11 +108,11 @@ TfrmImportaPessoas::TfrmImportaPessoas(const QString& caminho, TArquivoCSV arqui
     BtnImportar->setDefault(true);
 
     auto* meio = new QHBoxLayout;
-    meio->addWidget(grupoColunas, 2);
+    meio->addWidget(grupoColunas, 0);
     auto* previa = new QVBoxLayout;
     previa->addWidget(lblPrevia);
     previa->addWidget(tblPrevia);
-    meio->addLayout(previa, 5);
+    meio->addLayout(previa, 1);
     auto* botoes = new QHBoxLayout;
     botoes->addWidget(BtnConferir);
     botoes->addWidget(BtnExportar);
