@@ -141,8 +141,9 @@ long long Conta(const Settings& s) {
 
 // The client library alone: the stored values escaped into multi-row INSERTs of about half a
 // megabyte, as the import sends them, and one COMMIT.
-Figures Biblioteca(const Settings& s, const Pessoas& p) {
+Figures Biblioteca(const Settings& s, int n) {
     Figures f;
+    const Pessoas p = Gera(s, n);
     const MysqlPtr c = connectRaw(s, true);
     MYSQL* m = c.get();
     run(m, QStringLiteral("SET autocommit = 0"));
@@ -229,18 +230,23 @@ int main() {
                       : 100000;
     generate(s, 1);
     Esvazia(s);
-    const Pessoas p = Gera(s, n);
     QTemporaryDir pasta;
     const QString arquivo = pasta.filePath(QStringLiteral("pessoas.csv"));
-    {
+    // Every side makes what it needs in a process of its own: a child forked from a parent that
+    // holds a hundred thousand rows pays a copy-on-write fault for each page of that heap it
+    // touches, which a program started by a person does not.
+    const Figures arquivoFeito = inChild<Figures>([&] {
+        const Pessoas p = Gera(s, n);
         QFile f(arquivo);
         if (!f.open(QIODevice::WriteOnly) || f.write(p.csv) != p.csv.size())
-            return 1;
-    }
-    fprintf(stderr, "file of %d people, %.1f MB\n", n, static_cast<double>(p.csv.size()) / 1e6);
+            exit(1);
+        return Figures{0, static_cast<long long>(p.csv.size()), 0};
+    });
+    const double megabytes = static_cast<double>(arquivoFeito.rows) / 1e6;
+    fprintf(stderr, "file of %d people, %.1f MB\n", n, megabytes);
 
     // Warms the server's buffer pool and the file's pages.
-    inChild<Figures>([&] { return Biblioteca(s, p); });
+    inChild<Figures>([&] { return Biblioteca(s, n); });
     Esvazia(s);
     constexpr int rounds = 5;
     std::vector<double> programa, biblioteca;
@@ -251,7 +257,7 @@ int main() {
             return 1;
         }
         Esvazia(s);
-        const Figures b = inChild<Figures>([&] { return Biblioteca(s, p); });
+        const Figures b = inChild<Figures>([&] { return Biblioteca(s, n); });
         if (Conta(s) != n)
             return 1;
         Esvazia(s);
@@ -271,7 +277,7 @@ int main() {
         "library alone inserting the same rows, as stored, in multi-row INSERTs of the same size with "
         "`mysql_real_escape_string`, one COMMIT. The table is emptied before each side; each side in its own "
         "process; %d interleaved rounds, medians (`bench/run.sh bench_importacao`).\n\n",
-        n, static_cast<double>(p.csv.size()) / 1e6, rounds);
+        n, megabytes, rounds);
     printf("| | client library | import | ratio | goal |\n|---|---|---|---|---|\n");
     printf("| %d people | %.0f ms | %.0f ms | %.2f | ≤ 1.5 |\n", n, ref, imp, imp / ref);
     return 0;

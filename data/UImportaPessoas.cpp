@@ -384,6 +384,7 @@ void TImportacaoPessoas::Confere(const TArquivoCSV& arquivo, const QStringList& 
             conferirTamanho_ << k;
     CarregaCidades();
     aceitas_.clear();
+    aceitas_.reserve(arquivo.linhas.size());
     recusas_.clear();
     for (const TLinhaCSV& linha : arquivo.linhas) {
         TAceita aceita;
