@@ -37,10 +37,11 @@ TRenovacoesAFrente SomaRenovacoes(const QList<TVencimento>& vencimentos, const Q
     return r;
 }
 
-QString NaoSubstituida() {
-    return QStringLiteral("NOT EXISTS (SELECT 1 FROM licencas n WHERE n.idPessoa = l.idPessoa "
-                          "AND n.codModulo = l.codModulo AND (n.dtInicio > l.dtInicio "
-                          "OR (n.dtInicio = l.dtInicio AND n.idLicenca > l.idLicenca)))");
+QString LicencasEmVigor() {
+    return QStringLiteral(
+        "(SELECT * FROM (SELECT idLicenca, idPessoa, codModulo, dtInicio, validade, "
+        "ROW_NUMBER() OVER (PARTITION BY idPessoa, codModulo "
+        "ORDER BY dtInicio DESC, idLicenca DESC) AS ordem FROM licencas) v WHERE ordem = 1)");
 }
 
 QList<TVencimento> LeVencimentos(TZConnection& conexao, const QDate& hoje) {
@@ -48,10 +49,11 @@ QList<TVencimento> LeVencimentos(TZConnection& conexao, const QDate& hoje) {
     q.SetConnection(&conexao);
     // Grouped by the server: a year of a large customer base comes back as a few thousand rows.
     q.SQL().SetText(QStringLiteral("SELECT DATE_ADD(l.dtInicio, INTERVAL l.validade MONTH) AS dtFim, "
-                                   "l.codModulo, SUM(m.valorAnual) AS valor "
-                                   "FROM licencas l JOIN modulos m ON m.codModulo = l.codModulo "
-                                   "WHERE DATE_ADD(l.dtInicio, INTERVAL l.validade MONTH) <= :limite AND ") +
-                    NaoSubstituida() + QStringLiteral(" GROUP BY dtFim, l.codModulo"));
+                                   "l.codModulo, SUM(m.valorAnual) AS valor FROM ") +
+                    LicencasEmVigor() +
+                    QStringLiteral(" l JOIN modulos m ON m.codModulo = l.codModulo "
+                                   "WHERE DATE_ADD(l.dtInicio, INTERVAL l.validade MONTH) <= :limite "
+                                   "GROUP BY dtFim, l.codModulo"));
     const TField* fim = q.AddField<TDateField>(QStringLiteral("dtFim"));
     const TField* modulo = q.AddField<TStringField>(QStringLiteral("codModulo"), 10);
     const TField* valor = q.AddField<TLargeintField>(QStringLiteral("valor"));

@@ -45,9 +45,11 @@ TRenovacoesAFrente SomaRenovacoes(const QList<TVencimento>& vencimentos, const Q
 // by a later one of the same customer and module is not due.
 QList<TVencimento> LeVencimentos(TZConnection& conexao, const QDate& hoje);
 
-// The condition, on a licence aliased `l`, that no later licence of its customer and module has
-// taken its place: later by start date, and among equal starts by the larger key.
-QString NaoSubstituida();
+// The licences in force, as a derived table to alias: of each customer and module only the
+// latest (by start date, and among equal starts the larger key); one it has superseded is not
+// due. One pass of the server over the licences, where a subquery for each licence cost the
+// list two to three times its time.
+QString LicencasEmVigor();
 
 // "mar/2031": the month's Portuguese abbreviation and the year.
 QString MesAbreviado(const QDate& dia);

@@ -125,15 +125,17 @@ TfrmRenovacoes::TfrmRenovacoes(QWidget* owner) : TForm(owner) {
 }
 
 QString TfrmRenovacoes::ComandoSQL() {
-    return QStringLiteral("SELECT p.razaoSocial, p.cpfCnpj, l.codModulo, m.descricao, l.dtInicio, "
-                          "DATE_ADD(l.dtInicio, INTERVAL l.validade MONTH) AS dtFim, "
-                          "DATEDIFF(DATE_ADD(l.dtInicio, INTERVAL l.validade MONTH), :hoje) AS "
-                          "diasRestantes, m.valorAnual "
-                          "FROM licencas l JOIN pessoas p ON p.idPessoa = l.idPessoa "
-                          "JOIN modulos m ON m.codModulo = l.codModulo "
-                          "WHERE DATE_ADD(l.dtInicio, INTERVAL l.validade MONTH) <= DATE_ADD(:hoje, INTERVAL "
-                          ":dias DAY) AND ") +
-           NaoSubstituida() + QStringLiteral(" ORDER BY dtFim, p.razaoSocial, l.idLicenca");
+    return QStringLiteral(
+               "SELECT p.razaoSocial, p.cpfCnpj, l.codModulo, m.descricao, l.dtInicio, "
+               "DATE_ADD(l.dtInicio, INTERVAL l.validade MONTH) AS dtFim, "
+               "DATEDIFF(DATE_ADD(l.dtInicio, INTERVAL l.validade MONTH), :hoje) AS diasRestantes, "
+               "m.valorAnual FROM ") +
+           LicencasEmVigor() +
+           QStringLiteral(
+               " l JOIN pessoas p ON p.idPessoa = l.idPessoa "
+               "JOIN modulos m ON m.codModulo = l.codModulo "
+               "WHERE DATE_ADD(l.dtInicio, INTERVAL l.validade MONTH) <= DATE_ADD(:hoje, INTERVAL :dias DAY) "
+               "ORDER BY dtFim, p.razaoSocial, l.idLicenca");
 }
 
 QString TfrmRenovacoes::TextoTotal(qint64 total) {

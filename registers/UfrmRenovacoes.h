@@ -33,7 +33,7 @@ public:
 // the month's end) falls on or before today plus the days of the "Dias" box, expired ones
 // included, in order of end; with its customer, module, days left and annual value, and the sum
 // of the annual values at the bottom. A licence superseded by a later one of the same customer
-// and module (see NaoSubstituida) is not due and not listed. Over the list, a chart of the year
+// and module (see LicencasEmVigor) is not due and not listed. Over the list, a chart of the year
 // ahead whatever the days asked for: the value expired, each month's, and by module. Reads with
 // queries of its own, never the data module's.
 class TfrmRenovacoes : public TForm {
