@@ -1,5 +1,6 @@
-// Offices on a three-node Galera cluster, one node each: programs on two nodes at once, the
-// first operator made on two nodes at once, and a node killed while the others work.
+// Offices on a Galera cluster, one node each: on three nodes, programs on two nodes at once, the
+// first operator made on two nodes at once, and a node killed while the others work; on two
+// nodes and the arbitrator, any one member killed while an office works.
 #include "Verificacoes.h"
 
 #include <QThread>
@@ -8,9 +9,10 @@ namespace {
 
 using namespace escritorios;
 
-class Cluster3 : public ::testing::Test {
+// One cluster for the suite, a database of its own for each test.
+template <Cluster::Membros membros> class Escritorios : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { cluster = new Cluster; }
+    static void SetUpTestSuite() { cluster = new Cluster(membros); }
     static void TearDownTestSuite() {
         delete cluster;
         cluster = nullptr;
@@ -30,11 +32,33 @@ protected:
         }
     }
 
+    // The office on node 1 saves while member `morto` is killed (kill -9); every save works, the
+    // member comes back, and nodes 1 to `nos` hold the same rows (checksum).
+    void UmMembroMorre(int morto, int nos) {
+        Programa a(cluster->No(1), banco,
+                   {QStringLiteral("grava"), QStringLiteral("300"), QStringLiteral("A")});
+        QThread::msleep(1500);
+        cluster->Mata(morto);
+        const Resultado r = a.Espera();
+        cluster->Reinicia(morto);
+        ConfereGravacoes({r}, 300, ConectaEmDia(cluster->No(2), banco).get());
+        QStringList somas;
+        for (int n = 1; n <= nos; ++n) {
+            const auto m = ConectaEmDia(cluster->No(n), banco);
+            somas << testsupport::rows(m.get(), QStringLiteral("CHECKSUM TABLE pessoas, licencas")).join(';');
+        }
+        for (int n = 1; n < nos; ++n)
+            EXPECT_EQ(somas[0], somas[n]) << "node " << n + 1;
+    }
+
     static Cluster* cluster;
     QString banco = testsupport::uniqueName(QStringLiteral("esc"));
 };
 
-Cluster* Cluster3::cluster = nullptr;
+template <Cluster::Membros membros> Cluster* Escritorios<membros>::cluster = nullptr;
+
+using Cluster3 = Escritorios<Cluster::TresNos>;
+using ClusterWithArbitrator = Escritorios<Cluster::DoisNosEArbitro>;
 
 TEST_F(Cluster3, TwoNodesSaveWithoutFailureOrRepeatedKey) {
     const QString inicio = DaquiA(3000);
@@ -54,19 +78,19 @@ TEST_F(Cluster3, TheFirstOperatorOnTwoNodesIsMadeOnce) {
 // A node dies (kill -9) while another office saves; it comes back, receives what it missed, and
 // every node holds the same rows.
 TEST_F(Cluster3, ADeadNodeComesBackWithEverythingItMissed) {
-    Programa a(cluster->No(1), banco, {QStringLiteral("grava"), QStringLiteral("300"), QStringLiteral("A")});
-    QThread::msleep(1500);
-    cluster->Mata(2);
-    const Resultado r = a.Espera();
-    cluster->Reinicia(2);
-    ConfereGravacoes({r}, 300, ConectaEmDia(cluster->No(2), banco).get());
-    QStringList somas;
-    for (int n = 1; n <= 3; ++n) {
-        const auto m = ConectaEmDia(cluster->No(n), banco);
-        somas << testsupport::rows(m.get(), QStringLiteral("CHECKSUM TABLE pessoas, licencas")).join(';');
+    UmMembroMorre(2, 3);
+}
+
+// Two offices and the arbitrator: the two members left keep the majority whichever one dies, the
+// other office's node (2) or the arbitrator (3), so the office on node 1 never stops saving.
+TEST_F(ClusterWithArbitrator, OneMembersDeathLeavesTheOtherOfficeSaving) {
+    for (const int morto : {2, 3}) {
+        SCOPED_TRACE(morto);
+        UmMembroMorre(morto, 2);
+        const auto m = ConectaEmDia(cluster->No(1), banco);
+        testsupport::exec(m.get(), QStringLiteral("DELETE FROM licencas"));
+        testsupport::exec(m.get(), QStringLiteral("DELETE FROM pessoas"));
     }
-    EXPECT_EQ(somas[0], somas[1]);
-    EXPECT_EQ(somas[0], somas[2]);
 }
 
 } // namespace

@@ -96,11 +96,14 @@ QMap<QString, QString> Variaveis(const QString& texto) {
 
 } // namespace
 
-Cluster::Cluster() : pasta_(std::make_unique<QTemporaryDir>()) {
+Cluster::Cluster(Membros membros) : pasta_(std::make_unique<QTemporaryDir>()) {
     if (!pasta_->isValid())
         throw std::runtime_error("no temporary folder");
-    Script({QStringLiteral("start"), pasta_->path()});
-    for (int n = 1; n <= 3; ++n) {
+    QStringList inicio{QStringLiteral("start"), pasta_->path()};
+    if (membros == DoisNosEArbitro)
+        inicio << QStringLiteral("--arbitrator");
+    Script(inicio);
+    for (int n = 1; n <= (membros == DoisNosEArbitro ? 2 : 3); ++n) {
         QProcess env;
         env.start(QStringLiteral("bash"),
                   {CaminhoDoScript(), QStringLiteral("env"), pasta_->path(), QString::number(n)});

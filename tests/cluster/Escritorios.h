@@ -49,19 +49,22 @@ Resultado Executa(const testsupport::ServerSettings& servidor, const QString& ba
 // A moment a few seconds ahead, for programs started one after the other to begin together.
 QString DaquiA(int ms);
 
-// A three-node Galera cluster of the test's own (scripts/galera.sh in a temporary folder),
-// started by the constructor and stopped and removed by the destructor. Throws
-// std::runtime_error, with the script's output, when it does not come up.
+// A Galera cluster of the test's own (scripts/galera.sh in a temporary folder), started by the
+// constructor and stopped and removed by the destructor: three nodes, or two nodes and the
+// arbitrator (galera.sh start --arbitrator). Throws std::runtime_error, with the script's
+// output, when it does not come up.
 class Cluster {
 public:
-    Cluster();
+    enum Membros { TresNos, DoisNosEArbitro };
+    explicit Cluster(Membros membros = TresNos);
     ~Cluster();
     Cluster(const Cluster&) = delete;
     Cluster& operator=(const Cluster&) = delete;
 
-    // Node 1, 2 or 3.
+    // Node 1, 2 or 3 (1 or 2 beside the arbitrator).
     const testsupport::ServerSettings& No(int n) const { return nos_.at(static_cast<size_t>(n - 1)); }
-    // kill -9 of a node, and its start again (it rejoins and receives what it missed).
+    // kill -9 of a member (3 beside two nodes is the arbitrator), and its start again (a node
+    // rejoins and receives what it missed).
     void Mata(int n);
     void Reinicia(int n);
 
