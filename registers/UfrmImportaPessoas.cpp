@@ -216,6 +216,7 @@ QStringList TfrmImportaPessoas::Mapeamento() const {
 
 bool TfrmImportaPessoas::Confere() {
     tblRecusadas->setRowCount(0);
+    conferido_.clear();
     try {
         importacao_->Confere(arquivo_, Mapeamento());
     } catch (const std::exception& e) {
@@ -225,6 +226,7 @@ bool TfrmImportaPessoas::Confere() {
         return false;
     }
     erro_.clear();
+    conferido_ = Mapeamento();
     const QList<TRecusa>& recusas = importacao_->Recusas();
     tblRecusadas->setRowCount(static_cast<int>(recusas.size()));
     for (int r = 0; r < recusas.size(); ++r) {
@@ -258,7 +260,9 @@ void TfrmImportaPessoas::BtnExportarClick() {
 }
 
 void TfrmImportaPessoas::BtnImportarClick() {
-    if (!Confere()) {
+    // The lines were checked when the window opened or "Conferir" was pressed; a mapping changed
+    // since then is checked again.
+    if ((Mapeamento() != conferido_ || !erro_.isEmpty()) && !Confere()) {
         Mensagem(erro_, Titulo, mb::MB_ICONERROR, true);
         return;
     }

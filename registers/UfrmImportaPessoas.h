@@ -58,5 +58,6 @@ private:
 
     TArquivoCSV arquivo_;
     std::unique_ptr<TImportacaoPessoas> importacao_;
-    QString erro_; // why the mapping cannot be imported; empty when it can
+    QString erro_;          // why the mapping cannot be imported; empty when it can
+    QStringList conferido_; // the mapping the accepted lines were checked with
 };

@@ -3,6 +3,7 @@
 #include "BancoImportacao.h"
 #include "platform/ui/UAction.h"
 #include "platform/ui/UFileDialog.h"
+#include "platform/ui/UMessageBoxQt.h"
 #include "registers/UfrmImportaPessoas.h"
 #include "registers/UlstPessoas.h"
 #include "shell/MainMenuEx.h"
@@ -13,10 +14,13 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QTableWidget>
+#include <QTimer>
 
 using namespace testsupport;
 
@@ -134,6 +138,45 @@ TEST_F(ImportWindowTest, ImportsFromThePeopleListMenuWithTheMappingChosen) {
         QStringList(
             {"1|ALFA SISTEMAS|Alfa|11222333000181|3550308|7", "2|BRUNO COSTA|Bruno|52998224725|3509502|7"}));
     EXPECT_EQ(DM1->zqPessoas->RecordCount(), 2);
+}
+
+// The question about refused lines is a real modal box over the import window: Enter answers
+// its default, No, and nothing is written; the window stays for the mapping to be corrected.
+TEST_F(ImportWindowTest, EnterOnTheRefusedLinesQuestionImportsNothing) {
+    const QString arquivo =
+        Arquivo(QStringLiteral("Grupo;Razão Social;Cidade\r\nC;ALFA;Campinas\r\nC;BETA;Gotham\r\n").toUtf8());
+    TlstPessoas* lista = AbreLista();
+    ASSERT_NE(lista, nullptr);
+    ArquivoEscolhido escolha(arquivo);
+    EscolheNoMenu(lista, lista->Importar1);
+    QPointer<TfrmImportaPessoas> janela = principal->findChild<TfrmImportaPessoas*>();
+    ASSERT_FALSE(janela.isNull());
+    ASSERT_TRUE(AtivaJanela(janela));
+
+    TQtMessageBoxService qt;
+    IMessageBoxService* roteiro = SetMessageBoxService(&qt);
+    const auto volta = qScopeGuard([roteiro] { SetMessageBoxService(roteiro); });
+    QString texto;
+    QTimer espera;
+    espera.setInterval(20);
+    QObject::connect(&espera, &QTimer::timeout, [&] {
+        auto* caixa = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!caixa || !caixa->isVisible())
+            return;
+        espera.stop();
+        texto = caixa->text();
+        EXPECT_TRUE(AtivaJanela(caixa));
+        Tecla(Qt::Key_Return);
+    });
+    espera.start();
+    Clica(janela->BtnImportar);
+    ProcessaLiberacoes();
+    EXPECT_EQ(texto, "1 linha recusada ficará de fora (veja a lista).\nImportar a linha aceita?");
+    EXPECT_FALSE(janela.isNull());
+    EXPECT_EQ(Valor("SELECT COUNT(*) FROM pessoas"), "0");
+    if (!janela.isNull())
+        janela->close();
+    ProcessaLiberacoes();
 }
 
 // A list exported as CSV and imported into a database without people gives the same people,
