@@ -11,6 +11,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QFile>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -140,9 +141,10 @@ TEST_F(ImportWindowTest, ImportsFromThePeopleListMenuWithTheMappingChosen) {
     EXPECT_EQ(DM1->zqPessoas->RecordCount(), 2);
 }
 
-// The question about refused lines is a real modal box over the import window: Enter answers
-// its default, No, and nothing is written; the window stays for the mapping to be corrected.
-TEST_F(ImportWindowTest, EnterOnTheRefusedLinesQuestionImportsNothing) {
+// The refused lines exported; the question about them is a real modal box over the import
+// window: Enter answers its default, No, and nothing is written; the window stays for the mapping
+// to be corrected.
+TEST_F(ImportWindowTest, RefusedLinesExportAndEnterOnTheirQuestionImportsNothing) {
     const QString arquivo =
         Arquivo(QStringLiteral("Grupo;Razão Social;Cidade\r\nC;ALFA;Campinas\r\nC;BETA;Gotham\r\n").toUtf8());
     TlstPessoas* lista = AbreLista();
@@ -152,6 +154,17 @@ TEST_F(ImportWindowTest, EnterOnTheRefusedLinesQuestionImportsNothing) {
     QPointer<TfrmImportaPessoas> janela = principal->findChild<TfrmImportaPessoas*>();
     ASSERT_FALSE(janela.isNull());
     ASSERT_TRUE(AtivaJanela(janela));
+
+    // The refused lines go out as a spreadsheet of their own.
+    {
+        const QString recusadas = pasta.filePath("recusadas.csv");
+        ArquivoEscolhido outro(recusadas);
+        Clica(janela->BtnExportar);
+        QFile f(recusadas);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.readAll(),
+                  QStringLiteral("\uFEFFLinha;Motivo\r\n3;Cidade não encontrada: Gotham.\r\n").toUtf8());
+    }
 
     TQtMessageBoxService qt;
     IMessageBoxService* roteiro = SetMessageBoxService(&qt);
