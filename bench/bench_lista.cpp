@@ -124,8 +124,11 @@ Figures listSide(const Settings& s, int limite) {
     TDBGrid* grade = lista->DBGridEx;
     pinta(grade);
     f.firstPaintMs = ms(t);
-    f.openKb = statusKb("VmHWM:") - base;
     TDataSet& q = *dm.zqPessoas;
+    // The list shows its first rows at once and reads the rest meanwhile; what follows is
+    // measured on the whole list.
+    q.WaitLoaded();
+    f.openKb = statusKb("VmHWM:") - base;
     f.rows = q.RecordCount();
 
     // A page: the move, then the paint; the median of a few, since one paint is a few ms.

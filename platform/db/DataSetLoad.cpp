@@ -10,7 +10,9 @@
 #include <chrono>
 #include <cstring>
 #include <errmsg.h>
+#include <sys/resource.h>
 #include <thread>
+#include <unistd.h>
 
 using namespace dataset;
 using Clock = std::chrono::steady_clock;
@@ -87,7 +89,6 @@ namespace {
 void readRows(const std::shared_ptr<Reader::Shared>& sh, const std::shared_ptr<Arena>& arena,
               const QByteArray& statement, MysqlPtr session, const TZConnection::SessionFactory& sessions,
               size_t firstBatch) {
-    using Shared = Reader::Shared;
     QString error;
     bool clean = false;
     const auto finish = [&](std::vector<char**>* rest) {
@@ -197,6 +198,11 @@ void readRows(const std::shared_ptr<Reader::Shared>& sh, const std::shared_ptr<A
             if (batch.size() >= limit || (batch.size() % 256 == 0 && Clock::now() - last > BatchInterval)) {
                 handOver();
                 batch.clear();
+                if (limit == firstBatch)
+                    // The rest reads behind the program's own work when the processors are short:
+                    // the server waits for this thread, so a slower read also frees the server for
+                    // the shared session's statements.
+                    setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), 10);
                 limit = LaterBatch;
                 last = Clock::now();
                 if (stopped)
