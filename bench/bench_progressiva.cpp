@@ -200,26 +200,6 @@ Figures windowSide(const Settings& s) {
         p.fecha(lista);
     }
 
-    // The read alone: the window stays, its list is closed and opened again.
-    {
-        TlstPessoasBench* lista = p.abre();
-        TDataSet& q = *p.dm.zqPessoas;
-        std::vector<double> leitura;
-        for (int i = 0; i < Vezes; ++i) {
-            q.Close();
-            QApplication::processEvents();
-            t.start();
-            q.Open();
-            const double aberto = ms(t);
-            lista->DBGridEx->viewport()->repaint();
-            leitura.push_back(ms(t));
-            if (qEnvironmentVariableIsSet("VANTORO_BENCH_DETAIL"))
-                fprintf(stderr, "open %.2f ms, painted %.2f ms\n", aberto, leitura.back());
-        }
-        f.readFirstMs = mediana(leitura);
-        p.fecha(lista);
-    }
-
     const long base = statusKb("VmRSS:");
     resetPeak();
     t.start();
