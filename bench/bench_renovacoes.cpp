@@ -1,7 +1,8 @@
 // Measures the renewals window ("Licenças a vencer") on 100,000 licences of 20,000 customers,
 // every one ending within the window's 30 days so that each is listed: the window opened through
 // the MDI manager until the first page of its grid is painted, against the client library alone
-// storing the same SELECT (today written into it). Each side in its own process, rounds
+// storing the same SELECT (today written into it); and the chart's figures read and summed alone,
+// the part of the window's time the chart takes. Each side in its own process, rounds
 // interleaved, medians and their ratio printed as a Markdown section for docs/benchmarks.md.
 // bench/run.sh bench_renovacoes starts a private server.
 #include "BancoPessoas.h"
@@ -10,6 +11,7 @@
 #include "data/USenha.h"
 #include "platform/ui/UMDI.h"
 #include "registers/UHoje.h"
+#include "registers/URenovacoesAFrente.h"
 #include "registers/UfrmRenovacoes.h"
 
 #include <QApplication>
@@ -104,6 +106,33 @@ Figures biblioteca(const Settings& s) {
     return f;
 }
 
+// The chart's figures alone: the licence ends of the year ahead read and summed, as the window
+// does after its list.
+Figures grafico(const Settings& s) {
+    int argc = 1;
+    char nome[] = "bench_renovacoes";
+    char* argv[] = {nome, nullptr};
+    QApplication app(argc, argv);
+    TDM1 dm;
+    TConfiguracaoConexao c;
+    c.host = QString::fromUtf8(s.host);
+    c.porta = static_cast<int>(s.port);
+    c.banco = QString::fromUtf8(s.database);
+    c.usuario = QString::fromUtf8(s.user);
+    c.senha = QString::fromUtf8(s.password);
+    AplicaConfiguracaoConexao(*dm.ZConnection, c);
+    dm.ZConnection->Connect();
+    Figures f;
+    QElapsedTimer t;
+    t.start();
+    const TRenovacoesAFrente r =
+        SomaRenovacoes(LeVencimentos(*dm.ZConnection, QDate::currentDate()), QDate::currentDate());
+    f.ms = ms(t);
+    f.check = r.total;
+    f.rssKb = statusKb("VmHWM:");
+    return f;
+}
+
 Figures janela(const Settings& s) {
     int argc = 1;
     char nome[] = "bench_renovacoes";
@@ -156,15 +185,17 @@ int main() {
             static_cast<double>(g.elapsed()) / 1000);
     inChild<Figures>([&] { return biblioteca(s); }); // warms the server's buffer pool
     constexpr int rounds = 7;
-    std::vector<double> jan, ref;
-    Figures fj, fr;
+    std::vector<double> jan, ref, graf;
+    Figures fj, fr, fg;
     for (int r = 0; r < rounds; ++r) {
         fj = inChild<Figures>([&] { return janela(s); });
         fr = inChild<Figures>([&] { return biblioteca(s); });
+        fg = inChild<Figures>([&] { return grafico(s); });
         jan.push_back(fj.ms);
         ref.push_back(fr.ms);
-        fprintf(stderr, "round %d: window %.0f ms, library %.0f ms (%lld/%lld rows)\n", r + 1, fj.ms, fr.ms,
-                fj.rows, fr.rows);
+        graf.push_back(fg.ms);
+        fprintf(stderr, "round %d: window %.0f ms, library %.0f ms, chart alone %.0f ms (%lld/%lld rows)\n",
+                r + 1, fj.ms, fr.ms, fg.ms, fj.rows, fr.rows);
     }
     dropDatabase(s);
     if (fj.rows != fr.rows || fj.rows != kLicencas) {
@@ -181,10 +212,13 @@ int main() {
            kLicencas, kClientes, kModulos, rounds);
     printf("| | client library (store the same SELECT) | renewals window | ratio | goal "
            "|\n|---|---|---|---|---|\n");
-    printf("| opened until the first page of the grid is painted, with the total | %.0f ms | %.0f ms | %.3f "
+    printf("| opened until the first page of the grid is painted, with the total and the chart | %.0f ms | "
+           "%.0f ms | %.3f "
            "| ≤ 1.2 "
            "|\n",
            mr, mj, mj / mr);
+    printf("| of which the chart's figures, read and summed alone | | %.0f ms | %.3f | |\n", mediana(graf),
+           mediana(graf) / mr);
     printf("| peak memory of the process | %ld kB | %ld kB | | |\n", fr.rssKb, fj.rssKb);
     return 0;
 }
