@@ -1,8 +1,15 @@
 #pragma once
 
+#include "BancoPessoas.h"
 #include "platform/ui/UForm.h"
 
 class QMdiArea;
+class TZConnection;
+
+namespace bench {
+// Points the program's connection (the data module's) at the benchmark's database.
+void Conecta(TZConnection& conexao, const Settings& s);
+} // namespace bench
 
 // The main window of a benchmark: an MDI parent for the windows measured, at a desktop's size.
 class TfrmPaiBench : public TForm {

@@ -100,13 +100,7 @@ Figures listSide(const Settings& s, int limite) {
     QApplication app(argc, argv);
     Figures f;
     TDM1 dm;
-    TConfiguracaoConexao c;
-    c.host = QString::fromUtf8(s.host);
-    c.porta = static_cast<int>(s.port);
-    c.banco = QString::fromUtf8(s.database);
-    c.usuario = QString::fromUtf8(s.user);
-    c.senha = QString::fromUtf8(s.password);
-    AplicaConfiguracaoConexao(*dm.ZConnection, c);
+    Conecta(*dm.ZConnection, s);
     MDI = std::make_unique<TMDI>();
     std::unique_ptr<TfrmPaiBench> pai(TForm::Create<TfrmPaiBench>(nullptr));
     MDI->SetFormPai(pai.get());

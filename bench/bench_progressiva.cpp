@@ -131,13 +131,7 @@ struct Programa {
     std::unique_ptr<TfrmPaiBench> pai;
 
     explicit Programa(const Settings& s) {
-        TConfiguracaoConexao c;
-        c.host = QString::fromUtf8(s.host);
-        c.porta = static_cast<int>(s.port);
-        c.banco = QString::fromUtf8(s.database);
-        c.usuario = QString::fromUtf8(s.user);
-        c.senha = QString::fromUtf8(s.password);
-        AplicaConfiguracaoConexao(*dm.ZConnection, c);
+        Conecta(*dm.ZConnection, s);
         InstalaEsperaDeLeitura();
         MDI = std::make_unique<TMDI>();
         pai.reset(TForm::Create<TfrmPaiBench>(nullptr));

@@ -165,13 +165,7 @@ template <class Medida> Figures janela(const Settings& s, Medida medida) {
     char* argv[] = {nome, nullptr};
     QApplication app(argc, argv);
     TDM1 dm;
-    TConfiguracaoConexao c;
-    c.host = QString::fromUtf8(s.host);
-    c.porta = static_cast<int>(s.port);
-    c.banco = QString::fromUtf8(s.database);
-    c.usuario = QString::fromUtf8(s.user);
-    c.senha = QString::fromUtf8(s.password);
-    AplicaConfiguracaoConexao(*dm.ZConnection, c);
+    Conecta(*dm.ZConnection, s);
     IdOperadorLogado = QStringLiteral("1");
     MDI = std::make_unique<TMDI>();
     std::unique_ptr<TfrmPaiBench> pai(TForm::Create<TfrmPaiBench>(nullptr));
