@@ -2,9 +2,11 @@
 // the record window opened on one ("Editar"), its name changed, then "Salvar" until the window
 // has closed. With history the save also writes the changed columns' rows (one more statement in
 // the same transaction); without it the people query's hooks are the data module's own, as they
-// were before the history. Each side runs in its own process, rounds interleaved; medians.
-// Prints the ratio and a Markdown section for docs/benchmarks.md. bench/run.sh bench_historico
-// starts a private server; VANTORO_BENCH_ROWS changes the number of people (10,000 by default).
+// were before the history. The two kinds of save alternate one by one in the same process, so a
+// change of the machine's load meets both alike; several processes, medians. Prints the ratio and
+// a Markdown section for docs/benchmarks.md. bench/run.sh bench_historico starts a private server;
+// VANTORO_BENCH_ROWS changes the number of people (10,000 by default), VANTORO_BENCH_ROUNDS the
+// number of processes (9).
 #include "BancoPessoas.h"
 #include "JanelaBench.h"
 #include "data/UDM1.h"
@@ -26,9 +28,11 @@ namespace {
 constexpr int kRepeticoes = 40;
 
 struct Figures {
-    double salvarMs = 0;     // median of one save, from "Salvar" to the window closed
-    double fichaMs = 0;      // median of one open, change and save
-    long long perguntas = 0; // statements one open, change and save sent
+    double salvarSem = 0, salvarCom = 0;          // medians of one save, from "Salvar" to the window closed
+    double razao = 0;                             // median of the ratios of neighbouring saves
+    double rapidaSem = 0, rapidaCom = 0;          // the fastest tenth of each kind: the least disturbed
+    double idaEVolta = 0;                         // median of one statement's round trip, same session
+    long long perguntasSem = 0, perguntasCom = 0; // statements one open, change and save sent
 };
 
 double ms(const QElapsedTimer& t) {
@@ -38,6 +42,11 @@ double ms(const QElapsedTimer& t) {
 double mediana(std::vector<double> v) {
     std::sort(v.begin(), v.end());
     return v[v.size() / 2];
+}
+
+double Decil(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 10];
 }
 
 long long Perguntas(MYSQL* monitor) {
@@ -50,7 +59,7 @@ long long Perguntas(MYSQL* monitor) {
     return row ? QByteArray(row[1]).toLongLong() : 0;
 }
 
-Figures salva(const Settings& s, int idPessoa, bool comHistorico) {
+Figures salva(const Settings& s, int idPessoa) {
     int argc = 1;
     char nome[] = "bench_historico";
     char* argv[] = {nome, nullptr};
@@ -63,13 +72,17 @@ Figures salva(const Settings& s, int idPessoa, bool comHistorico) {
     c.usuario = QString::fromUtf8(s.user);
     c.senha = QString::fromUtf8(s.password);
     AplicaConfiguracaoConexao(*dm.ZConnection, c);
-    if (!comHistorico) {
-        TZQuery* q = dm.zqPessoas;
-        q->BeforePost = [&dm](TDataSet& ds) { dm.zqOperadoresBeforePost(ds); };
-        q->AfterPost = {};
-        q->BeforeDelete = {};
-        q->AfterDelete = {};
-    }
+    TZQuery* q = dm.zqPessoas;
+    const TDataSetNotifyEvent historico[] = {q->BeforePost, q->AfterPost};
+    const auto usa = [&](bool comHistorico) {
+        if (comHistorico) {
+            q->BeforePost = historico[0];
+            q->AfterPost = historico[1];
+        } else {
+            q->BeforePost = [&dm](TDataSet& ds) { dm.zqOperadoresBeforePost(ds); };
+            q->AfterPost = {};
+        }
+    };
     IdOperadorLogado = QStringLiteral("1");
     MDI = std::make_unique<TMDI>();
     std::unique_ptr<TfrmPaiBench> pai(TForm::Create<TfrmPaiBench>(nullptr));
@@ -78,15 +91,16 @@ Figures salva(const Settings& s, int idPessoa, bool comHistorico) {
     MDI->CriarLst<TlstPessoas>();
     auto* lista = pai->findChild<TlstPessoas*>();
     QApplication::processEvents();
-    dm.zqPessoas->Locate(QStringLiteral("idPessoa"), idPessoa);
+    q->Locate(QStringLiteral("idPessoa"), idPessoa);
 
     Figures f;
     const MysqlPtr monitor = connectRaw(s, false);
-    std::vector<double> salvar, ficha;
-    for (int i = 0; i < kRepeticoes; ++i) {
+    std::vector<double> sem, com, razoes;
+    for (int i = 0; i < 2 * kRepeticoes; ++i) {
+        // Pairs in both orders: without then with, with then without.
+        const bool comHistorico = (i % 2) != ((i / 2) % 2);
+        usa(comHistorico);
         const long long antes = Perguntas(monitor.get());
-        QElapsedTimer t;
-        t.start();
         lista->BtnEditClick();
         auto* janela = pai->findChild<TfchPessoas*>();
         if (!janela) {
@@ -94,23 +108,35 @@ Figures salva(const Settings& s, int idPessoa, bool comHistorico) {
             exit(1);
         }
         QApplication::processEvents();
-        dm.zqPessoas->FieldByName(QStringLiteral("razaoSocial"))
+        q->FieldByName(QStringLiteral("razaoSocial"))
             .SetAsString(QStringLiteral("PESSOA MEDIDA %1")
                              .arg(i % 2 ? QStringLiteral("UM") : QStringLiteral("DOIS")));
-        QElapsedTimer ts;
-        ts.start();
+        QElapsedTimer t;
+        t.start();
         janela->BtnOkClick(janela->BtnOk);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        salvar.push_back(ms(ts));
-        ficha.push_back(ms(t));
+        (comHistorico ? com : sem).push_back(ms(t));
         if (pai->findChild<TfchPessoas*>()) {
             fprintf(stderr, "the record window did not close on save\n");
             exit(1);
         }
-        f.perguntas = Perguntas(monitor.get()) - antes - 2;
+        (comHistorico ? f.perguntasCom : f.perguntasSem) = Perguntas(monitor.get()) - antes - 2;
+        if (i % 2)
+            razoes.push_back(com.back() / sem.back());
     }
-    f.salvarMs = mediana(salvar);
-    f.fichaMs = mediana(ficha);
+    f.salvarSem = mediana(sem);
+    f.salvarCom = mediana(com);
+    f.rapidaSem = Decil(sem);
+    f.rapidaCom = Decil(com);
+    std::vector<double> voltas;
+    for (int i = 0; i < kRepeticoes; ++i) {
+        QElapsedTimer t;
+        t.start();
+        dm.ZConnection->ExecuteDirect(QStringLiteral("DO 0"));
+        voltas.push_back(ms(t));
+    }
+    f.idaEVolta = mediana(voltas);
+    f.razao = mediana(razoes);
     pai.reset();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     MDI.reset();
@@ -149,46 +175,42 @@ int main() {
                            "1, NOW(), 'razaoSocial', 'ANTES', razaoSocial FROM pessoas LIMIT 200000"));
     }
 
-    inChild<Figures>([&] { return salva(s, pessoa, true); }); // warms the server
+    inChild<Figures>([&] { return salva(s, pessoa); }); // warms the server
     const int rounds = qEnvironmentVariableIsSet("VANTORO_BENCH_ROUNDS")
                            ? qEnvironmentVariableIntValue("VANTORO_BENCH_ROUNDS")
-                           : 15;
-    std::vector<double> com, sem, fichaCom, fichaSem, razoes;
-    long long perguntasCom = 0, perguntasSem = 0;
+                           : 9;
+    std::vector<double> com, sem, razoes, rapSem, rapCom, voltas;
+    Figures ultimo;
     for (int r = 0; r < rounds; ++r) {
-        // Each side goes first in every other round, so a drift of the machine's load falls on both.
-        Figures a, b;
-        if (r % 2) {
-            b = inChild<Figures>([&] { return salva(s, pessoa, true); });
-            a = inChild<Figures>([&] { return salva(s, pessoa, false); });
-        } else {
-            a = inChild<Figures>([&] { return salva(s, pessoa, false); });
-            b = inChild<Figures>([&] { return salva(s, pessoa, true); });
-        }
-        razoes.push_back(b.salvarMs / a.salvarMs);
-        sem.push_back(a.salvarMs);
-        com.push_back(b.salvarMs);
-        fichaSem.push_back(a.fichaMs);
-        fichaCom.push_back(b.fichaMs);
-        perguntasSem = a.perguntas;
-        perguntasCom = b.perguntas;
-        fprintf(stderr, "round %d: save %.2f ms without history, %.2f ms with (%.3f)\n", r + 1, a.salvarMs,
-                b.salvarMs, b.salvarMs / a.salvarMs);
+        ultimo = inChild<Figures>([&] { return salva(s, pessoa); });
+        sem.push_back(ultimo.salvarSem);
+        com.push_back(ultimo.salvarCom);
+        razoes.push_back(ultimo.razao);
+        rapSem.push_back(ultimo.rapidaSem);
+        rapCom.push_back(ultimo.rapidaCom);
+        voltas.push_back(ultimo.idaEVolta);
+        fprintf(stderr, "round %d: save %.2f ms without history, %.2f ms with; pairs' ratio %.3f\n", r + 1,
+                ultimo.salvarSem, ultimo.salvarCom, ultimo.razao);
     }
     dropDatabase(s);
-    const double mSem = mediana(sem), mCom = mediana(com), fSem = mediana(fichaSem), fCom = mediana(fichaCom);
+    const double mSem = mediana(sem), mCom = mediana(com);
     printf("## History\n\n");
     printf("Machine: %s.\n\n", qPrintable(machine()));
     printf("`TfchPessoas` opened from `TlstPessoas` (%d people) on one person, its name changed, then "
-           "\"Salvar\" until the window closed; the history table holds 200,000 rows of other records. Each "
-           "side in its own process, %d interleaved rounds of %d saves, medians "
+           "\"Salvar\" until the window closed; the history table holds 200,000 rows of other records. Saves "
+           "with and without history alternate one by one, %d of each per process, %d processes; medians "
            "(`bench/run.sh bench_historico`).\n\n",
-           rows, rounds, kRepeticoes);
+           rows, kRepeticoes, rounds);
     printf("| | without history | with history | ratio | goal |\n|---|---|---|---|---|\n");
     printf("| \"Salvar\" until the window closed | %.2f ms | %.2f ms | %.3f | ≤ 1.10 |\n", mSem, mCom,
            mCom / mSem);
-    printf("| the same, median of the rounds' ratios | | | %.3f | ≤ 1.10 |\n", mediana(razoes));
-    printf("| \"Editar\", change, \"Salvar\" | %.2f ms | %.2f ms | %.3f | |\n", fSem, fCom, fCom / fSem);
-    printf("| statements sent | %lld | %lld | | |\n", perguntasSem, perguntasCom);
+    printf("| the same, median of neighbouring saves' ratios | | | %.3f | ≤ 1.10 |\n", mediana(razoes));
+    printf(
+        "| the fastest tenth of the saves (the least disturbed by the machine's load) | %.2f ms | %.2f ms | "
+        "%.3f | ≤ 1.10 |\n",
+        mediana(rapSem), mediana(rapCom), mediana(rapCom) / mediana(rapSem));
+    printf("| one statement's round trip on the same session (`DO 0`) | %.2f ms | | | |\n", mediana(voltas));
+    printf("| statements sent by one open, change and save | %lld | %lld | | |\n", ultimo.perguntasSem,
+           ultimo.perguntasCom);
     return 0;
 }

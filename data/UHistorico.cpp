@@ -229,8 +229,9 @@ void GravaHistorico(TZConnection& conexao, const std::vector<TEventoHistorico>& 
         const THistoricoRegistro* r = Registros().value(e.tabela);
         const QString inicio = QStringLiteral("(") + conexao.QuotedString(e.tabela) + QLatin1Char(',') +
                                conexao.QuotedString(e.chave) +
-                               // The statement's start: one instant for every row of it.
-                               QStringLiteral(",UNIX_TIMESTAMP(NOW(6))*1000000,");
+                               // The statement's start: one instant for every row of it. Read
+                               // apart, since turning NOW(6) into seconds goes through the time zone.
+                               QStringLiteral(",UNIX_TIMESTAMP()*1000000+MICROSECOND(NOW(6)),");
         const QString meio = QLatin1Char(',') + conexao.QuotedString(QString(QLatin1Char(e.operacao))) +
                              QLatin1Char(',') + operador + QStringLiteral(",NOW(),");
         for (std::size_t i = 0; i < e.colunas.size(); ++i) {
