@@ -59,6 +59,7 @@ struct Figures {
     double firstMs = 0;     // first page (median of the warm opens) or the library's first 50 rows
     double coldFirstMs = 0; // the window's first open, which connects its reading session
     double readFirstMs = 0; // an open window's list read again until its first page is painted
+    double openMs = 0;      // ... of which the open, until the first rows are held
     double wholeMs = 0;     // every row held
     long wholeKb = 0;       // growth of the peak meanwhile
     double detailIdleMs = 0, detailLoadingMs = 0;
@@ -178,19 +179,18 @@ Figures windowSide(const Settings& s) {
     {
         TlstPessoasBench* lista = p.abre();
         TDataSet& q = *p.dm.zqPessoas;
-        std::vector<double> leitura;
+        std::vector<double> leitura, abertura;
         for (int i = 0; i < Vezes; ++i) {
             q.Close();
             QApplication::processEvents();
             t.start();
             q.Open();
-            const double aberto = ms(t);
+            abertura.push_back(ms(t));
             lista->DBGridEx->viewport()->repaint();
             leitura.push_back(ms(t));
-            if (qEnvironmentVariableIsSet("VANTORO_BENCH_DETAIL"))
-                fprintf(stderr, "open %.2f ms, painted %.2f ms\n", aberto, leitura.back());
         }
         f.readFirstMs = mediana(leitura);
+        f.openMs = mediana(abertura);
         p.fecha(lista);
     }
 
@@ -299,12 +299,14 @@ int main() {
     printf("`bench/run.sh bench_progressiva`: the people list (`TlstBase` through the MDI manager on "
            "`zqPessoas`, people joined to 5,570 cities, compression on, offscreen platform). Each side in "
            "its own process, 3 interleaved rounds, medians.\n\n");
-    printf("| people | library: first 50 rows | list read again until its first page is painted (ratio; goal "
-           "≤ 1.5) | window made and its first page painted (ratio; goal < 200 ms) | window's first open "
-           "(connects "
-           "its session) | library: whole result stored | window: every row held (ratio; goal ≤ 1.10) | peak "
-           "memory, library / window (ratio; goal ≤ 1.10) |\n");
-    printf("|---|---|---|---|---|---|---|---|\n");
+    printf(
+        "| people | library: first 50 rows | list read again until its first 50 rows are held (ratio) | list "
+        "read again until its first page is painted (ratio; goal ≤ 1.5) | window made and its first page "
+        "painted (ratio; goal < 200 ms) | window's first open "
+        "(connects "
+        "its session) | library: whole result stored | window: every row held (ratio; goal ≤ 1.10) | peak "
+        "memory, library / window (ratio; goal ≤ 1.10) |\n");
+    printf("|---|---|---|---|---|---|---|---|---|\n");
     Figures ultimo;
     for (const int linhas : tamanhos) {
         QElapsedTimer g;

@@ -21,10 +21,11 @@ namespace {
 
 // The rows the program waits for before a progressive open returns: a screenful and more.
 constexpr size_t FirstBatch = 50;
-// Later batches: large enough that taking them costs the program's thread nothing to speak of,
-// small enough that the grid's scroll bar grows smoothly.
-constexpr size_t LaterBatch = 4096;
-constexpr auto BatchInterval = std::chrono::milliseconds(25);
+// Later batches: a few a second, so that taking them and growing the grid costs the program's
+// thread (and the processors the read needs) next to nothing, while the scroll bar still grows
+// visibly.
+constexpr size_t LaterBatch = 32768;
+constexpr auto BatchInterval = std::chrono::milliseconds(100);
 constexpr size_t ArenaBlock = size_t(1) << 20;
 
 std::atomic<int> rowDelayForTests{0};
@@ -195,7 +196,7 @@ void readRows(const std::shared_ptr<Reader::Shared>& sh, const std::shared_ptr<A
             batch.push_back(r);
             if (const int delay = rowDelayForTests.load(std::memory_order_relaxed))
                 std::this_thread::sleep_for(std::chrono::microseconds(delay));
-            if (batch.size() >= limit || (batch.size() % 256 == 0 && Clock::now() - last > BatchInterval)) {
+            if (batch.size() >= limit || (batch.size() % 1024 == 0 && Clock::now() - last > BatchInterval)) {
                 handOver();
                 batch.clear();
                 if (limit == firstBatch)
