@@ -302,7 +302,8 @@ void TfrmImportaPessoas::BtnImportarClick() {
                  mb::MB_ICONINFORMATION, true);
         return;
     }
-    if (DM1->zqPessoas->Active())
+    // A person being typed in her record window is left as typed; the list catches up later.
+    if (DM1->zqPessoas->State() == dsBrowse)
         DM1->zqPessoas->Refresh();
     Mensagem(QStringLiteral("Importação concluída: %1, %2, %3 por CPF/CNPJ já cadastrado, %4.")
                  .arg(Plural(r.inseridas, "pessoa incluída", "pessoas incluídas"),
