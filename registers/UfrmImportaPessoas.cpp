@@ -290,13 +290,16 @@ void TfrmImportaPessoas::BtnImportarClick() {
     progresso.setWindowTitle(Titulo);
     progresso.setWindowModality(Qt::WindowModal);
     progresso.setMinimumDuration(0);
+    // Reaching the maximum would clear a "Cancelar" clicked during the last statement.
+    progresso.setAutoReset(false);
+    progresso.setAutoClose(false);
     progresso.setValue(0);
     const TRepetidos politica = rbAtualizar->isChecked() ? TRepetidos::Atualizar : TRepetidos::Ignorar;
     const TResultadoImportacao r = importacao_->Importa(politica, [&progresso](int feitas, int) {
         progresso.setValue(feitas);
         return !progresso.wasCanceled();
     });
-    progresso.reset();
+    progresso.close();
     if (r.cancelada) {
         Mensagem(QStringLiteral("Importação cancelada: nenhuma pessoa do arquivo foi gravada."), Titulo,
                  mb::MB_ICONINFORMATION, true);

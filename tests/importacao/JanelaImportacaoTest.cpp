@@ -17,6 +17,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPointer>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScopeGuard>
@@ -185,6 +186,49 @@ TEST_F(ImportWindowTest, RefusedLinesExportAndEnterOnTheirQuestionImportsNothing
     Clica(janela->BtnImportar);
     ProcessaLiberacoes();
     EXPECT_EQ(texto, "1 linha recusada ficará de fora (veja a lista).\nImportar a linha aceita?");
+    EXPECT_FALSE(janela.isNull());
+    EXPECT_EQ(Valor("SELECT COUNT(*) FROM pessoas"), "0");
+    if (!janela.isNull())
+        janela->close();
+    ProcessaLiberacoes();
+}
+
+// "Cancelar" of the progress bar, clicked while the rows are being written: nothing of the file is
+// kept, the user is told so, and the window stays.
+TEST_F(ImportWindowTest, CancelOnTheProgressBarKeepsNothing) {
+    QByteArray csv = "Grupo;Razão Social;Nome Fantasia\r\n";
+    for (int i = 1; i <= 12000; ++i)
+        csv += "C;PESSOA " + QByteArray::number(i) + ";" + QByteArray(40, 'x') + "\r\n";
+    const QString arquivo = Arquivo(csv);
+    TlstPessoas* lista = AbreLista();
+    ASSERT_NE(lista, nullptr);
+    ArquivoEscolhido escolha(arquivo);
+    EscolheNoMenu(lista, lista->Importar1);
+    QPointer<TfrmImportaPessoas> janela = principal->findChild<TfrmImportaPessoas*>();
+    ASSERT_FALSE(janela.isNull());
+    ASSERT_TRUE(AtivaJanela(janela));
+    EXPECT_EQ(janela->lblResumo->text(), "12000 linhas aceitas para importar, 0 recusadas.");
+
+    bool cancelou = false;
+    QTimer espera;
+    espera.setInterval(5);
+    QObject::connect(&espera, &QTimer::timeout, [&] {
+        auto* barra = janela ? janela->findChild<QProgressDialog*>() : nullptr;
+        if (!barra || !barra->isVisible())
+            return;
+        espera.stop();
+        auto* botao = barra->findChild<QPushButton*>();
+        ASSERT_NE(botao, nullptr);
+        EXPECT_EQ(botao->text(), "Cancelar");
+        Clica(botao);
+        cancelou = true;
+    });
+    espera.start();
+    Clica(janela->BtnImportar);
+    ProcessaLiberacoes();
+    EXPECT_TRUE(cancelou);
+    ASSERT_EQ(caixas.boxes.size(), 1) << Caixas();
+    EXPECT_EQ(caixas.boxes[0].text, "Importação cancelada: nenhuma pessoa do arquivo foi gravada.");
     EXPECT_FALSE(janela.isNull());
     EXPECT_EQ(Valor("SELECT COUNT(*) FROM pessoas"), "0");
     if (!janela.isNull())
