@@ -32,6 +32,7 @@ struct Figures {
     double razao = 0;                             // median of the ratios of neighbouring saves
     double rapidaSem = 0, rapidaCom = 0;          // the fastest tenth of each kind: the least disturbed
     double idaEVolta = 0;                         // median of one statement's round trip, same session
+    double idaEVoltaLonga = 0;                    // the same for a statement of 600 bytes
     long long perguntasSem = 0, perguntasCom = 0; // statements one open, change and save sent
 };
 
@@ -136,6 +137,16 @@ Figures salva(const Settings& s, int idPessoa) {
         voltas.push_back(ms(t));
     }
     f.idaEVolta = mediana(voltas);
+    // As long as the history's statement: past the client library's threshold it is compressed.
+    const QString longa = QStringLiteral("DO 0 /*") + QString(600, QLatin1Char('x')) + QStringLiteral("*/");
+    voltas.clear();
+    for (int i = 0; i < kRepeticoes; ++i) {
+        QElapsedTimer t;
+        t.start();
+        dm.ZConnection->ExecuteDirect(longa);
+        voltas.push_back(ms(t));
+    }
+    f.idaEVoltaLonga = mediana(voltas);
     f.razao = mediana(razoes);
     pai.reset();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -179,7 +190,7 @@ int main() {
     const int rounds = qEnvironmentVariableIsSet("VANTORO_BENCH_ROUNDS")
                            ? qEnvironmentVariableIntValue("VANTORO_BENCH_ROUNDS")
                            : 9;
-    std::vector<double> com, sem, razoes, rapSem, rapCom, voltas;
+    std::vector<double> com, sem, razoes, rapSem, rapCom, voltas, longas;
     Figures ultimo;
     for (int r = 0; r < rounds; ++r) {
         ultimo = inChild<Figures>([&] { return salva(s, pessoa); });
@@ -189,6 +200,7 @@ int main() {
         rapSem.push_back(ultimo.rapidaSem);
         rapCom.push_back(ultimo.rapidaCom);
         voltas.push_back(ultimo.idaEVolta);
+        longas.push_back(ultimo.idaEVoltaLonga);
         fprintf(stderr, "round %d: save %.2f ms without history, %.2f ms with; pairs' ratio %.3f\n", r + 1,
                 ultimo.salvarSem, ultimo.salvarCom, ultimo.razao);
     }
@@ -210,6 +222,9 @@ int main() {
         "%.3f | ≤ 1.10 |\n",
         mediana(rapSem), mediana(rapCom), mediana(rapCom) / mediana(rapSem));
     printf("| one statement's round trip on the same session (`DO 0`) | %.2f ms | | | |\n", mediana(voltas));
+    printf(
+        "| the same statement made 600 bytes long, so that the connection compresses it | %.2f ms | | | |\n",
+        mediana(longas));
     printf("| statements sent by one open, change and save | %lld | %lld | | |\n", ultimo.perguntasSem,
            ultimo.perguntasCom);
     return 0;
