@@ -372,7 +372,8 @@ const TRegistro& Empresa() {
 // The six registers whose changes the history keeps, with the rows the database's cascades take
 // with a person or a module (deleted with it, or given a module's new code).
 struct THistoricos {
-    THistoricoRegistro operadores = HistoricoDoRegistro(Operadores(), {QStringLiteral("pas"), QStringLiteral("senhaHash")});
+    THistoricoRegistro operadores =
+        HistoricoDoRegistro(Operadores(), {QStringLiteral("pas"), QStringLiteral("senhaHash")});
     THistoricoRegistro grupos = HistoricoDoRegistro(Grupos());
     THistoricoRegistro pessoas = HistoricoDoRegistro(Pessoas());
     THistoricoRegistro licencas = HistoricoDoRegistro(Licencas());
