@@ -7,6 +7,7 @@
 // Markdown section for docs/benchmarks.md. bench/run.sh bench_importacao starts a private server;
 // VANTORO_BENCH_ROWS changes the number of people.
 #include "BancoPessoas.h"
+#include "JanelaBench.h"
 #include "data/UDM1.h"
 #include "data/UImportaPessoas.h"
 #include "data/USenha.h"
@@ -127,7 +128,9 @@ Pessoas Gera(const Settings& s, int n) {
 }
 
 void Esvazia(const Settings& s) {
-    run(connectRaw(s, true).get(), QStringLiteral("TRUNCATE TABLE pessoas"));
+    const MysqlPtr m = connectRaw(s, true);
+    run(m.get(), QStringLiteral("TRUNCATE TABLE pessoas"));
+    run(m.get(), QStringLiteral("TRUNCATE TABLE historico"));
 }
 
 long long Conta(const Settings& s) {
@@ -229,6 +232,7 @@ int main() {
                       ? qEnvironmentVariableIntValue("VANTORO_BENCH_ROWS")
                       : 100000;
     generate(s, 1);
+    CompletaCatalogo(s);
     Esvazia(s);
     QTemporaryDir pasta;
     const QString arquivo = pasta.filePath(QStringLiteral("pessoas.csv"));

@@ -21,8 +21,6 @@
 #include "forms/UlstBase.h"
 #include "platform/ui/UEsperaLeitura.h"
 #include "platform/ui/UMDI.h"
-#include "schema/UCatalogo.h"
-#include "schema/USGDB.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -71,21 +69,6 @@ struct Figures {
 
 QByteArray pessoasSql() {
     return kPessoasSQL.join(QLatin1Char('\n')).toUtf8();
-}
-
-// The rest of the catalog's tables beside the generated people and cities, empty: the detail list
-// reads licences, and a save writes its history.
-void completaCatalogo(const Settings& s) {
-    const MysqlPtr m = connectRaw(s, true);
-    TMysql dialeto(QString::fromUtf8(s.host), QString::fromUtf8(s.user), QString::fromUtf8(s.password),
-                   static_cast<quint16>(s.port));
-    for (const auto def : Catalogo().Tabelas) {
-        const auto tabela = def();
-        run(m.get(),
-            QStringLiteral("CREATE TABLE IF NOT EXISTS `%1` (%2 %3) ENGINE=InnoDB DEFAULT CHARSET=utf8")
-                .arg(tabela->Nome, dialeto.GetSqlCampos(*tabela).join(QString()),
-                     dialeto.GetSqlChavePrimaria(*tabela)));
-    }
 }
 
 // The client library alone on one session: the first 50 rows (use_result), several times; then
@@ -342,7 +325,7 @@ int main() {
                lk / 1024, wk / 1024, wk / lk);
         fflush(stdout);
         if (linhas == tamanhos.last()) {
-            completaCatalogo(s);
+            CompletaCatalogo(s);
             ultimo = inChild<Figures>([&] { return sharedSide(s); });
         }
         dropDatabase(s);

@@ -1,7 +1,9 @@
 #include "data/UImportaPessoas.h"
 
+#include "data/UHistorico.h"
 #include "data/USenha.h"
 #include "platform/db/DataSet.h"
+#include "platform/db/MysqlHandle.h"
 #include "platform/db/ZConnection.h"
 #include "util/UErro.h"
 #include "util/UString.h"
@@ -10,6 +12,7 @@
 #include <QFile>
 #include <QScopeGuard>
 #include <QStringDecoder>
+#include <mysql.h>
 
 // ---- The file -------------------------------------------------------------------------------
 
@@ -548,10 +551,22 @@ TResultadoImportacao TImportacaoPessoas::Importa(TRepetidos politica,
     const QString inicio =
         QStringLiteral("INSERT INTO pessoas (") + nomes.join(QLatin1Char(',')) + QStringLiteral(") VALUES ");
 
+    // Each person written leaves her history in the same transaction, as a save in the record
+    // window does: the columns the file gave her, and for an update the old values it replaced.
+    const auto texto = [&](const TAceita& a, qsizetype c) {
+        return c == operador ? (IdOperadorLogado.isEmpty() ? QString() : IdOperadorLogado)
+                             : a.valores.value(c);
+    };
+    std::vector<TEventoHistorico> historia;
+    const auto gravaHistoria = [&] {
+        GravaHistorico(conexao_, historia, IdOperadorLogado);
+        historia.clear();
+    };
     try {
         const QHash<QString, qint64> existentes = PessoasPorDocumento();
         int feitas = 0;
         QString insert;
+        std::vector<const TAceita*> novas; // the rows of `insert`, in its order
         const auto avanca = [&]() {
             if (progresso && !progresso(feitas, total))
                 throw EAbort();
@@ -559,8 +574,26 @@ TResultadoImportacao TImportacaoPessoas::Importa(TRepetidos politica,
         const auto grava = [&]() {
             if (insert.isEmpty())
                 return;
-            conexao_.ExecuteDirect(insert);
+            // The keys the server gave, in the order of the rows (MariaDB's RETURNING).
+            conexao_.RealQuery((insert + QStringLiteral(" RETURNING idPessoa")).toUtf8());
+            const ResultPtr chaves = StoreResult(conexao_.Handle());
+            if (!chaves)
+                conexao_.RaiseError();
+            for (const TAceita* a : novas) {
+                const MYSQL_ROW linha = mysql_fetch_row(chaves.get());
+                if (!linha)
+                    throw Exception(
+                        QStringLiteral("O servidor não devolveu a chave de cada pessoa gravada."));
+                TEventoHistorico e{
+                    QStringLiteral("pessoas"), QString::fromLatin1(linha[0]), HistoricoInclusao, {}};
+                for (qsizetype c = 0; c < colunas_.size(); ++c)
+                    if (const QString v = texto(*a, c); !v.isNull())
+                        e.colunas.push_back({colunas_[c], QVariant(), v});
+                historia.push_back(std::move(e));
+            }
+            gravaHistoria();
             insert.clear();
+            novas.clear();
             avanca();
         };
         for (const TAceita& a : aceitas_) {
@@ -571,14 +604,31 @@ TResultadoImportacao TImportacaoPessoas::Importa(TRepetidos politica,
                 continue;
             }
             if (id) {
+                // What she held before, locked until the commit, for the history's old values.
+                conexao_.RealQuery((QStringLiteral("SELECT ") + nomes.join(QLatin1Char(',')) +
+                                    QStringLiteral(" FROM pessoas WHERE idPessoa = ") + QString::number(id) +
+                                    QStringLiteral(" FOR UPDATE"))
+                                       .toUtf8());
+                const ResultPtr antes = StoreResult(conexao_.Handle());
+                const MYSQL_ROW velha = antes ? mysql_fetch_row(antes.get()) : nullptr;
+                TEventoHistorico e{QStringLiteral("pessoas"), QString::number(id), HistoricoAlteracao, {}};
                 QStringList sets;
-                for (qsizetype c = 0; c < colunas_.size(); ++c)
+                for (qsizetype c = 0; c < colunas_.size(); ++c) {
                     sets << nomes[c] + QLatin1Char('=') + valor(a, c);
+                    const QString novo = texto(a, c);
+                    const QString antigo = velha && velha[c] ? QString::fromUtf8(velha[c]) : QString();
+                    if (novo != antigo || novo.isNull() != antigo.isNull())
+                        e.colunas.push_back({colunas_[c], antigo.isNull() ? QVariant() : QVariant(antigo),
+                                             novo.isNull() ? QVariant() : QVariant(novo)});
+                }
                 conexao_.ExecuteDirect(QStringLiteral("UPDATE pessoas SET ") + sets.join(QLatin1Char(',')) +
                                        QStringLiteral(" WHERE idPessoa = ") + QString::number(id));
+                historia.push_back(std::move(e));
                 ++resultado.atualizadas;
-                if (resultado.atualizadas % 500 == 0)
+                if (resultado.atualizadas % 500 == 0) {
+                    gravaHistoria();
                     avanca();
+                }
                 continue;
             }
             insert += insert.isEmpty() ? inicio : QStringLiteral(",");
@@ -589,12 +639,14 @@ TResultadoImportacao TImportacaoPessoas::Importa(TRepetidos politica,
                 insert += valor(a, c);
             }
             insert += QLatin1Char(')');
+            novas.push_back(&a);
             ++resultado.inseridas;
-            // Statements of about half a megabyte: well under the server's packet limit, and
-            // few enough that the round trips do not count.
-            if (insert.size() > (1 << 19))
+            // Statements of about a quarter of a megabyte: their history, several rows a person,
+            // stays well under the server's packet limit, and the round trips do not count.
+            if (insert.size() > (1 << 18))
                 grava();
         }
+        gravaHistoria();
         grava();
         conexao_.Commit();
     } catch (const EAbort&) {

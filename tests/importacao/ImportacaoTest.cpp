@@ -142,20 +142,27 @@ TEST_F(ImportTest, ExistingDocumentIsSkippedOrUpdatesThatPerson) {
         TRepetidos politica;
         TResultadoImportacao esperado;
         QStringList pessoas;
+        QStringList historico; // key, operation, column, old, new (name and document only)
     };
+    const QStringList novas = {"3|I|cpfCnpj|-|45723174000110", "3|I|razaoSocial|-|NOVA",
+                               "4|I|cpfCnpj|-|45723174000110", "4|I|razaoSocial|-|NOVA FILIAL"};
     const Caso casos[] = {
         {TRepetidos::Ignorar,
          {2, 0, 1, false},
          {"1|ANTIGA|11.222.333/0001-81|antiga@x.com|3", "2|OUTRA|-|-|3", "3|NOVA|45723174000110|-|7",
-          "4|NOVA FILIAL|45723174000110|-|7"}},
+          "4|NOVA FILIAL|45723174000110|-|7"},
+         novas},
         {TRepetidos::Atualizar,
          {2, 1, 0, false},
          {"1|ATUALIZADA|11222333000181|antiga@x.com|7", "2|OUTRA|-|-|3", "3|NOVA|45723174000110|-|7",
-          "4|NOVA FILIAL|45723174000110|-|7"}},
+          "4|NOVA FILIAL|45723174000110|-|7"},
+         QStringList{"1|A|cpfCnpj|11.222.333/0001-81|11222333000181", "1|A|razaoSocial|ANTIGA|ATUALIZADA"} +
+             novas},
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.politica == TRepetidos::Ignorar ? "ignorar" : "atualizar");
         exec(raw(), "DELETE FROM pessoas");
+        exec(raw(), "DELETE FROM historico");
         exec(raw(), "ALTER TABLE pessoas AUTO_INCREMENT = 1");
         exec(raw(),
              "INSERT INTO pessoas (idPessoa, grupo, tipo, razaoSocial, cpfCnpj, email, idOperador) VALUES "
@@ -172,6 +179,11 @@ TEST_F(ImportTest, ExistingDocumentIsSkippedOrUpdatesThatPerson) {
         EXPECT_EQ(Linhas("SELECT idPessoa, razaoSocial, IFNULL(cpfCnpj, '-'), IFNULL(email, '-'), idOperador "
                          "FROM pessoas ORDER BY idPessoa"),
                   c.pessoas);
+        EXPECT_EQ(
+            Linhas("SELECT chave, operacao, campo, IFNULL(valorAntigo, '-'), IFNULL(valorNovo, '-') FROM "
+                   "historico WHERE tabela = 'pessoas' AND campo IN ('razaoSocial', 'cpfCnpj') "
+                   "ORDER BY chave, campo"),
+            c.historico);
     }
 }
 
@@ -230,11 +242,16 @@ TEST_F(ImportTest, CancelOrFailureKeepsNothingAndAnotherProgramSavesMeanwhile) {
         EXPECT_LT(chamadas.front(), kLinhas) << "one statement only: Cancel came too late to be tried";
         if (passo != Passo::Continua) {
             EXPECT_EQ(Valor("SELECT COUNT(*) FROM pessoas"), "0");
+            EXPECT_EQ(Valor("SELECT COUNT(*) FROM historico"), "0") << "history of people never kept";
             EXPECT_EQ(chamadas.size(), 1);
         }
     }
     EXPECT_EQ(Valor("SELECT COUNT(*) FROM pessoas"), QString::number(kLinhas + 1));
     EXPECT_EQ(Valor("SELECT COUNT(DISTINCT idPessoa) FROM pessoas"), QString::number(kLinhas + 1));
+    // Each imported person's history names her own key.
+    EXPECT_EQ(Valor("SELECT COUNT(*) FROM pessoas p JOIN historico h ON h.tabela = 'pessoas' AND h.chave = "
+                    "p.idPessoa AND h.campo = 'razaoSocial' AND h.valorNovo = p.razaoSocial"),
+              QString::number(kLinhas));
     EXPECT_EQ(Valor("SELECT COUNT(*) FROM pessoas WHERE razaoSocial = 'OUTRO PROGRAMA'"), "1");
     EXPECT_EQ(
         Valor(
