@@ -1,5 +1,6 @@
 // Several programs on one server at the same time, each a process of its own.
 #include "Verificacoes.h"
+#include "schema/UCatalogo.h"
 
 namespace {
 
@@ -26,7 +27,7 @@ TEST_F(OneServer, TwoProgramsStartTheNewDatabaseTogether) {
     EXPECT_EQ(testsupport::scalar(m.get(), QStringLiteral("SELECT COUNT(*) FROM information_schema.TABLES "
                                                           "WHERE TABLE_SCHEMA = '%1'")
                                                .arg(banco)),
-              "8");
+              QString::number(Catalogo().Tabelas.size()));
 }
 
 TEST_F(OneServer, TwoProgramsSaveWithoutFailure) {
