@@ -1,6 +1,8 @@
 // The edit buffer: a new or edited record lives in it, column by column, until Post or Cancel.
 #include "platform/db/DataSetImpl.h"
 
+#include <QMetaObject>
+
 using namespace dataset;
 
 // ---- EditBuffer ----------------------------------------------------------------------------------
@@ -56,7 +58,11 @@ void TDataSet::Impl::leaveEdit() {
 void TDataSet::Impl::afterEditEnded() {
     if (master.takePending())
         q->masterChanged();
-    releaseHeld(true);
+    // Rows that arrived meanwhile join the list once the save (or the cancel) has returned: the
+    // grid's growing is no part of saving.
+    if (!held.empty())
+        QMetaObject::invokeMethod(
+            q, [this] { releaseHeld(true); }, Qt::QueuedConnection);
 }
 
 void TDataSet::Impl::checkBrowseMode() {
