@@ -318,11 +318,12 @@ int main() {
                      rf = med(win, &Figures::readFirstMs);
         const double lw = med(lib, &Figures::wholeMs), ww = med(win, &Figures::wholeMs);
         const double lk = med(lib, &Figures::wholeKb), wk = med(win, &Figures::wholeKb);
-        printf("| %d | %.2f ms | %.2f ms (%.2f) | %.2f ms (%.2f) | %.2f ms | %.0f ms | %.0f ms (%.3f) | %.0f "
-               "MB / "
-               "%.0f MB (%.3f) |\n",
-               linhas, lf, rf, rf / lf, wf, wf / lf, med(win, &Figures::coldFirstMs), lw, ww, ww / lw,
-               lk / 1024, wk / 1024, wk / lk);
+        const double of = med(win, &Figures::openMs);
+        printf(
+            "| %d | %.2f ms | %.2f ms (%.2f) | %.2f ms (%.2f) | %.2f ms (%.2f) | %.2f ms | %.0f ms | %.0f ms "
+            "(%.3f) | %.0f MB / %.0f MB (%.3f) |\n",
+            linhas, lf, of, of / lf, rf, rf / lf, wf, wf / lf, med(win, &Figures::coldFirstMs), lw, ww,
+            ww / lw, lk / 1024, wk / 1024, wk / lk);
         fflush(stdout);
         if (linhas == tamanhos.last()) {
             CompletaCatalogo(s);
