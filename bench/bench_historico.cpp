@@ -66,13 +66,7 @@ Figures salva(const Settings& s, int idPessoa) {
     char* argv[] = {nome, nullptr};
     QApplication app(argc, argv);
     TDM1 dm;
-    TConfiguracaoConexao c;
-    c.host = QString::fromUtf8(s.host);
-    c.porta = static_cast<int>(s.port);
-    c.banco = QString::fromUtf8(s.database);
-    c.usuario = QString::fromUtf8(s.user);
-    c.senha = QString::fromUtf8(s.password);
-    AplicaConfiguracaoConexao(*dm.ZConnection, c);
+    Conecta(*dm.ZConnection, s);
     TZQuery* q = dm.zqPessoas;
     const TDataSetNotifyEvent historico[] = {q->BeforePost, q->AfterPost};
     const auto usa = [&](bool comHistorico) {

@@ -195,13 +195,7 @@ Figures Programa(const Settings& s, const QString& arquivo) {
     char* argv[] = {nome, nullptr};
     QCoreApplication app(argc, argv);
     TDM1 dm;
-    TConfiguracaoConexao c;
-    c.host = QString::fromUtf8(s.host);
-    c.porta = static_cast<int>(s.port);
-    c.banco = QString::fromUtf8(s.database);
-    c.usuario = QString::fromUtf8(s.user);
-    c.senha = QString::fromUtf8(s.password);
-    AplicaConfiguracaoConexao(*dm.ZConnection, c);
+    Conecta(*dm.ZConnection, s);
     dm.ZConnection->Connect();
     IdOperadorLogado = QStringLiteral("1");
     Figures f;

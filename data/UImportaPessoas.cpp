@@ -551,8 +551,8 @@ TResultadoImportacao TImportacaoPessoas::Importa(TRepetidos politica,
     const QString inicio =
         QStringLiteral("INSERT INTO pessoas (") + nomes.join(QLatin1Char(',')) + QStringLiteral(") VALUES ");
 
-    // Each person written leaves her history in the same transaction, as a save in the record
-    // window does: the columns the file gave her, and for an update the old values it replaced.
+    // Each person written leaves her history in the same transaction: her inclusion by the import
+    // (with the file's line), and for an update the old values it replaced, column by column.
     const auto texto = [&](const TAceita& a, qsizetype c) {
         return c == operador ? (IdOperadorLogado.isEmpty() ? QString() : IdOperadorLogado)
                              : a.valores.value(c);
@@ -584,12 +584,14 @@ TResultadoImportacao TImportacaoPessoas::Importa(TRepetidos politica,
                 if (!linha)
                     throw Exception(
                         QStringLiteral("O servidor não devolveu a chave de cada pessoa gravada."));
-                TEventoHistorico e{
-                    QStringLiteral("pessoas"), QString::fromLatin1(linha[0]), HistoricoInclusao, {}};
-                for (qsizetype c = 0; c < colunas_.size(); ++c)
-                    if (const QString v = texto(*a, c); !v.isNull())
-                        e.colunas.push_back({colunas_[c], QVariant(), v});
-                historia.push_back(std::move(e));
+                // One row an imported person, naming the file's line: her values are the record's
+                // own, and each later change keeps the value it replaces. A row for each column
+                // would write fifteen times the people themselves.
+                historia.push_back({QStringLiteral("pessoas"),
+                                    QString::fromLatin1(linha[0]),
+                                    HistoricoInclusao,
+                                    {{QStringLiteral("(importação)"), QVariant(),
+                                      QStringLiteral("linha %1").arg(a->linha)}}});
             }
             gravaHistoria();
             insert.clear();

@@ -51,6 +51,9 @@ struct Column {
 
 using RawValue = std::optional<QByteArray>;
 
+// The columns of a result as the client library describes them.
+std::vector<Column> columnsOf(MYSQL_RES* res);
+
 // Memory that rows read in the background are copied into, in the layout of RowStore.h, a
 // large block at a time: as compact as the client library's own stored result.
 class Arena {

@@ -144,21 +144,8 @@ void readRows(const std::shared_ptr<Reader::Shared>& sh, const std::shared_ptr<A
                 throw Exception(QString::fromUtf8(mysql_error(h)));
             throw Exception(QStringLiteral("The statement returned no result set"));
         }
-        const unsigned n = mysql_num_fields(res.get());
-        MYSQL_FIELD* mf = mysql_fetch_fields(res.get());
-        std::vector<Column> columns(n);
-        for (unsigned i = 0; i < n; ++i) {
-            Column& col = columns[i];
-            col.name = QString::fromUtf8(mf[i].name, mf[i].name_length);
-            col.table = QString::fromUtf8(mf[i].org_table, mf[i].org_table_length);
-            col.database = QString::fromUtf8(mf[i].db, mf[i].db_length);
-            col.origName = QString::fromUtf8(mf[i].org_name, mf[i].org_name_length);
-            col.primaryKey = mf[i].flags & PRI_KEY_FLAG;
-            col.type = mf[i].type;
-            col.flags = mf[i].flags;
-            col.length = mf[i].length;
-            col.charsetnr = mf[i].charsetnr;
-        }
+        std::vector<Column> columns = columnsOf(res.get());
+        const auto n = static_cast<unsigned>(columns.size());
         {
             std::lock_guard lock(sh->m);
             sh->ready.columns = std::move(columns);

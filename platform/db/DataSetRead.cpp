@@ -92,6 +92,25 @@ int Store::rowOfPlace(quint32 place) const {
 
 // ---- Statement -----------------------------------------------------------------------------------
 
+std::vector<Column> dataset::columnsOf(MYSQL_RES* res) {
+    const unsigned n = mysql_num_fields(res);
+    MYSQL_FIELD* mf = mysql_fetch_fields(res);
+    std::vector<Column> columns(n);
+    for (unsigned i = 0; i < n; ++i) {
+        Column& col = columns[i];
+        col.name = QString::fromUtf8(mf[i].name, mf[i].name_length);
+        col.table = QString::fromUtf8(mf[i].org_table, mf[i].org_table_length);
+        col.database = QString::fromUtf8(mf[i].db, mf[i].db_length);
+        col.origName = QString::fromUtf8(mf[i].org_name, mf[i].org_name_length);
+        col.primaryKey = mf[i].flags & PRI_KEY_FLAG;
+        col.type = mf[i].type;
+        col.flags = mf[i].flags;
+        col.length = mf[i].length;
+        col.charsetnr = mf[i].charsetnr;
+    }
+    return columns;
+}
+
 QByteArray TDataSet::Impl::statement() const {
     TZConnection* c = connection();
     QString out = parsed.texts.value(0);
@@ -122,21 +141,8 @@ Result TDataSet::Impl::execute() {
     // its lock is what it was asked for).
     if (TZConnection::PlainRead(texto))
         c->EndReadTransaction();
-    const unsigned n = mysql_num_fields(r.res.get());
-    MYSQL_FIELD* mf = mysql_fetch_fields(r.res.get());
-    r.columns.resize(n);
-    for (unsigned i = 0; i < n; ++i) {
-        Column& col = r.columns[i];
-        col.name = QString::fromUtf8(mf[i].name, mf[i].name_length);
-        col.table = QString::fromUtf8(mf[i].org_table, mf[i].org_table_length);
-        col.database = QString::fromUtf8(mf[i].db, mf[i].db_length);
-        col.origName = QString::fromUtf8(mf[i].org_name, mf[i].org_name_length);
-        col.primaryKey = mf[i].flags & PRI_KEY_FLAG;
-        col.type = mf[i].type;
-        col.flags = mf[i].flags;
-        col.length = mf[i].length;
-        col.charsetnr = mf[i].charsetnr;
-    }
+    r.columns = columnsOf(r.res.get());
+    const unsigned n = static_cast<unsigned>(r.columns.size());
     r.rows.reserve(static_cast<size_t>(mysql_num_rows(r.res.get())));
     bool layoutChecked = false;
     while (MYSQL_ROW row = mysql_fetch_row(r.res.get())) {

@@ -144,8 +144,7 @@ TEST_F(ImportTest, ExistingDocumentIsSkippedOrUpdatesThatPerson) {
         QStringList pessoas;
         QStringList historico; // key, operation, column, old, new (name and document only)
     };
-    const QStringList novas = {"3|I|cpfCnpj|-|45723174000110", "3|I|razaoSocial|-|NOVA",
-                               "4|I|cpfCnpj|-|45723174000110", "4|I|razaoSocial|-|NOVA FILIAL"};
+    const QStringList novas = {"3|I|(importação)|-|linha 3", "4|I|(importação)|-|linha 4"};
     const Caso casos[] = {
         {TRepetidos::Ignorar,
          {2, 0, 1, false},
@@ -180,9 +179,10 @@ TEST_F(ImportTest, ExistingDocumentIsSkippedOrUpdatesThatPerson) {
                          "FROM pessoas ORDER BY idPessoa"),
                   c.pessoas);
         EXPECT_EQ(
-            Linhas("SELECT chave, operacao, campo, IFNULL(valorAntigo, '-'), IFNULL(valorNovo, '-') FROM "
-                   "historico WHERE tabela = 'pessoas' AND campo IN ('razaoSocial', 'cpfCnpj') "
-                   "ORDER BY chave, campo"),
+            Linhas(
+                "SELECT chave, operacao, campo, IFNULL(valorAntigo, '-'), IFNULL(valorNovo, '-') FROM "
+                "historico WHERE tabela = 'pessoas' AND campo IN ('razaoSocial', 'cpfCnpj', '(importação)') "
+                "ORDER BY chave, campo"),
             c.historico);
     }
 }
@@ -248,9 +248,10 @@ TEST_F(ImportTest, CancelOrFailureKeepsNothingAndAnotherProgramSavesMeanwhile) {
     }
     EXPECT_EQ(Valor("SELECT COUNT(*) FROM pessoas"), QString::number(kLinhas + 1));
     EXPECT_EQ(Valor("SELECT COUNT(DISTINCT idPessoa) FROM pessoas"), QString::number(kLinhas + 1));
-    // Each imported person's history names her own key.
+    // Each imported person's inclusion names her own key and her line of the file.
     EXPECT_EQ(Valor("SELECT COUNT(*) FROM pessoas p JOIN historico h ON h.tabela = 'pessoas' AND h.chave = "
-                    "p.idPessoa AND h.campo = 'razaoSocial' AND h.valorNovo = p.razaoSocial"),
+                    "p.idPessoa AND h.operacao = 'I' AND h.valorNovo = CONCAT('linha ', "
+                    "SUBSTRING_INDEX(p.razaoSocial, ' ', -1) + 1)"),
               QString::number(kLinhas));
     EXPECT_EQ(Valor("SELECT COUNT(*) FROM pessoas WHERE razaoSocial = 'OUTRO PROGRAMA'"), "1");
     EXPECT_EQ(
