@@ -7,6 +7,7 @@
 #include <QDateTime>
 #include <cmath>
 #include <errmsg.h>
+#include <malloc.h>
 #include <mysql.h>
 #include <mysqld_error.h>
 
@@ -88,6 +89,20 @@ struct SessionSettings {
 
 namespace {
 
+// zlib's work area for each compressed packet is about a quarter of a megabyte. The C library
+// gives an allocation of that size a mapping of its own, or trims the heap after it, so every
+// compressed statement mapped and unmapped memory: thousands of system calls for a few hundred
+// saves, a good part of a short statement's time. Kept in the heap instead, for the whole process
+// (the reading threads' sessions compress too).
+void keepCompressionMemory() {
+    static const bool kept = [] {
+        mallopt(M_MMAP_THRESHOLD, 4 << 20);
+        mallopt(M_TRIM_THRESHOLD, 64 << 20);
+        return true;
+    }();
+    Q_UNUSED(kept);
+}
+
 // A connected session, or the exception Connect throws for that server.
 MysqlPtr connectSession(const SessionSettings& s, unsigned* lastError) {
     MysqlPtr owned = NewMysql();
@@ -149,7 +164,10 @@ SessionSettings TZConnection::sessionSettings() const {
 void TZConnection::Connect() {
     if (mysql_)
         return;
-    mysql_ = connectSession(sessionSettings(), &lastError_);
+    const SessionSettings settings = sessionSettings();
+    if (settings.compress)
+        keepCompressionMemory();
+    mysql_ = connectSession(settings, &lastError_);
     uncommittedWrites_ = false;
     try {
         applySessionSettings();
