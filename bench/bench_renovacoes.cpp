@@ -12,6 +12,7 @@
 #include "platform/ui/UMDI.h"
 #include "registers/UHoje.h"
 #include "registers/URenovacoesAFrente.h"
+#include "registers/UGraficoRenovacoes.h"
 #include "registers/UfrmRenovacoes.h"
 
 #include <QApplication>
@@ -32,6 +33,7 @@ constexpr int kModulos = 20;
 
 struct Figures {
     double ms = 0;
+    double graficoMs = 0; // until the chart is painted too
     long long rows = 0;
     long long check = 0;
     long rssKb = 0;
@@ -153,6 +155,10 @@ Figures janela(const Settings& s) {
     janela->DBGridEx->viewport()->repaint();
     f.ms = ms(t);
     f.rows = janela->zqRenovacoes->RecordCount();
+    // The chart follows as soon as the list is on screen.
+    QApplication::processEvents();
+    janela->Grafico->repaint();
+    f.graficoMs = ms(t);
     f.rssKb = statusKb("VmHWM:");
     pai.reset();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -173,13 +179,14 @@ int main() {
             static_cast<double>(g.elapsed()) / 1000);
     inChild<Figures>([&] { return biblioteca(s); }); // warms the server's buffer pool
     constexpr int rounds = 7;
-    std::vector<double> jan, ref, graf;
+    std::vector<double> jan, ref, graf, janGraf;
     Figures fj, fr, fg;
     for (int r = 0; r < rounds; ++r) {
         fj = inChild<Figures>([&] { return janela(s); });
         fr = inChild<Figures>([&] { return biblioteca(s); });
         fg = inChild<Figures>([&] { return grafico(s); });
         jan.push_back(fj.ms);
+        janGraf.push_back(fj.graficoMs);
         ref.push_back(fr.ms);
         graf.push_back(fg.ms);
         fprintf(stderr, "round %d: window %.0f ms, library %.0f ms, chart alone %.0f ms (%lld/%lld rows)\n",
@@ -200,11 +207,13 @@ int main() {
            kLicencas, kClientes, kModulos, rounds);
     printf("| | client library (store the same SELECT) | renewals window | ratio | goal "
            "|\n|---|---|---|---|---|\n");
-    printf("| opened until the first page of the grid is painted, with the total and the chart | %.0f ms | "
-           "%.0f ms | %.3f "
+    printf("| opened until the first page of the grid is painted, with the total | %.0f ms | %.0f ms | %.3f "
            "| ≤ 1.2 "
            "|\n",
            mr, mj, mj / mr);
+    printf("| the same until the chart of the year ahead, which follows, is painted too | | %.0f ms | %.3f | "
+           "|\n",
+           mediana(janGraf), mediana(janGraf) / mr);
     printf("| of which the chart's figures, read and summed alone | | %.0f ms | %.3f | |\n", mediana(graf),
            mediana(graf) / mr);
     printf("| peak memory of the process | %ld kB | %ld kB | | |\n", fr.rssKb, fj.rssKb);

@@ -71,6 +71,9 @@ QList<TVencimento> LeVencimentos(TZConnection& conexao, const QDate& hoje) {
 QString MesAbreviado(const QDate& dia) {
     static const char* const meses[] = {"jan", "fev", "mar", "abr", "mai", "jun",
                                         "jul", "ago", "set", "out", "nov", "dez"};
+    // A chart not yet read has no months: nothing to name.
+    if (!dia.isValid())
+        return {};
     return QString::fromLatin1(meses[dia.month() - 1]) + QLatin1Char('/') + QString::number(dia.year());
 }
 

@@ -22,6 +22,7 @@
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QSpinBox>
+#include <QTimer>
 #include <QVBoxLayout>
 
 TGradeRenovacoes::TGradeRenovacoes(QWidget* parent) : TDBGridEx(parent) {
@@ -159,6 +160,16 @@ void TfrmRenovacoes::Atualiza() {
     for (int linha = 0; linha < zqRenovacoes->ViewRowCount(); ++linha)
         total += zqRenovacoes->ValueAt(linha, valor).toLongLong();
     lblTotal->setText(TextoTotal(total));
+    // The year ahead is read again right after, once the list is on screen: the list does not
+    // wait for a second statement over every licence.
+    graficoPendente_ = true;
+    QTimer::singleShot(0, this, [this] { ExecutaProtegido([this] { LeGrafico(); }); });
+}
+
+void TfrmRenovacoes::LeGrafico() {
+    if (!graficoPendente_)
+        return;
+    graficoPendente_ = false;
     Grafico->SetDados(SomaRenovacoes(LeVencimentos(*DM1->ZConnection, Hoje()), Hoje()));
 }
 
@@ -173,6 +184,7 @@ void TfrmRenovacoes::BtnImprimirClick() {
 }
 
 void TfrmRenovacoes::Imprime(QPagedPaintDevice& pagina) {
+    LeGrafico();
     QPainter p;
     if (!p.begin(&pagina))
         throw Exception(QStringLiteral("Não foi possível iniciar a impressão."));

@@ -51,8 +51,12 @@ public:
     QPushButton* BtnImprimir = nullptr;
     QPushButton* BtnOk = nullptr;
 
-    // The query read again for today and the days of the box; the total and the chart follow.
+    // The query read again for today and the days of the box; the total follows, and the chart
+    // of the year ahead right after (LeGrafico).
     void Atualiza();
+    // The chart's figures read again, when a re-read of the list asked for them and they have not
+    // been read since; before printing too.
+    void LeGrafico();
     // Asks for a printer and prints on it (Imprime).
     void BtnImprimirClick();
     // The window on paper: the caption and the date on top of each page, the chart on the first,
@@ -69,4 +73,7 @@ public:
 protected:
     void FormCreate() override;
     void FormClose(TCloseAction& Action) override;
+
+private:
+    bool graficoPendente_ = false;
 };

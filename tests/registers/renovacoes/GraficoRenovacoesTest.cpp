@@ -7,6 +7,7 @@
 #include "registers/URenovacoesAFrente.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -95,6 +96,8 @@ struct Figuras {
 };
 
 void ConfereGrafico(TfrmRenovacoes* janela, const Figuras& f) {
+    // The chart is read once the window has shown its list.
+    QCoreApplication::processEvents();
     const TRenovacoesAFrente& r = janela->Grafico->Dados();
     EXPECT_EQ(r.vencidas, f.vencidas);
     EXPECT_EQ(r.porMes, f.meses);
