@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QSysInfo>
+#include <algorithm>
 
 namespace bench {
 
@@ -152,3 +153,10 @@ QString machine() {
 }
 
 } // namespace bench
+
+double bench::mediana(std::vector<double> v) {
+    if (v.empty())
+        return 0;
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}

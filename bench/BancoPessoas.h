@@ -15,6 +15,7 @@
 #include <mysql.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 namespace bench {
 
@@ -45,6 +46,16 @@ void resetPeak();
 
 // The machine, for the report.
 QString machine();
+
+// The middle of the values (the upper middle of an even count); 0 for none.
+double mediana(std::vector<double> v);
+// The median of one figure over the rounds.
+template <class F, class M> double medianaDe(const std::vector<F>& rodadas, M F::*campo) {
+    std::vector<double> x;
+    for (const F& f : rodadas)
+        x.push_back(static_cast<double>(f.*campo));
+    return mediana(std::move(x));
+}
 
 // Runs one side in a child process and brings its figures (a plain struct) back through a pipe.
 template <class Figures, class Fn> Figures inChild(Fn fn) {

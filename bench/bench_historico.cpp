@@ -40,11 +40,6 @@ double ms(const QElapsedTimer& t) {
     return static_cast<double>(t.nsecsElapsed()) / 1e6;
 }
 
-double mediana(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
 double Decil(std::vector<double> v) {
     std::sort(v.begin(), v.end());
     return v[v.size() / 10];

@@ -33,11 +33,6 @@ double ms(const QElapsedTimer& t) {
     return static_cast<double>(t.nsecsElapsed()) / 1e6;
 }
 
-double mediana(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
 // Appends the two check digits of a CPF (9 digits) or a CNPJ (12 digits).
 QString ComDigitos(QString numero) {
     const bool cpf = numero.size() == 9;

@@ -182,11 +182,6 @@ Figures listSide(const Settings& s, int limite) {
     return f;
 }
 
-double mediana(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
 } // namespace
 
 int main() {
@@ -216,16 +211,11 @@ int main() {
         fprintf(stderr, "the sides read different data (%lld/%lld rows)\n", list[0].rows, bytes[0].rows);
         return 1;
     }
-    const auto med = [](const std::vector<Figures>& v, auto campo) {
-        std::vector<double> x;
-        for (const Figures& f : v)
-            x.push_back(static_cast<double>(f.*campo));
-        return mediana(x);
-    };
-    const double paint = med(list, &Figures::firstPaintMs), ref = med(bytes, &Figures::firstPaintMs),
-                 refStr = med(strings, &Figures::firstPaintMs);
-    const double memList = med(list, &Figures::openKb), memRef = med(bytes, &Figures::openKb),
-                 memRefresh = med(list, &Figures::refreshKb);
+    const double paint = medianaDe(list, &Figures::firstPaintMs),
+                 ref = medianaDe(bytes, &Figures::firstPaintMs),
+                 refStr = medianaDe(strings, &Figures::firstPaintMs);
+    const double memList = medianaDe(list, &Figures::openKb), memRef = medianaDe(bytes, &Figures::openKb),
+                 memRefresh = medianaDe(list, &Figures::refreshKb);
     printf("## List window\n\n");
     printf("Machine: %s.\n\n", qPrintable(machine()));
     printf(
@@ -247,7 +237,7 @@ int main() {
         double Figures::*campo;
     } paginas[] = {{"top", &Figures::topMs}, {"middle", &Figures::middleMs}, {"end", &Figures::endMs}};
     for (const auto& p : paginas) {
-        const double a = med(list, p.campo), b = med(small, p.campo);
+        const double a = medianaDe(list, p.campo), b = medianaDe(small, p.campo);
         printf("| one page painted at the %s, against the same on 1,000 rows | %.2f ms | %.2f ms | %.2f | ≤ "
                "1.2 |\n",
                p.nome, b, a, a / b);
@@ -260,10 +250,10 @@ int main() {
            "%.0f MB | "
            "%.3f | ≤ 1.10 |\n",
            memList / 1024, memRefresh / 1024, memRefresh / memList);
-    printf("| \"Buscar\" for a name near the end | | %.0f ms | | |\n", med(list, &Figures::buscarMs));
+    printf("| \"Buscar\" for a name near the end | | %.0f ms | | |\n", medianaDe(list, &Figures::buscarMs));
     printf("| title click: re-read in a new order and painted | | %.0f ms | | |\n",
-           med(list, &Figures::titleMs));
-    const double csvMB = med(list, &Figures::csvMB), csvMs = med(list, &Figures::csvMs);
+           medianaDe(list, &Figures::titleMs));
+    const double csvMB = medianaDe(list, &Figures::csvMB), csvMs = medianaDe(list, &Figures::csvMs);
     printf("| \"Exportar CSV…\" of every row (%.0f MB) | | %.0f ms | %.0f MB/s | ≥ 50 MB/s |\n\n", csvMB,
            csvMs, csvMB / (csvMs / 1000));
     return 0;

@@ -46,13 +46,6 @@ double ms(const QElapsedTimer& t) {
     return static_cast<double>(t.nsecsElapsed()) / 1e6;
 }
 
-double mediana(std::vector<double> v) {
-    if (v.empty())
-        return 0;
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
 struct Figures {
     double firstMs = 0;     // first page (median of the warm opens) or the library's first 50 rows
     double coldFirstMs = 0; // the window's first open, which connects its reading session
@@ -308,21 +301,15 @@ int main() {
             fprintf(stderr, "the sides read different data (%lld/%lld rows)\n", lib[0].rows, win[0].rows);
             return 1;
         }
-        const auto med = [](const std::vector<Figures>& v, auto campo) {
-            std::vector<double> x;
-            for (const Figures& f : v)
-                x.push_back(static_cast<double>(f.*campo));
-            return mediana(x);
-        };
-        const double lf = med(lib, &Figures::firstMs), wf = med(win, &Figures::firstMs),
-                     rf = med(win, &Figures::readFirstMs);
-        const double lw = med(lib, &Figures::wholeMs), ww = med(win, &Figures::wholeMs);
-        const double lk = med(lib, &Figures::wholeKb), wk = med(win, &Figures::wholeKb);
-        const double of = med(win, &Figures::openMs);
+        const double lf = medianaDe(lib, &Figures::firstMs), wf = medianaDe(win, &Figures::firstMs),
+                     rf = medianaDe(win, &Figures::readFirstMs);
+        const double lw = medianaDe(lib, &Figures::wholeMs), ww = medianaDe(win, &Figures::wholeMs);
+        const double lk = medianaDe(lib, &Figures::wholeKb), wk = medianaDe(win, &Figures::wholeKb);
+        const double of = medianaDe(win, &Figures::openMs);
         printf(
             "| %d | %.2f ms | %.2f ms (%.2f) | %.2f ms (%.2f) | %.2f ms (%.2f) | %.2f ms | %.0f ms | %.0f ms "
             "(%.3f) | %.0f MB / %.0f MB (%.3f) |\n",
-            linhas, lf, of, of / lf, rf, rf / lf, wf, wf / lf, med(win, &Figures::coldFirstMs), lw, ww,
+            linhas, lf, of, of / lf, rf, rf / lf, wf, wf / lf, medianaDe(win, &Figures::coldFirstMs), lw, ww,
             ww / lw, lk / 1024, wk / 1024, wk / lk);
         fflush(stdout);
         if (linhas == tamanhos.last()) {

@@ -49,11 +49,6 @@ double ms(const QElapsedTimer& t) {
     return static_cast<double>(t.nsecsElapsed()) / 1e6;
 }
 
-double mediana(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
 QStringList SqlFiltrado() {
     QStringList sql = kPessoasSQL;
     sql[5] = QStringLiteral("WHERE (1=1) AND grupo= 'C'");
@@ -271,15 +266,11 @@ int main() {
         fprintf(stderr, "the sides read different data (%lld/%lld rows)\n", filtro[0].rows, semLer[0].rows);
         return 1;
     }
-    const auto med = [](const std::vector<Figures>& v, double Figures::*campo) {
-        std::vector<double> x;
-        for (const Figures& f : v)
-            x.push_back(f.*campo);
-        return mediana(x);
-    };
-    const double janelaFiltro = med(filtro, &Figures::filtroMs), refSemLer = med(semLer, &Figures::filtroMs),
-                 refLendo = med(lendo, &Figures::filtroMs);
-    const double janelaFicha = med(ficha, &Figures::fichaMs), refFicha = med(viagens, &Figures::fichaMs);
+    const double janelaFiltro = medianaDe(filtro, &Figures::filtroMs),
+                 refSemLer = medianaDe(semLer, &Figures::filtroMs),
+                 refLendo = medianaDe(lendo, &Figures::filtroMs);
+    const double janelaFicha = medianaDe(ficha, &Figures::fichaMs),
+                 refFicha = medianaDe(viagens, &Figures::fichaMs);
     printf("## People list\n\n");
     printf("Machine: %s.\n\n", qPrintable(machine()));
     printf(

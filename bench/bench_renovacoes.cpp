@@ -10,9 +10,9 @@
 #include "data/UDM1.h"
 #include "data/USenha.h"
 #include "platform/ui/UMDI.h"
+#include "registers/UGraficoRenovacoes.h"
 #include "registers/UHoje.h"
 #include "registers/URenovacoesAFrente.h"
-#include "registers/UGraficoRenovacoes.h"
 #include "registers/UfrmRenovacoes.h"
 
 #include <QApplication>
@@ -41,11 +41,6 @@ struct Figures {
 
 double ms(const QElapsedTimer& t) {
     return static_cast<double>(t.nsecsElapsed()) / 1e6;
-}
-
-double mediana(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
 }
 
 // Licences whose ends fall from today + 30 back over four years, validities of 1 to 36 months;
