@@ -61,6 +61,9 @@ TEST_F(ListaLendoTest, ShownAtOnceAndUsedWhileTheRestArrives) {
     EXPECT_TRUE(lista->lblRegistros->text().endsWith(QStringLiteral(" registros…")))
         << lista->lblRegistros->text().toStdString();
 
+    // Another program adds an item meanwhile: nothing holds it up.
+    exec(raw(), "INSERT INTO itens (idItem, nome) VALUES (5000, 'DE OUTRO PROGRAMA')");
+
     // The first record edited and saved while the rest is still on its way.
     lista->DBGridEx->setFocus();
     Tecla(Qt::Key_F2);
@@ -78,6 +81,16 @@ TEST_F(ListaLendoTest, ShownAtOnceAndUsedWhileTheRestArrives) {
     EXPECT_EQ(lista->lblRegistros->text(), QStringLiteral("3.004 registros"));
     EXPECT_EQ(zqItens->ValueAt(0, zqItens->FieldByName("nome")).toString(), "ALFA EDITADO");
     EXPECT_EQ(zqItens->ValueAt(Itens - 1, zqItens->FieldByName("idItem")).toInt(), 3099);
+
+    // The list is what the server held when its read began; read again, it has the other
+    // program's item too, and the edited one as saved.
+    TDataSet::SetReadDelayForTests(0);
+    ClicaTitulo(lista->DBGridEx, "idItem");
+    ASSERT_TRUE(zqItens->WaitLoaded());
+    EXPECT_EQ(zqItens->RecordCount(), Itens + 1);
+    EXPECT_EQ(zqItens->ValueAt(0, zqItens->FieldByName("nome")).toString(), "ALFA EDITADO");
+    EXPECT_EQ(zqItens->ValueAt(Itens, zqItens->FieldByName("nome")).toString(), "DE OUTRO PROGRAMA");
+    EXPECT_TRUE(caixas.boxes.isEmpty()) << Caixas();
 }
 
 // Esc stops the read and keeps the rows read; Sair closes the window. Either way the statement is
