@@ -11,9 +11,19 @@
 #include <QStringList>
 #include <gtest/gtest.h>
 #include <memory>
+#include <utility>
+#include <vector>
 
 // The row(s) of a SELECT as text: columns joined by "|" (NULL as "<null>"), rows by "\n".
 QString Linhas(MYSQL* m, const QString& sql);
+
+// Field values to set on a record, in order.
+using Valores = std::vector<std::pair<const char*, QVariant>>;
+
+inline void Preenche(TDataSet& q, const Valores& valores) {
+    for (const auto& [campo, valor] : valores)
+        q.FieldByName(campo).SetValue(valor);
+}
 
 // A scratch database holding the catalog's tables and a data module connected to it, with a
 // scripted message box installed. `raw` is a second connection (autocommit on), so what it sees

@@ -12,13 +12,6 @@ using namespace testsupport;
 
 namespace {
 
-using Valores = std::vector<std::pair<const char*, QVariant>>;
-
-void Preenche(TDataSet& q, const Valores& valores) {
-    for (const auto& [campo, valor] : valores)
-        q.FieldByName(campo).SetValue(valor);
-}
-
 class DM1Registers : public BancoTeste {
 protected:
     void SetUp() override {

@@ -15,13 +15,6 @@ using namespace testsupport;
 
 namespace {
 
-using Valores = std::vector<std::pair<const char*, QVariant>>;
-
-void Preenche(TDataSet& q, const Valores& valores) {
-    for (const auto& [campo, valor] : valores)
-        q.FieldByName(campo).SetValue(valor);
-}
-
 class Historico : public BancoTeste {
 protected:
     void SetUp() override {
