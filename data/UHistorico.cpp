@@ -3,12 +3,14 @@
 #include "data/URegistro.h"
 #include "data/USenha.h"
 #include "platform/db/DataSet.h"
+#include "platform/db/MysqlHandle.h"
 #include "platform/db/ZConnection.h"
 
 #include <QHash>
 #include <QLocale>
 #include <functional>
 #include <memory>
+#include <mysql.h>
 #include <utility>
 
 namespace {
@@ -222,18 +224,75 @@ std::optional<TChaveHistorico> ChaveHistoricoAtual(const TDataSet& query) {
 
 void GravaHistorico(TZConnection& conexao, const std::vector<TEventoHistorico>& eventos,
                     const QString& idOperador) {
+    if (const QByteArray sql = SqlHistorico(conexao, eventos, idOperador); !sql.isEmpty())
+        conexao.Execute(sql);
+}
+
+namespace {
+
+// The statement's start: one instant for every row of it. Read apart, since turning NOW(6) into
+// seconds goes through the time zone.
+const QString kEvento = QStringLiteral("UNIX_TIMESTAMP()*1000000+MICROSECOND(NOW(6))");
+
+} // namespace
+
+TInstanteHistorico InstanteHistorico(TZConnection& conexao) {
+    conexao.RealQuery(("SELECT " + kEvento + QStringLiteral(", NOW()")).toUtf8());
+    const ResultPtr r = StoreResult(conexao.Handle());
+    const MYSQL_ROW linha = r ? mysql_fetch_row(r.get()) : nullptr;
+    if (!linha || !linha[0] || !linha[1])
+        conexao.RaiseError();
+    return {QString::fromLatin1(linha[0]), conexao.QuotedString(QString::fromLatin1(linha[1]))};
+}
+
+namespace {
+
+const QString kColunasHistorico =
+    QStringLiteral("INSERT INTO historico (tabela, chave, evento, ordem, operacao, "
+                   "idOperador, dataHora, campo, valorAntigo, valorNovo) ");
+
+QString Operador(TZConnection& conexao, const QString& idOperador) {
     const bool comOperador = !idOperador.isEmpty() && idOperador != QLatin1String("0");
-    const QString operador = comOperador ? conexao.Literal(idOperador.toLongLong()) : QStringLiteral("NULL");
+    return comOperador ? conexao.Literal(idOperador.toLongLong()) : QStringLiteral("NULL");
+}
+
+} // namespace
+
+QByteArray SqlInclusoesImportadas(TZConnection& conexao, const QString& tabela, const QString& chave,
+                                  qint64 primeira, qint64 passo, qint64 quantos, int primeiraLinha,
+                                  const QString& idOperador, const TInstanteHistorico& instante) {
+    // Keys that go up evenly were all given to this statement's rows: another session's record
+    // inside the range (another cluster node's, whose keys step from another offset) is left out
+    // by the step.
+    const QString k = TZConnection::QuotedIdentifier(chave);
+    const QString de = QString::number(primeira);
+    const QString p = QString::number(passo);
+    return (kColunasHistorico + QStringLiteral("SELECT ") + conexao.QuotedString(tabela) + QLatin1Char(',') +
+            k + QLatin1Char(',') + instante.evento + QStringLiteral(",0,") +
+            conexao.QuotedString(QString(QLatin1Char(HistoricoInclusao))) + QLatin1Char(',') +
+            Operador(conexao, idOperador) + QLatin1Char(',') + instante.dataHora + QLatin1Char(',') +
+            conexao.QuotedString(QStringLiteral("(importação)")) + QStringLiteral(",NULL,CONCAT('linha ',") +
+            QString::number(primeiraLinha) + QStringLiteral("+(") + k + QLatin1Char('-') + de +
+            QStringLiteral(") DIV ") + p + QStringLiteral(") FROM ") +
+            TZConnection::QuotedIdentifier(tabela) + QStringLiteral(" WHERE ") + k +
+            QStringLiteral(" BETWEEN ") + de + QStringLiteral(" AND ") +
+            QString::number(primeira + passo * (quantos - 1)) + QStringLiteral(" AND (") + k +
+            QLatin1Char('-') + de + QStringLiteral(") MOD ") + p + QStringLiteral(" = 0"))
+        .toUtf8();
+}
+
+QByteArray SqlHistorico(TZConnection& conexao, const std::vector<TEventoHistorico>& eventos,
+                        const QString& idOperador, const TInstanteHistorico* instante) {
+    const QString operador = Operador(conexao, idOperador);
+    const QString evento = instante ? instante->evento : kEvento;
+    const QString agora = instante ? instante->dataHora : QStringLiteral("NOW()");
     QStringList linhas;
     for (const TEventoHistorico& e : eventos) {
         const THistoricoRegistro* r = Registros().value(e.tabela);
         const QString inicio = QStringLiteral("(") + conexao.QuotedString(e.tabela) + QLatin1Char(',') +
-                               conexao.QuotedString(e.chave) +
-                               // The statement's start: one instant for every row of it. Read
-                               // apart, since turning NOW(6) into seconds goes through the time zone.
-                               QStringLiteral(",UNIX_TIMESTAMP()*1000000+MICROSECOND(NOW(6)),");
+                               conexao.QuotedString(e.chave) + QLatin1Char(',') + evento + QLatin1Char(',');
         const QString meio = QLatin1Char(',') + conexao.QuotedString(QString(QLatin1Char(e.operacao))) +
-                             QLatin1Char(',') + operador + QStringLiteral(",NOW(),");
+                             QLatin1Char(',') + operador + QLatin1Char(',') + agora + QLatin1Char(',');
         for (std::size_t i = 0; i < e.colunas.size(); ++i) {
             const TColunaHistorico& c = e.colunas[i];
             const qsizetype ordem = r ? r->colunas.indexOf(c.campo) : -1;
@@ -245,10 +304,6 @@ void GravaHistorico(TZConnection& conexao, const std::vector<TEventoHistorico>& 
         }
     }
     if (linhas.isEmpty())
-        return;
-    conexao.Execute(
-        (QStringLiteral("INSERT INTO historico (tabela, chave, evento, ordem, operacao, idOperador, "
-                        "dataHora, campo, valorAntigo, valorNovo) VALUES ") +
-         linhas.join(QLatin1Char(',')))
-            .toUtf8());
+        return {};
+    return (kColunasHistorico + QStringLiteral("VALUES ") + linhas.join(QLatin1Char(','))).toUtf8();
 }

@@ -78,6 +78,24 @@ struct TEventoHistorico {
 // caller; nothing is rolled back here.
 void GravaHistorico(TZConnection& conexao, const std::vector<TEventoHistorico>& eventos,
                     const QString& idOperador);
+// The server's clock at one instant, as SQL literals of the history's evento and dataHora.
+struct TInstanteHistorico {
+    QString evento;
+    QString dataHora;
+};
+TInstanteHistorico InstanteHistorico(TZConnection& conexao);
+// The statement GravaHistorico runs, for a caller that sends it itself; empty when the events
+// have no columns. Stamped with `instante` when given (one read for many statements of events
+// on different records; the server needs no clock for each row), else with the statement's start.
+QByteArray SqlHistorico(TZConnection& conexao, const std::vector<TEventoHistorico>& eventos,
+                        const QString& idOperador, const TInstanteHistorico* instante = nullptr);
+// The inclusion rows of `quantos` records of `tabela` just written in this transaction with the
+// keys primeira, primeira + passo, ... (column `chave`), each naming the file's line it came from
+// (primeiraLinha, primeiraLinha + 1, ...): one statement in which the server writes the history
+// from the records themselves, instead of a row of values each.
+QByteArray SqlInclusoesImportadas(TZConnection& conexao, const QString& tabela, const QString& chave,
+                                  qint64 primeira, qint64 passo, qint64 quantos, int primeiraLinha,
+                                  const QString& idOperador, const TInstanteHistorico& instante);
 
 // The text the history keeps of a value: null stays null, dates dd/mm/yyyy, numbers as the
 // fields show them.

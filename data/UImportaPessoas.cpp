@@ -11,8 +11,15 @@
 
 #include <QFile>
 #include <QScopeGuard>
-#include <QStringDecoder>
+#include <QSet>
+#include <QStringEncoder>
+#include <QVarLengthArray>
+#include <algorithm>
+#include <cstring>
+#include <exception>
+#include <limits>
 #include <mysql.h>
+#include <thread>
 
 // ---- The file -------------------------------------------------------------------------------
 
@@ -35,124 +42,172 @@ QString DeWindows1252(const QByteArray& bytes) {
     return texto;
 }
 
-// The text of the file and the name of its encoding. A spreadsheet saving "CSV" on Windows writes
-// the ANSI code page, which no BOM marks; bytes that are not valid UTF-8 can only be that.
-QString Decodifica(const QByteArray& bytes, QString& codificacao) {
-    QByteArray corpo = bytes;
-    if (corpo.startsWith("\xEF\xBB\xBF"))
-        corpo.remove(0, 3);
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString texto = utf8(corpo);
-    if (!utf8.hasError()) {
-        codificacao = QStringLiteral("UTF-8");
-        return texto;
-    }
-    codificacao = QStringLiteral("Windows-1252");
-    return DeWindows1252(bytes);
-}
-
 // The separator that occurs more often in the first record, outside quotes: ";" where the
 // decimal comma is the custom, "," elsewhere.
-QChar Separador(const QString& texto) {
+char Separador(QByteArrayView texto) {
     int pontoEVirgula = 0, virgula = 0;
     bool aspas = false;
-    for (const QChar c : texto) {
-        if (c == u'"')
+    for (const char c : texto) {
+        if (c == '"')
             aspas = !aspas;
-        else if (!aspas && (c == u'\n' || c == u'\r'))
+        else if (!aspas && (c == '\n' || c == '\r'))
             break;
-        else if (!aspas && c == u';')
+        else if (!aspas && c == ';')
             ++pontoEVirgula;
-        else if (!aspas && c == u',')
+        else if (!aspas && c == ',')
             ++virgula;
     }
-    return virgula > pontoEVirgula ? QChar(u',') : QChar(u';');
+    return virgula > pontoEVirgula ? ',' : ';';
 }
 
-bool Vazia(const QStringList& valores) {
-    for (const QString& v : valores)
-        if (!AparaEspacos(v).isEmpty())
+bool Branco(QByteArrayView valor) {
+    for (const char c : valor)
+        if (static_cast<unsigned char>(c) > ' ')
             return false;
     return true;
 }
 
-// The records of the text: a quoted value keeps separators, line breaks and doubled quotes; a
-// quote inside an unquoted value is an ordinary character. Values are taken as whole spans of
-// the text, not character by character: a file may hold hundreds of thousands of lines.
-QList<TLinhaCSV> Registros(const QString& texto, QChar separador) {
-    QList<TLinhaCSV> registros;
-    TLinhaCSV atual{1, {}};
-    QString valor;
-    bool entreAspas = false;
+bool Vazia(const TArquivoCSV& arquivo, const TLinhaCSV& linha) {
+    for (int c = 0; c < linha.quantos; ++c)
+        if (!Branco(arquivo.Valor(linha, c)))
+            return false;
+    return true;
+}
+
+// The records of the text (from `inicio`): a quoted value keeps separators, line breaks and
+// doubled quotes; a quote inside an unquoted value is an ordinary character. Values stay where
+// they are in the text, except the quoted ones with doubled quotes, undone into `extra`.
+void Registros(TArquivoCSV& a, qsizetype inicio) {
+    const char* s = a.texto.constData();
+    const qsizetype n = a.texto.size();
+    const char separador = static_cast<char>(a.separador.unicode());
+    const auto terminal = [&](qsizetype i) { return s[i] == separador || s[i] == '\n' || s[i] == '\r'; };
+    const auto noExtra = [&a](const char* p, qsizetype tamanho) { a.extra.append(p, tamanho); };
+    const auto trechoExtra = [&a](qsizetype desde) {
+        return TTrechoCSV{static_cast<quint32>(desde) | TTrechoCSV::kExtra,
+                          static_cast<quint32>(a.extra.size() - desde)};
+    };
     int linha = 1;
-    const qsizetype n = texto.size();
-    const QChar* s = texto.constData();
-    const auto fim = [&](qsizetype i) { return s[i] == separador || s[i] == u'\n' || s[i] == u'\r'; };
-    qsizetype i = 0;
-    while (i < n) {
-        if (s[i] == u'"' && valor.isEmpty() && !entreAspas) {
-            entreAspas = true;
-            for (++i; i < n;) {
-                qsizetype j = i;
-                while (j < n && s[j] != u'"')
-                    ++j;
-                const QStringView trecho(s + i, j - i);
-                linha += static_cast<int>(trecho.count(u'\n'));
-                valor += trecho;
-                if (j + 1 < n && s[j + 1] == u'"') {
-                    valor += u'"';
-                    i = j + 2;
-                } else {
-                    i = j + 1;
-                    break;
+    TLinhaCSV atual{1, 0, 0};
+    qsizetype i = inicio;
+    while (true) {
+        TTrechoCSV t;
+        bool aspas = false;
+        if (i < n && s[i] == '"') {
+            aspas = true;
+            qsizetype desde = -1; // in `extra`, once a doubled quote was found
+            qsizetype j = ++i;
+            while (true) {
+                const char* aspa = static_cast<const char*>(memchr(s + j, '"', static_cast<size_t>(n - j)));
+                const qsizetype fim = aspa ? aspa - s : n;
+                linha += static_cast<int>(std::count(s + j, s + fim, '\n'));
+                if (fim + 1 < n && s[fim + 1] == '"') {
+                    if (desde < 0) {
+                        desde = a.extra.size();
+                        noExtra(s + i, fim + 1 - i);
+                    } else {
+                        noExtra(s + j, fim + 1 - j);
+                    }
+                    j = fim + 2;
+                    continue;
                 }
+                if (desde >= 0)
+                    noExtra(s + j, fim - j);
+                t = desde >= 0 ? trechoExtra(desde)
+                               : TTrechoCSV{static_cast<quint32>(i), static_cast<quint32>(fim - i)};
+                i = std::min(fim + 1, n);
+                break;
             }
-            continue;
+            // Text after the closing quote belongs to the same value.
+            if (i < n && !terminal(i)) {
+                qsizetype comeco = a.extra.size();
+                if (t.inicio & TTrechoCSV::kExtra)
+                    comeco = t.inicio & ~TTrechoCSV::kExtra; // the last thing in `extra` already
+                else
+                    noExtra(s + t.inicio, t.tamanho);
+                const qsizetype resto = i;
+                while (i < n && !terminal(i))
+                    ++i;
+                noExtra(s + resto, i - resto);
+                t = trechoExtra(comeco);
+            }
+        } else {
+            const qsizetype j = i;
+            while (i < n && !terminal(i))
+                ++i;
+            t = TTrechoCSV{static_cast<quint32>(j), static_cast<quint32>(i - j)};
         }
-        qsizetype j = i;
-        while (j < n && !fim(j))
-            ++j;
-        valor += QStringView(s + i, j - i);
-        i = j;
-        if (i >= n)
+        a.trechos.push_back(t);
+        ++atual.quantos;
+        if (i >= n) {
+            // The last record, unless the text ended with its line break.
+            if (atual.quantos > 1 || t.tamanho > 0 || aspas)
+                a.linhas << atual;
             break;
-        atual.valores << valor;
-        valor.clear();
-        entreAspas = false;
+        }
         if (s[i] == separador) {
             ++i;
             continue;
         }
-        i += (s[i] == u'\r' && i + 1 < n && s[i + 1] == u'\n') ? 2 : 1;
+        i += (s[i] == '\r' && i + 1 < n && s[i + 1] == '\n') ? 2 : 1;
         ++linha;
-        registros << atual;
-        atual = TLinhaCSV{linha, {}};
-        atual.valores.reserve(registros.front().valores.size());
+        a.linhas << atual;
+        atual = TLinhaCSV{linha, 0, static_cast<qsizetype>(a.trechos.size())};
+        if (i >= n)
+            break;
     }
-    if (!valor.isEmpty() || entreAspas || !atual.valores.isEmpty()) {
-        atual.valores << valor;
-        registros << atual;
-    }
-    return registros;
 }
 
 } // namespace
 
+QByteArrayView TArquivoCSV::Valor(const TLinhaCSV& linha, qsizetype c) const {
+    if (c >= linha.quantos)
+        return {};
+    const TTrechoCSV& t = trechos[static_cast<std::size_t>(linha.primeiro + c)];
+    const char* base = t.inicio & TTrechoCSV::kExtra ? extra.constData() : texto.constData();
+    return {base + (t.inicio & ~TTrechoCSV::kExtra), t.tamanho};
+}
+
+QStringList TArquivoCSV::Valores(const TLinhaCSV& linha) const {
+    QStringList valores;
+    for (int c = 0; c < linha.quantos; ++c)
+        valores << QString::fromUtf8(Valor(linha, c));
+    return valores;
+}
+
 TArquivoCSV LeCSV(const QByteArray& bytes) {
     TArquivoCSV arquivo;
-    const QString texto = Decodifica(bytes, arquivo.codificacao);
-    arquivo.separador = Separador(texto);
-    QList<TLinhaCSV> registros = Registros(texto, arquivo.separador);
-    while (!registros.isEmpty() && Vazia(registros.front().valores))
-        registros.removeFirst();
-    if (registros.isEmpty())
+    // A spreadsheet saving "CSV" on Windows writes the ANSI code page, which no BOM marks; bytes
+    // that are not valid UTF-8 can only be that.
+    qsizetype inicio = 0;
+    if (QByteArrayView(bytes).isValidUtf8()) {
+        arquivo.codificacao = QStringLiteral("UTF-8");
+        arquivo.texto = bytes;
+        if (bytes.startsWith("\xEF\xBB\xBF"))
+            inicio = 3;
+    } else {
+        arquivo.codificacao = QStringLiteral("Windows-1252");
+        arquivo.texto = DeWindows1252(bytes).toUtf8();
+    }
+    // Spans are 31-bit; a spreadsheet's CSV of people never comes near.
+    if (arquivo.texto.size() >= qsizetype(TTrechoCSV::kExtra))
+        throw Exception(QStringLiteral("O arquivo é grande demais para ser importado."));
+    arquivo.separador = QChar::fromLatin1(Separador(QByteArrayView(arquivo.texto).sliced(inicio)));
+    Registros(arquivo, inicio);
+    qsizetype primeira = 0;
+    while (primeira < arquivo.linhas.size() && Vazia(arquivo, arquivo.linhas[primeira]))
+        ++primeira;
+    if (primeira == arquivo.linhas.size())
         throw Exception(
             QStringLiteral("O arquivo está vazio: a primeira linha deve trazer os nomes das colunas."));
-    for (const QString& titulo : registros.takeFirst().valores)
+    for (const QString& titulo : arquivo.Valores(arquivo.linhas[primeira]))
         arquivo.cabecalho << AparaEspacos(titulo);
-    for (TLinhaCSV& r : registros)
-        if (!Vazia(r.valores))
-            arquivo.linhas << std::move(r);
+    // The blank records go (in place: the list may hold hundreds of thousands).
+    qsizetype fica = 0;
+    for (qsizetype r = primeira + 1; r < arquivo.linhas.size(); ++r)
+        if (!Vazia(arquivo, arquivo.linhas[r]))
+            arquivo.linhas[fica++] = arquivo.linhas[r];
+    arquivo.linhas.resize(fica);
     return arquivo;
 }
 
@@ -251,10 +306,13 @@ QString Digitos(const QString& texto) {
 }
 
 // The export puts an apostrophe before a text a spreadsheet would run as a formula; it goes again.
-QString Limpo(const QString& valor) {
-    QString v = AparaEspacos(valor);
-    if (v.size() > 1 && v[0] == u'\'' && QStringLiteral("=+-@\t\r").contains(v[1]))
-        v.remove(0, 1);
+QByteArrayView Limpo(QByteArrayView v) {
+    while (!v.isEmpty() && static_cast<unsigned char>(v.front()) <= ' ')
+        v = v.sliced(1);
+    while (!v.isEmpty() && static_cast<unsigned char>(v.back()) <= ' ')
+        v.chop(1);
+    if (v.size() > 1 && v[0] == '\'' && QByteArrayView("=+-@\t\r").contains(v[1]))
+        v = v.sliced(1);
     return v;
 }
 
@@ -386,79 +444,181 @@ void TImportacaoPessoas::Confere(const TArquivoCSV& arquivo, const QStringList& 
             !normalizados.contains(campos_[k].nome))
             conferirTamanho_ << k;
     CarregaCidades();
+    const auto indice = [this](const QString& nome) { return posicao_.value(nome, -1); };
+    indices_ = {indice(QStringLiteral("razaoSocial")),
+                indice(QStringLiteral("grupo")),
+                indice(QStringLiteral("tipo")),
+                indice(QStringLiteral("cpfCnpj")),
+                indice(QStringLiteral("tel")),
+                indice(QStringLiteral("cel")),
+                indice(QStringLiteral("cep")),
+                indice(QStringLiteral("ufVeiculo")),
+                indice(kCidade),
+                indice(kUf),
+                indice(kCodCidade)};
+
+    // A large file is checked in runs of lines side by side, one a processor: the lines do not
+    // depend on each other, and the server has nothing to do meanwhile.
+    const qsizetype total = arquivo.linhas.size();
+    const int partes = static_cast<int>(
+        std::clamp<qsizetype>(std::min<qsizetype>(std::thread::hardware_concurrency(), total / 20000), 1, 4));
+    std::vector<TConferidas> conferidas(static_cast<std::size_t>(partes));
+    const auto confere = [&](int parte) {
+        TConferidas& saida = conferidas[static_cast<std::size_t>(parte)];
+        const qsizetype de = total * parte / partes, ate = total * (parte + 1) / partes;
+        saida.aceitas.reserve(static_cast<std::size_t>(ate - de));
+        saida.valores.reserve(static_cast<std::size_t>((ate - de) * colunas_.size()));
+        for (qsizetype r = de; r < ate; ++r)
+            ConfereLinha(arquivo, arquivo.linhas[r], saida);
+    };
+    std::vector<std::exception_ptr> falhas(static_cast<std::size_t>(partes));
+    const auto protegida = [&](int parte) {
+        try {
+            confere(parte);
+        } catch (...) {
+            falhas[static_cast<std::size_t>(parte)] = std::current_exception();
+        }
+    };
+    std::vector<std::thread> linhas;
+    for (int parte = 1; parte < partes; ++parte)
+        linhas.emplace_back(protegida, parte);
+    protegida(0);
+    for (std::thread& t : linhas)
+        t.join();
+    for (const std::exception_ptr& falha : falhas)
+        if (falha)
+            std::rethrow_exception(falha);
+
     aceitas_.clear();
-    aceitas_.reserve(arquivo.linhas.size());
+    valoresAceitos_.clear();
+    guarda_.Limpa();
     recusas_.clear();
-    for (const TLinhaCSV& linha : arquivo.linhas) {
-        TAceita aceita;
-        QString motivo;
-        if (ConfereLinha(linha, aceita, motivo))
-            aceitas_ << std::move(aceita);
-        else
-            recusas_.append({linha.numero, motivo});
+    textoDoArquivo_ = arquivo.texto;
+    extraDoArquivo_ = arquivo.extra;
+    for (TConferidas& c : conferidas) {
+        aceitas_.insert(aceitas_.end(), c.aceitas.begin(), c.aceitas.end());
+        recusas_ += c.recusas;
+        guarda_.Junta(std::move(c.guarda));
+        // The accepted lines point into these values: moved, they stay where they are.
+        valoresAceitos_.push_back(std::move(c.valores));
     }
 }
 
-bool TImportacaoPessoas::ConfereLinha(const TLinhaCSV& linha, TAceita& aceita, QString& motivo) const {
-    if (linha.valores.size() > mapeamento_.size()) {
-        motivo = QStringLiteral("A linha tem %1 colunas; o cabeçalho tem %2.")
-                     .arg(linha.valores.size())
-                     .arg(mapeamento_.size());
-        return false;
-    }
-    // One slot per field (campos_), filled from the file's columns.
-    QList<QString> valores(campos_.size());
-    for (qsizetype i = 0; i < linha.valores.size(); ++i)
-        if (const int k = campoDaColuna_[i]; k >= 0)
-            valores[k] = Limpo(linha.valores[i]);
-    const auto campo = [this, &valores](const QString& nome) -> QString& {
-        return valores[posicao_.value(nome)];
-    };
+void TImportacaoPessoas::TGuarda::Junta(TGuarda&& outra) {
+    for (auto& bloco : outra.blocos_)
+        blocos_.push_back(std::move(bloco));
+    outra.Limpa();
+    livre_ = std::numeric_limits<qsizetype>::max() / 2; // the next text starts a block of its own
+}
 
-    const auto recusa = [&motivo](const QString& texto) {
-        motivo = texto;
+QByteArrayView TImportacaoPessoas::TGuarda::Guarda(QStringView texto) {
+    constexpr qsizetype kBloco = 1 << 20;
+    const qsizetype maximo = texto.size() * 3;
+    if (blocos_.empty() || livre_ + maximo > kBloco) {
+        blocos_.push_back(
+            std::make_unique_for_overwrite<char[]>(static_cast<std::size_t>(std::max(kBloco, maximo))));
+        livre_ = 0;
+    }
+    char* inicio = blocos_.back().get() + livre_;
+    const qsizetype tamanho = utf8_.appendToBuffer(inicio, texto) - inicio;
+    livre_ += tamanho;
+    return {inicio, tamanho};
+}
+
+namespace {
+
+// The length of a UTF-8 value as the fields count it (UTF-16 code units).
+qsizetype Tamanho(QByteArrayView utf8) {
+    qsizetype n = 0;
+    for (const char c : utf8) {
+        const auto b = static_cast<unsigned char>(c);
+        n += (b & 0xC0) != 0x80;
+        n += b >= 0xF0;
+    }
+    return n;
+}
+
+} // namespace
+
+bool TImportacaoPessoas::ConfereLinha(const TArquivoCSV& arquivo, const TLinhaCSV& linha,
+                                      TConferidas& saida) const {
+    const auto recusa = [&](const QString& motivo) {
+        saida.recusas.append({linha.numero, motivo});
         return false;
     };
+    if (linha.quantos > mapeamento_.size())
+        return recusa(QStringLiteral("A linha tem %1 colunas; o cabeçalho tem %2.")
+                          .arg(linha.quantos)
+                          .arg(mapeamento_.size()));
+    // One slot per field (campos_), filled from the file's columns. A value is made a string only
+    // when a check reads it; one the checks leave as it was is stored as the file's own bytes.
+    const qsizetype n = campos_.size();
+    QVarLengthArray<QByteArrayView, 32> origem(n, QByteArrayView());
+    QVarLengthArray<QString, 32> valores(n);
+    enum : char { Bruto, Lido, Mudado };
+    QVarLengthArray<char, 32> estado(n, Bruto);
+    for (int i = 0; i < linha.quantos; ++i)
+        if (const int k = campoDaColuna_[i]; k >= 0)
+            origem[k] = Limpo(arquivo.Valor(linha, i));
+    const QString nenhum;
+    const auto campo = [&](int k) -> const QString& {
+        if (k < 0)
+            return nenhum;
+        if (estado[k] == Bruto) {
+            valores[k] = QString::fromUtf8(origem[k]);
+            estado[k] = Lido;
+        }
+        return valores[k];
+    };
+    const auto muda = [&](int k, QString valor) {
+        if (k >= 0) {
+            valores[k] = std::move(valor);
+            estado[k] = Mudado;
+        }
+    };
+    const TIndices& f = indices_;
+    QString documento; // digits only
+
     for (const int k : conferirTamanho_) {
         const TCampoImportavel& c = campos_[k];
-        if (valores[k].size() > c.tamanho)
+        if (const qsizetype tamanho = Tamanho(origem[k]); tamanho > c.tamanho)
             return recusa(QStringLiteral("%1 com %2 caracteres; o máximo é %3.")
                               .arg(c.rotulo)
-                              .arg(valores[k].size())
+                              .arg(tamanho)
                               .arg(c.tamanho));
     }
-    if (campo(QStringLiteral("razaoSocial")).isEmpty())
+    if (f.razaoSocial < 0 || origem[f.razaoSocial].isEmpty())
         return recusa(QStringLiteral("Razão Social não informada."));
 
-    const QString grupoLido = campo(QStringLiteral("grupo"));
+    const QString grupoLido = campo(f.grupo);
     if (grupoLido.isEmpty())
         return recusa(QStringLiteral("Grupo não informado."));
     const QString grupo = Grupos()(grupoLido);
     if (grupo.isEmpty())
         return recusa(QStringLiteral("Grupo inválido: \"%1\" (use C, F ou T).").arg(grupoLido));
-    campo(QStringLiteral("grupo")) = grupo;
+    muda(f.grupo, grupo);
 
-    const QString tipoLido = campo(QStringLiteral("tipo"));
+    const QString tipoLido = campo(f.tipo);
     QString tipo = Tipos()(tipoLido);
     if (!tipoLido.isEmpty() && tipo.isEmpty())
         return recusa(QStringLiteral("Tipo inválido: \"%1\" (use F ou J).").arg(tipoLido));
 
-    const QString documentoLido = campo(QStringLiteral("cpfCnpj"));
+    const QString documentoLido = campo(f.cpfCnpj);
     if (!documentoLido.isEmpty()) {
         // A spreadsheet without the type column still tells a CPF from a CNPJ by its digits.
+        documento = Digitos(documentoLido);
         if (tipo.isEmpty())
-            tipo = Digitos(documentoLido).size() == 11 ? QStringLiteral("F") : QStringLiteral("J");
+            tipo = documento.size() == 11 ? QStringLiteral("F") : QStringLiteral("J");
         if (!ValidaDocumento(tipo, documentoLido))
             return recusa((tipo == QLatin1String("F") ? QStringLiteral("CPF inválido: \"%1\".")
                                                       : QStringLiteral("CNPJ inválido: \"%1\"."))
                               .arg(documentoLido));
         // Stored as the record window's mask stores it: the digits alone.
-        aceita.documento = Digitos(documentoLido);
-        campo(QStringLiteral("cpfCnpj")) = aceita.documento;
+        muda(f.cpfCnpj, documento);
     }
-    campo(QStringLiteral("tipo")) = tipo;
+    muda(f.tipo, tipo);
 
-    for (const QString& telefone : {QStringLiteral("tel"), QStringLiteral("cel")}) {
+    for (const int telefone : {f.tel, f.cel}) {
         const QString lido = campo(telefone);
         if (lido.isEmpty())
             continue;
@@ -466,51 +626,62 @@ bool TImportacaoPessoas::ConfereLinha(const TLinhaCSV& linha, TAceita& aceita, Q
         if (d.size() != 10 && d.size() != 11)
             return recusa(
                 QStringLiteral("Telefone inválido: \"%1\" (DDD e número, 10 ou 11 dígitos).").arg(lido));
-        campo(telefone) = Telefone(d);
+        muda(telefone, Telefone(d));
     }
-    if (const QString cep = campo(QStringLiteral("cep")); !cep.isEmpty()) {
+    if (const QString cep = campo(f.cep); !cep.isEmpty()) {
         const QString d = Digitos(cep);
         if (d.size() != 8)
             return recusa(QStringLiteral("CEP inválido: \"%1\" (8 dígitos).").arg(cep));
-        campo(QStringLiteral("cep")) =
-            d.left(2) + QLatin1Char('.') + d.mid(2, 3) + QLatin1Char('-') + d.right(3);
+        muda(f.cep, d.left(2) + QLatin1Char('.') + d.mid(2, 3) + QLatin1Char('-') + d.right(3));
     }
-    if (const QString uf = campo(QStringLiteral("ufVeiculo")).toUpper(); !uf.isEmpty()) {
+    if (const QString uf = campo(f.ufVeiculo).toUpper(); !uf.isEmpty()) {
         if (!estados_.contains(uf))
             return recusa(QStringLiteral("UF do veículo inválida: \"%1\".").arg(uf));
-        campo(QStringLiteral("ufVeiculo")) = uf;
+        muda(f.ufVeiculo, uf);
     }
 
-    if (const QString nome = campo(kCidade); !nome.isEmpty()) {
-        const QString uf = campo(kUf).toUpper();
-        // Folded once per name: a file repeats its cities many times.
-        auto dobrada = cidadesDobradas_.constFind(nome);
-        if (dobrada == cidadesDobradas_.cend())
-            dobrada = cidadesDobradas_.insert(nome, Cidade(nome));
-        const QString& chave = *dobrada;
-        QString codigo;
-        if (!uf.isEmpty())
-            codigo = cidades_.value(uf + QLatin1Char('|') + chave);
-        else if (nomes_.value(chave).size() > 1)
-            return recusa(QStringLiteral("Há mais de uma cidade %1: informe a UF.").arg(nome));
-        else
-            codigo = nomes_.value(chave).value(0);
-        if (codigo.isEmpty())
-            return recusa(uf.isEmpty() ? QStringLiteral("Cidade não encontrada: %1.").arg(nome)
-                                       : QStringLiteral("Cidade não encontrada: %1/%2.").arg(nome, uf));
-        campo(kCodCidade) = codigo;
-    } else if (const QString codigo = campo(kCodCidade);
+    if (f.cidade >= 0 && !origem[f.cidade].isEmpty()) {
+        // A file repeats its cities many times: each name and state as written is looked up once.
+        QByteArray escrita = origem[f.cidade].toByteArray();
+        if (f.uf >= 0) {
+            escrita += '\0';
+            escrita += origem[f.uf];
+        }
+        auto achada = saida.cidades.constFind(escrita);
+        if (achada == saida.cidades.cend()) {
+            const QString& nome = campo(f.cidade);
+            const QString uf = campo(f.uf).toUpper();
+            const QString chave = Cidade(nome);
+            QString codigo;
+            if (!uf.isEmpty())
+                codigo = cidades_.value(uf + QLatin1Char('|') + chave);
+            else if (nomes_.value(chave).size() > 1)
+                return recusa(QStringLiteral("Há mais de uma cidade %1: informe a UF.").arg(nome));
+            else
+                codigo = nomes_.value(chave).value(0);
+            if (codigo.isEmpty())
+                return recusa(uf.isEmpty() ? QStringLiteral("Cidade não encontrada: %1.").arg(nome)
+                                           : QStringLiteral("Cidade não encontrada: %1/%2.").arg(nome, uf));
+            achada = saida.cidades.insert(escrita, codigo);
+        }
+        muda(f.codCidade, *achada);
+    } else if (const QString codigo = campo(f.codCidade);
                !codigo.isEmpty() && !codigosCidade_.contains(codigo)) {
         return recusa(QStringLiteral("Código de cidade não encontrado: %1.").arg(codigo));
     }
 
-    aceita.linha = linha.numero;
-    aceita.valores.reserve(colunas_.size());
+    const qsizetype primeiro = static_cast<qsizetype>(saida.valores.size());
     for (const int k : campoDaGravada_) {
         // An empty cell is no value, as an empty box in the record window.
-        const QString valor = k >= 0 ? valores[k] : QString();
-        aceita.valores << (valor.isEmpty() ? QString() : valor);
+        if (k < 0 || (estado[k] == Mudado ? valores[k].isEmpty() : origem[k].isEmpty()))
+            saida.valores.emplace_back();
+        else
+            saida.valores.push_back(estado[k] == Mudado ? saida.guarda.Guarda(valores[k]) : origem[k]);
     }
+    // The values' vector was sized for every line beforehand: it does not move.
+    saida.aceitas.push_back({linha.numero,
+                             documento.isEmpty() ? QByteArrayView() : saida.guarda.Guarda(documento),
+                             saida.valores.data() + primeiro});
     return true;
 }
 
@@ -534,29 +705,74 @@ QHash<QString, qint64> TImportacaoPessoas::PessoasPorDocumento() {
     return pessoas;
 }
 
+namespace {
+
+// Statements made one after another while the server runs the one before: on a machine of few
+// processors the client's work of making the next statement and the server's of running this one
+// overlap instead of taking turns. `monta` makes the next statement (false: none left);
+// `recebe` takes the outcome of the one that ran, its result ready for StoreResult.
+template <class Lote>
+void EmSequencia(TZConnection& conexao, const std::function<bool(Lote&)>& monta,
+                 const std::function<void(Lote&)>& recebe) {
+    Lote lotes[2];
+    int k = 0;
+    bool ha = monta(lotes[0]);
+    while (ha) {
+        conexao.SendQuery(lotes[k].sql);
+        try {
+            ha = monta(lotes[1 - k]);
+        } catch (...) {
+            // The session answers nothing else until the statement under way has answered.
+            if (mysql_read_query_result(conexao.Handle()) == 0)
+                StoreResult(conexao.Handle());
+            throw;
+        }
+        conexao.ReadQueryResult();
+        recebe(lotes[k]);
+        k = 1 - k;
+    }
+}
+
+struct TLoteSql {
+    QByteArray sql;
+};
+
+// A statement of new people and the lines it holds, in its order.
+struct TLoteInclusao {
+    QByteArray sql;
+    std::vector<std::pair<int, int>> linhas; // place in the accepted lines, the file's line
+};
+
+// Statements of about a quarter of a megabyte: the round trips do not count, and the history of
+// each stays well under the server's packet limit.
+constexpr qsizetype kTamanhoLote = 1 << 18;
+constexpr std::size_t kEventosLote = 2000;
+
+} // namespace
+
 TResultadoImportacao TImportacaoPessoas::Importa(TRepetidos politica,
                                                  const std::function<bool(int, int)>& progresso) {
     TResultadoImportacao resultado;
     const int total = Aceitas();
     const qsizetype operador = colunas_.indexOf(QStringLiteral("idOperador"));
-    const auto valor = [&](const TAceita& a, qsizetype c) {
+    const QString idOperador = IdOperadorLogado.isEmpty() ? QStringLiteral("0") : IdOperadorLogado;
+    const auto texto = [&](int i, qsizetype c) {
+        const QByteArrayView v = aceitas_[static_cast<std::size_t>(i)].valores[c];
+        return c == operador ? (IdOperadorLogado.isEmpty() ? QString() : IdOperadorLogado)
+                             : (v.isEmpty() ? QString() : QString::fromUtf8(v));
+    };
+    const auto valor = [&](int i, qsizetype c) {
         if (c == operador)
-            return conexao_.QuotedString(IdOperadorLogado.isEmpty() ? QStringLiteral("0") : IdOperadorLogado);
-        const QString& v = a.valores.value(c);
+            return conexao_.QuotedString(idOperador);
+        const QString v = texto(i, c);
         return v.isNull() ? QStringLiteral("NULL") : conexao_.QuotedString(v);
     };
     QStringList nomes;
     for (const QString& c : colunas_)
         nomes << TZConnection::QuotedIdentifier(c);
-    const QString inicio =
-        QStringLiteral("INSERT INTO pessoas (") + nomes.join(QLatin1Char(',')) + QStringLiteral(") VALUES ");
 
     // Each person written leaves her history in the same transaction: her inclusion by the import
     // (with the file's line), and for an update the old values it replaced, column by column.
-    const auto texto = [&](const TAceita& a, qsizetype c) {
-        return c == operador ? (IdOperadorLogado.isEmpty() ? QString() : IdOperadorLogado)
-                             : a.valores.value(c);
-    };
     std::vector<TEventoHistorico> historia;
     const auto gravaHistoria = [&] {
         GravaHistorico(conexao_, historia, IdOperadorLogado);
@@ -565,91 +781,176 @@ TResultadoImportacao TImportacaoPessoas::Importa(TRepetidos politica,
     try {
         const QHash<QString, qint64> existentes = PessoasPorDocumento();
         int feitas = 0;
-        QString insert;
-        std::vector<const TAceita*> novas; // the rows of `insert`, in its order
         const auto avanca = [&]() {
             if (progresso && !progresso(feitas, total))
                 throw EAbort();
         };
-        const auto grava = [&]() {
-            if (insert.isEmpty())
-                return;
-            // The keys the server gave, in the order of the rows (MariaDB's RETURNING).
-            conexao_.RealQuery((insert + QStringLiteral(" RETURNING idPessoa")).toUtf8());
-            const ResultPtr chaves = StoreResult(conexao_.Handle());
-            if (!chaves)
-                conexao_.RaiseError();
-            for (const TAceita* a : novas) {
-                const MYSQL_ROW linha = mysql_fetch_row(chaves.get());
-                if (!linha)
-                    throw Exception(
-                        QStringLiteral("O servidor não devolveu a chave de cada pessoa gravada."));
-                // One row an imported person, naming the file's line: her values are the record's
-                // own, and each later change keeps the value it replaces. A row for each column
-                // would write fifteen times the people themselves.
-                historia.push_back({QStringLiteral("pessoas"),
-                                    QString::fromLatin1(linha[0]),
-                                    HistoricoInclusao,
-                                    {{QStringLiteral("(importação)"), QVariant(),
-                                      QStringLiteral("linha %1").arg(a->linha)}}});
+        std::vector<int> novas;   // places in aceitas_
+        QSet<qint64> comHistoria; // the people of `historia`
+        for (int i = 0; i < total; ++i) {
+            const TAceita& a = aceitas_[i];
+            const qint64 id = a.documento.isEmpty() ? 0 : existentes.value(QString::fromLatin1(a.documento));
+            if (!id) {
+                novas.push_back(i);
+                continue;
             }
-            gravaHistoria();
-            insert.clear();
-            novas.clear();
-            avanca();
-        };
-        for (const TAceita& a : aceitas_) {
             ++feitas;
-            const qint64 id = a.documento.isEmpty() ? 0 : existentes.value(a.documento);
-            if (id && politica == TRepetidos::Ignorar) {
+            if (politica == TRepetidos::Ignorar) {
                 ++resultado.ignoradas;
                 continue;
             }
-            if (id) {
-                // What she held before, locked until the commit, for the history's old values.
-                conexao_.RealQuery((QStringLiteral("SELECT ") + nomes.join(QLatin1Char(',')) +
-                                    QStringLiteral(" FROM pessoas WHERE idPessoa = ") + QString::number(id) +
-                                    QStringLiteral(" FOR UPDATE"))
-                                       .toUtf8());
-                const ResultPtr antes = StoreResult(conexao_.Handle());
-                const MYSQL_ROW velha = antes ? mysql_fetch_row(antes.get()) : nullptr;
-                TEventoHistorico e{QStringLiteral("pessoas"), QString::number(id), HistoricoAlteracao, {}};
-                QStringList sets;
-                for (qsizetype c = 0; c < colunas_.size(); ++c) {
-                    sets << nomes[c] + QLatin1Char('=') + valor(a, c);
-                    const QString novo = texto(a, c);
-                    const QString antigo = velha && velha[c] ? QString::fromUtf8(velha[c]) : QString();
-                    if (novo != antigo || novo.isNull() != antigo.isNull())
-                        e.colunas.push_back({colunas_[c], antigo.isNull() ? QVariant() : QVariant(antigo),
-                                             novo.isNull() ? QVariant() : QVariant(novo)});
-                }
-                conexao_.ExecuteDirect(QStringLiteral("UPDATE pessoas SET ") + sets.join(QLatin1Char(',')) +
-                                       QStringLiteral(" WHERE idPessoa = ") + QString::number(id));
-                historia.push_back(std::move(e));
-                ++resultado.atualizadas;
-                if (resultado.atualizadas % 500 == 0) {
-                    gravaHistoria();
-                    avanca();
-                }
-                continue;
+            // A person the file names twice gets two events: the first is written before the
+            // second is stamped, as two saves of the record window would be.
+            if (comHistoria.contains(id)) {
+                gravaHistoria();
+                comHistoria.clear();
             }
-            insert += insert.isEmpty() ? inicio : QStringLiteral(",");
-            insert += QLatin1Char('(');
+            comHistoria.insert(id);
+            // What she held before, locked until the commit, for the history's old values.
+            conexao_.RealQuery((QStringLiteral("SELECT ") + nomes.join(QLatin1Char(',')) +
+                                QStringLiteral(" FROM pessoas WHERE idPessoa = ") + QString::number(id) +
+                                QStringLiteral(" FOR UPDATE"))
+                                   .toUtf8());
+            const ResultPtr antes = StoreResult(conexao_.Handle());
+            const MYSQL_ROW velha = antes ? mysql_fetch_row(antes.get()) : nullptr;
+            TEventoHistorico e{QStringLiteral("pessoas"), QString::number(id), HistoricoAlteracao, {}};
+            QStringList sets;
             for (qsizetype c = 0; c < colunas_.size(); ++c) {
-                if (c)
-                    insert += QLatin1Char(',');
-                insert += valor(a, c);
+                sets << nomes[c] + QLatin1Char('=') + valor(i, c);
+                const QString novo = texto(i, c);
+                const QString antigo = velha && velha[c] ? QString::fromUtf8(velha[c]) : QString();
+                if (novo != antigo || novo.isNull() != antigo.isNull())
+                    e.colunas.push_back({colunas_[c], antigo.isNull() ? QVariant() : QVariant(antigo),
+                                         novo.isNull() ? QVariant() : QVariant(novo)});
             }
-            insert += QLatin1Char(')');
-            novas.push_back(&a);
-            ++resultado.inseridas;
-            // Statements of about a quarter of a megabyte: their history, several rows a person,
-            // stays well under the server's packet limit, and the round trips do not count.
-            if (insert.size() > (1 << 18))
-                grava();
+            conexao_.ExecuteDirect(QStringLiteral("UPDATE pessoas SET ") + sets.join(QLatin1Char(',')) +
+                                   QStringLiteral(" WHERE idPessoa = ") + QString::number(id));
+            historia.push_back(std::move(e));
+            ++resultado.atualizadas;
+            if (resultado.atualizadas % 500 == 0) {
+                gravaHistoria();
+                comHistoria.clear();
+                avanca();
+            }
         }
         gravaHistoria();
-        grava();
+        if (feitas)
+            avanca();
+
+        // The new people, their keys chosen by the server and given back in the order of the rows
+        // (MariaDB's RETURNING).
+        MYSQL* m = conexao_.Handle();
+        const QByteArray operadorUtf8 = idOperador.toUtf8();
+        // Each value escaped by the client library for the session's character set straight into
+        // the statement: an import writes millions of them.
+        const auto literal = [m](QByteArray& sql, QByteArrayView v) {
+            const qsizetype antes = sql.size();
+            sql.resize(antes + 2 * v.size() + 2);
+            char* p = sql.data() + antes;
+            *p++ = '\'';
+            p += mysql_real_escape_string(m, p, v.data(), static_cast<unsigned long>(v.size()));
+            *p++ = '\'';
+            sql.resize(p - sql.constData());
+        };
+        const QByteArray inicio = (QStringLiteral("INSERT INTO pessoas (") + nomes.join(QLatin1Char(',')) +
+                                   QStringLiteral(") VALUES "))
+                                      .toUtf8();
+        std::size_t proxima = 0;
+        std::vector<std::pair<qint64, int>> incluidas; // key, the file's line
+        incluidas.reserve(novas.size());
+        EmSequencia<TLoteInclusao>(
+            conexao_,
+            [&](TLoteInclusao& lote) {
+                lote.linhas.clear();
+                if (proxima >= novas.size())
+                    return false;
+                lote.sql.reserve(kTamanhoLote + (kTamanhoLote >> 2));
+                lote.sql = inicio;
+                while (proxima < novas.size() && lote.sql.size() < kTamanhoLote) {
+                    const int i = novas[proxima++];
+                    lote.linhas.emplace_back(i, aceitas_[i].linha);
+                    lote.sql += lote.linhas.size() > 1 ? ",(" : "(";
+                    for (qsizetype c = 0; c < colunas_.size(); ++c) {
+                        if (c)
+                            lote.sql += ',';
+                        const QByteArrayView v = c == operador
+                                                     ? QByteArrayView(operadorUtf8)
+                                                     : aceitas_[static_cast<std::size_t>(i)].valores[c];
+                        if (v.isEmpty())
+                            lote.sql += "NULL";
+                        else
+                            literal(lote.sql, v);
+                    }
+                    lote.sql += ')';
+                }
+                lote.sql += " RETURNING idPessoa";
+                return true;
+            },
+            [&](TLoteInclusao& lote) {
+                const ResultPtr chaves = StoreResult(m);
+                if (!chaves)
+                    conexao_.RaiseError();
+                for (const auto& [_, linha] : lote.linhas) {
+                    const MYSQL_ROW chave = mysql_fetch_row(chaves.get());
+                    if (!chave)
+                        throw Exception(
+                            QStringLiteral("O servidor não devolveu a chave de cada pessoa gravada."));
+                    incluidas.emplace_back(std::strtoll(chave[0], nullptr, 10), linha);
+                }
+                resultado.inseridas += static_cast<int>(lote.linhas.size());
+                feitas += static_cast<int>(lote.linhas.size());
+                avanca();
+            });
+
+        // One history row an imported person, naming the file's line: her values are the record's
+        // own, and each later change keeps the value it replaces. A row for each column would write
+        // fifteen times the people themselves. Every inclusion of the import is stamped with the
+        // instant its history is written (each person once).
+        const TInstanteHistorico instante = InstanteHistorico(conexao_);
+        std::size_t evento = 0;
+        // The length of the run of inclusions from `de` whose keys and lines both go up evenly.
+        const auto serie = [&](std::size_t de) {
+            std::size_t ate = de + 1;
+            if (ate < incluidas.size()) {
+                const qint64 passo = incluidas[ate].first - incluidas[de].first;
+                while (ate < incluidas.size() && passo > 0 &&
+                       incluidas[ate].first - incluidas[ate - 1].first == passo &&
+                       incluidas[ate].second - incluidas[ate - 1].second == 1)
+                    ++ate;
+            }
+            return ate - de;
+        };
+        // A long run the server writes from the people themselves; the rest as rows of values.
+        constexpr std::size_t kSerieMinima = 16;
+        EmSequencia<TLoteSql>(
+            conexao_,
+            [&](TLoteSql& lote) {
+                historia.clear();
+                while (evento < incluidas.size() && historia.size() < kEventosLote) {
+                    const std::size_t n = serie(evento);
+                    if (n >= kSerieMinima) {
+                        if (!historia.empty())
+                            break;
+                        const qint64 passo =
+                            n > 1 ? incluidas[evento + 1].first - incluidas[evento].first : 1;
+                        lote.sql = SqlInclusoesImportadas(
+                            conexao_, QStringLiteral("pessoas"), QStringLiteral("idPessoa"),
+                            incluidas[evento].first, passo, static_cast<qint64>(n), incluidas[evento].second,
+                            IdOperadorLogado, instante);
+                        evento += n;
+                        return true;
+                    }
+                    for (const std::size_t fim = evento + n; evento < fim; ++evento)
+                        historia.push_back({QStringLiteral("pessoas"),
+                                            QString::number(incluidas[evento].first),
+                                            HistoricoInclusao,
+                                            {{QStringLiteral("(importação)"), QVariant(),
+                                              QStringLiteral("linha %1").arg(incluidas[evento].second)}}});
+                }
+                lote.sql = SqlHistorico(conexao_, historia, IdOperadorLogado, &instante);
+                return !lote.sql.isEmpty();
+            },
+            [&](TLoteSql&) { StoreResult(m); });
         conexao_.Commit();
     } catch (const EAbort&) {
         conexao_.Rollback();

@@ -5,8 +5,11 @@
 #include <QHash>
 #include <QList>
 #include <QString>
+#include <QStringEncoder>
 #include <QStringList>
 #include <functional>
+#include <memory>
+#include <vector>
 
 class TDataSet;
 class TZConnection;
@@ -18,9 +21,18 @@ class TZConnection;
 
 // ---- The file -------------------------------------------------------------------------------
 
+// A value of the file: a span of its UTF-8 text, or, for a quoted value whose doubled quotes were
+// undone, of the file's `extra`. Spans instead of a string each: a file may hold millions of values.
+struct TTrechoCSV {
+    static constexpr quint32 kExtra = 0x80000000u; // in `inicio`: the span is in `extra`
+    quint32 inicio = 0;
+    quint32 tamanho = 0;
+};
+
 struct TLinhaCSV {
-    int numero = 0; // the line of the file where the record starts (the header is line 1)
-    QStringList valores;
+    int numero = 0;         // the line of the file where the record starts (the header is line 1)
+    int quantos = 0;        // its values
+    qsizetype primeiro = 0; // its first value in TArquivoCSV::trechos
 };
 
 struct TArquivoCSV {
@@ -28,6 +40,13 @@ struct TArquivoCSV {
     QString codificacao; // "UTF-8" or "Windows-1252"
     QStringList cabecalho;
     QList<TLinhaCSV> linhas; // the records after the header; lines with no value at all are left out
+    QByteArray texto;        // the file in UTF-8
+    QByteArray extra;        // quoted values with their doubled quotes undone
+    std::vector<TTrechoCSV> trechos;
+
+    // Value c of a record, as UTF-8 (empty past its last value).
+    QByteArrayView Valor(const TLinhaCSV& linha, qsizetype c) const;
+    QStringList Valores(const TLinhaCSV& linha) const;
 };
 
 // Reads the bytes of a CSV file. The encoding is UTF-8 (with or without a byte-order mark) when
@@ -114,11 +133,32 @@ public:
 private:
     struct TAceita {
         int linha = 0;
-        QStringList valores; // one per column of colunas_
-        QString documento;   // digits only, empty when none
+        QByteArrayView documento;      // digits only, empty when none
+        const QByteArrayView* valores; // one per column of colunas_, UTF-8; empty is NULL
+    };
+    // Texts of the accepted lines that are not the file's own (codes, digits, masks): blocks
+    // that never move, so that views into them stay valid.
+    class TGuarda {
+    public:
+        QByteArrayView Guarda(QStringView texto);
+        void Limpa() { blocos_.clear(), livre_ = 0; }
+        void Junta(TGuarda&& outra);
+
+    private:
+        std::vector<std::unique_ptr<char[]>> blocos_;
+        qsizetype livre_ = 0;
+        QStringEncoder utf8_{QStringEncoder::Utf8};
+    };
+    // What the check of a run of lines finds; runs are checked side by side.
+    struct TConferidas {
+        std::vector<TAceita> aceitas;
+        std::vector<QByteArrayView> valores; // colunas_.size() a line, into the file or guarda
+        TGuarda guarda;
+        QList<TRecusa> recusas;
+        QHash<QByteArray, QString> cidades; // a city and state as written -> codCidade
     };
     void CarregaCidades();
-    bool ConfereLinha(const TLinhaCSV& linha, TAceita& aceita, QString& motivo) const;
+    bool ConfereLinha(const TArquivoCSV& arquivo, const TLinhaCSV& linha, TConferidas& saida) const;
     QHash<QString, qint64> PessoasPorDocumento();
 
     TZConnection& conexao_;
@@ -129,11 +169,16 @@ private:
     QList<int> campoDaColuna_;    // per column of the file: its field's place, -1 when ignored
     QList<int> campoDaGravada_;   // per column of colunas_: its field's place (-1: the operator)
     QList<int> conferirTamanho_;  // fields whose values are checked by their length
-    QList<TAceita> aceitas_;
+    std::vector<TAceita> aceitas_;
+    std::vector<std::vector<QByteArrayView>> valoresAceitos_; // the values of aceitas_, by run
+    QByteArray textoDoArquivo_, extraDoArquivo_;              // kept for those views
+    TGuarda guarda_;
     QList<TRecusa> recusas_;
-    QHash<QString, QString> cidades_;                 // "UF|NAME" folded -> codCidade
-    QHash<QString, QStringList> nomes_;               // NAME folded -> codCidade of each state
-    QHash<QString, bool> codigosCidade_;              // codCidade -> exists
-    QHash<QString, bool> estados_;                    // UF -> exists
-    mutable QHash<QString, QString> cidadesDobradas_; // a city as written -> as compared
+    QHash<QString, QString> cidades_;    // "UF|NAME" folded -> codCidade
+    QHash<QString, QStringList> nomes_;  // NAME folded -> codCidade of each state
+    QHash<QString, bool> codigosCidade_; // codCidade -> exists
+    QHash<QString, bool> estados_;       // UF -> exists
+    struct TIndices {
+        int razaoSocial, grupo, tipo, cpfCnpj, tel, cel, cep, ufVeiculo, cidade, uf, codCidade;
+    } indices_{}; // places in campos_ of the fields the checks read, -1 when none
 };

@@ -187,8 +187,8 @@ void TfrmImportaPessoas::MontaPrevia() {
     for (int r = 0; r < linhas; ++r) {
         const TLinhaCSV& linha = arquivo_.linhas[r];
         numeros << QString::number(linha.numero);
-        for (int c = 0; c < linha.valores.size() && c < tblPrevia->columnCount(); ++c)
-            tblPrevia->setItem(r, c, new QTableWidgetItem(linha.valores[c]));
+        for (int c = 0; c < linha.quantos && c < tblPrevia->columnCount(); ++c)
+            tblPrevia->setItem(r, c, new QTableWidgetItem(QString::fromUtf8(arquivo_.Valor(linha, c))));
     }
     tblPrevia->setVerticalHeaderLabels(numeros);
     tblPrevia->verticalHeader()->setVisible(true);

@@ -424,6 +424,20 @@ void TZConnection::RealQuery(const QByteArray& sql) {
         uncommittedWrites_ = true;
 }
 
+void TZConnection::SendQuery(const QByteArray& sql) {
+    MYSQL* m = Handle();
+    if (mysql_send_query(m, sql.constData(), static_cast<unsigned long>(sql.size())) != 0)
+        RaiseError();
+}
+
+void TZConnection::ReadQueryResult() {
+    MYSQL* m = Handle();
+    if (mysql_read_query_result(m) != 0)
+        RaiseError();
+    if (!autoCommit_ && mysql_field_count(m) == 0)
+        uncommittedWrites_ = true;
+}
+
 st_mysql* TZConnection::Handle() {
     if (!mysql_)
         Connect();

@@ -163,6 +163,12 @@ public:
     void RealQuery(const QByteArray& sql);
     // Runs one statement and lets any rows it returns go; returns the rows it touched.
     qint64 Execute(const QByteArray& sql);
+    // RealQuery in two halves, so that the caller does its own work while the server runs the
+    // statement: SendQuery returns once the statement is on its way; ReadQueryResult waits for
+    // the outcome (throwing as RealQuery does) and leaves the result to StoreResult. Nothing
+    // else may go on the session in between.
+    void SendQuery(const QByteArray& sql);
+    void ReadQueryResult();
     // The live handle, lent: the connection keeps owning it (connects first when needed).
     st_mysql* Handle();
     void RegisterDataSet(TDataSet* ds);

@@ -120,10 +120,10 @@ TEST_F(ImportTest, ReadsTheEncodingsSeparatorsAndQuotedValuesSpreadsheetsWrite) 
         EXPECT_EQ(a.cabecalho, QStringList({"Razão Social", "Grupo"}));
         ASSERT_EQ(a.linhas.size(), 3);
         const QString quebra = c.separador == u';' ? "\r\n" : "\n";
-        EXPECT_EQ(a.linhas[0].valores,
+        EXPECT_EQ(a.Valores(a.linhas[0]),
                   QStringList({"Açougue; \"São\" João", "C"}).replaceInStrings(";", c.separador));
-        EXPECT_EQ(a.linhas[1].valores, QStringList({"Linha um" + quebra + "Linha dois", "F"}));
-        EXPECT_EQ(a.linhas[2].valores, QStringList({"Última", "T"}));
+        EXPECT_EQ(a.Valores(a.linhas[1]), QStringList({"Linha um" + quebra + "Linha dois", "F"}));
+        EXPECT_EQ(a.Valores(a.linhas[2]), QStringList({"Última", "T"}));
         EXPECT_EQ(QList<int>({a.linhas[0].numero, a.linhas[1].numero, a.linhas[2].numero}),
                   QList<int>({2, 3, 6}));
     }
@@ -134,9 +134,41 @@ TEST_F(ImportTest, ReadsTheEncodingsSeparatorsAndQuotedValuesSpreadsheetsWrite) 
               QStringList({"Açougue, \"São\" João|C", "Linha um\nLinha dois|F", "Última|T"}));
 }
 
+// Where a record and its values end: text after a closing quote, quotes doubled next to line
+// breaks, a quote that never closes, a separator or no line break at the end of the file.
+TEST_F(ImportTest, RecordsEndWhereSpreadsheetsEndThem) {
+    struct Caso {
+        const char* nome;
+        QByteArray bytes;
+        QList<QStringList> registros;
+        QList<int> numeros;
+    };
+    const Caso casos[] = {
+        {"texto depois das aspas", "a;b\n\"ab\"cd;\"\"\"\"\n", {{"abcd", "\""}}, {2}},
+        {"aspas dobradas e quebras", "a;b\n\"x\"\"\ny\";z\n\nd;e\n", {{"x\"\ny", "z"}, {"d", "e"}}, {2, 5}},
+        {"sem quebra no fim", "a;b\nx;y", {{"x", "y"}}, {2}},
+        {"separador no fim", "a;b\nx;", {{"x", ""}}, {2}},
+        {"aspas sem fim", "a;b\n\"abc;d\n", {{"abc;d\n"}}, {2}},
+        {"aspas no meio", "a;b\nab\"c;d\r\n", {{"ab\"c", "d"}}, {2}},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        const TArquivoCSV a = LeCSV(c.bytes);
+        QList<QStringList> registros;
+        QList<int> numeros;
+        for (const TLinhaCSV& l : a.linhas) {
+            registros << a.Valores(l);
+            numeros << l.numero;
+        }
+        EXPECT_EQ(registros, c.registros);
+        EXPECT_EQ(numeros, c.numeros);
+    }
+}
+
 // A CPF/CNPJ already in the database, however it is written there or in the file: the line is
 // skipped, or the person gets the file's values for the fields the file fills and keeps the rest.
-// A document the file repeats is imported each time, as the record window allows after asking.
+// A document the file repeats is imported each time, as the record window allows after asking; one
+// already in the database that the file repeats updates that person once for each line.
 TEST_F(ImportTest, ExistingDocumentIsSkippedOrUpdatesThatPerson) {
     struct Caso {
         TRepetidos politica;
@@ -147,15 +179,16 @@ TEST_F(ImportTest, ExistingDocumentIsSkippedOrUpdatesThatPerson) {
     const QStringList novas = {"3|I|(importação)|-|linha 3", "4|I|(importação)|-|linha 4"};
     const Caso casos[] = {
         {TRepetidos::Ignorar,
-         {2, 0, 1, false},
+         {2, 0, 2, false},
          {"1|ANTIGA|11.222.333/0001-81|antiga@x.com|3", "2|OUTRA|-|-|3", "3|NOVA|45723174000110|-|7",
           "4|NOVA FILIAL|45723174000110|-|7"},
          novas},
         {TRepetidos::Atualizar,
-         {2, 1, 0, false},
-         {"1|ATUALIZADA|11222333000181|antiga@x.com|7", "2|OUTRA|-|-|3", "3|NOVA|45723174000110|-|7",
+         {2, 2, 0, false},
+         {"1|DE NOVO|11222333000181|antiga@x.com|7", "2|OUTRA|-|-|3", "3|NOVA|45723174000110|-|7",
           "4|NOVA FILIAL|45723174000110|-|7"},
-         QStringList{"1|A|cpfCnpj|11.222.333/0001-81|11222333000181", "1|A|razaoSocial|ANTIGA|ATUALIZADA"} +
+         QStringList{"1|A|cpfCnpj|11.222.333/0001-81|11222333000181", "1|A|razaoSocial|ANTIGA|ATUALIZADA",
+                     "1|A|razaoSocial|ATUALIZADA|DE NOVO"} +
              novas},
     };
     for (const Caso& c : casos) {
@@ -170,7 +203,8 @@ TEST_F(ImportTest, ExistingDocumentIsSkippedOrUpdatesThatPerson) {
         const TResultadoImportacao r = ImportaTudo("Grupo;Razão Social;CNPJ\r\n"
                                                    "C;ATUALIZADA;11222333000181\r\n"
                                                    "C;NOVA;45.723.174/0001-10\r\n"
-                                                   "C;NOVA FILIAL;45723174000110\r\n",
+                                                   "C;NOVA FILIAL;45723174000110\r\n"
+                                                   "C;DE NOVO;11.222.333/0001-81\r\n",
                                                    c.politica);
         EXPECT_EQ(r.inseridas, c.esperado.inseridas);
         EXPECT_EQ(r.atualizadas, c.esperado.atualizadas);
@@ -182,19 +216,27 @@ TEST_F(ImportTest, ExistingDocumentIsSkippedOrUpdatesThatPerson) {
             Linhas(
                 "SELECT chave, operacao, campo, IFNULL(valorAntigo, '-'), IFNULL(valorNovo, '-') FROM "
                 "historico WHERE tabela = 'pessoas' AND campo IN ('razaoSocial', 'cpfCnpj', '(importação)') "
-                "ORDER BY chave, campo"),
+                "ORDER BY chave, campo, evento"),
             c.historico);
     }
 }
 
 // Cancel after the first statement, or a connection lost after it: nothing of the file stays,
 // and the reason of a failure says so in Portuguese. Meanwhile another program saves a person of
-// its own without waiting for the import, and both keep theirs, with keys the server chose.
+// its own without waiting for the import, and both keep theirs, with keys the server chose. The
+// import's keys step by three (as on a node of a three-node cluster), and refused lines break the
+// run of lines, here and there and every other line near the end: each person's history still
+// names her own line.
 TEST_F(ImportTest, CancelOrFailureKeepsNothingAndAnotherProgramSavesMeanwhile) {
     QByteArray csv = "Grupo;Razão Social;Nome Fantasia\r\n";
-    constexpr int kLinhas = 12000;
-    for (int i = 1; i <= kLinhas; ++i)
-        csv += "C;PESSOA " + QByteArray::number(i) + ";" + QByteArray(40, 'x') + "\r\n";
+    constexpr int kPessoas = 12000;
+    int aceitas = 0;
+    for (int i = 1; i <= kPessoas; ++i) {
+        const bool recusada = i % 1000 == 0 || (i > kPessoas - 100 && i % 2 == 0);
+        aceitas += !recusada;
+        csv += (recusada ? "X" : "C") + QByteArray(";PESSOA ") + QByteArray::number(i) + ";" +
+               QByteArray(40, 'x') + "\r\n";
+    }
     const TArquivoCSV arquivo = LeCSV(csv);
 
     enum class Passo { Cancela, Derruba, Continua };
@@ -202,10 +244,12 @@ TEST_F(ImportTest, CancelOrFailureKeepsNothingAndAnotherProgramSavesMeanwhile) {
         SCOPED_TRACE(static_cast<int>(passo));
         TImportacaoPessoas imp = Importacao();
         imp.Confere(arquivo, MapeamentoInicial(arquivo.cabecalho, imp.Campos()));
-        ASSERT_EQ(imp.Aceitas(), kLinhas);
+        ASSERT_EQ(imp.Aceitas(), aceitas);
+        if (passo == Passo::Continua)
+            dm->ZConnection->ExecuteDirect("SET SESSION auto_increment_increment = 3");
         QList<int> chamadas;
         const auto progresso = [&](int feitas, int total) {
-            EXPECT_EQ(total, kLinhas);
+            EXPECT_EQ(total, aceitas);
             chamadas << feitas;
             if (chamadas.size() > 1)
                 return true;
@@ -236,28 +280,29 @@ TEST_F(ImportTest, CancelOrFailureKeepsNothingAndAnotherProgramSavesMeanwhile) {
         } else {
             const TResultadoImportacao r = imp.Importa(TRepetidos::Ignorar, progresso);
             EXPECT_EQ(r.cancelada, passo == Passo::Cancela);
-            EXPECT_EQ(r.inseridas, passo == Passo::Cancela ? 0 : kLinhas);
+            EXPECT_EQ(r.inseridas, passo == Passo::Cancela ? 0 : aceitas);
         }
         ASSERT_FALSE(chamadas.isEmpty());
-        EXPECT_LT(chamadas.front(), kLinhas) << "one statement only: Cancel came too late to be tried";
+        EXPECT_LT(chamadas.front(), aceitas) << "one statement only: Cancel came too late to be tried";
         if (passo != Passo::Continua) {
             EXPECT_EQ(Valor("SELECT COUNT(*) FROM pessoas"), "0");
             EXPECT_EQ(Valor("SELECT COUNT(*) FROM historico"), "0") << "history of people never kept";
             EXPECT_EQ(chamadas.size(), 1);
         }
     }
-    EXPECT_EQ(Valor("SELECT COUNT(*) FROM pessoas"), QString::number(kLinhas + 1));
-    EXPECT_EQ(Valor("SELECT COUNT(DISTINCT idPessoa) FROM pessoas"), QString::number(kLinhas + 1));
+    EXPECT_EQ(Valor("SELECT COUNT(*) FROM pessoas"), QString::number(aceitas + 1));
+    EXPECT_EQ(Valor("SELECT COUNT(DISTINCT idPessoa) FROM pessoas"), QString::number(aceitas + 1));
     // Each imported person's inclusion names her own key and her line of the file.
     EXPECT_EQ(Valor("SELECT COUNT(*) FROM pessoas p JOIN historico h ON h.tabela = 'pessoas' AND h.chave = "
                     "p.idPessoa AND h.operacao = 'I' AND h.valorNovo = CONCAT('linha ', "
                     "SUBSTRING_INDEX(p.razaoSocial, ' ', -1) + 1)"),
-              QString::number(kLinhas));
+              QString::number(aceitas));
     EXPECT_EQ(Valor("SELECT COUNT(*) FROM pessoas WHERE razaoSocial = 'OUTRO PROGRAMA'"), "1");
     EXPECT_EQ(
         Valor(
             "SELECT razaoSocial FROM pessoas WHERE nomeFantasia IS NOT NULL ORDER BY idPessoa DESC LIMIT 1"),
-        QString("PESSOA %1").arg(kLinhas));
+        QString("PESSOA %1").arg(kPessoas - 1));
+    EXPECT_EQ(Valor("SELECT COUNT(*) FROM historico"), QString::number(aceitas));
 }
 
 // Mappings that cannot be imported are refused before any line is looked at.
