@@ -193,6 +193,9 @@ TArquivoCSV LeCSV(const QByteArray& bytes) {
     if (arquivo.texto.size() >= qsizetype(TTrechoCSV::kExtra))
         throw Exception(QStringLiteral("O arquivo é grande demais para ser importado."));
     arquivo.separador = QChar::fromLatin1(Separador(QByteArrayView(arquivo.texto).sliced(inicio)));
+    // About one value for every eight bytes of a file of people; room reserved and not used costs
+    // nothing, and the spans are never copied while the file is read.
+    arquivo.trechos.reserve(static_cast<std::size_t>(arquivo.texto.size() / 8));
     Registros(arquivo, inicio);
     qsizetype primeira = 0;
     while (primeira < arquivo.linhas.size() && Vazia(arquivo, arquivo.linhas[primeira]))
@@ -305,6 +308,22 @@ QString Digitos(const QString& texto) {
     return d;
 }
 
+// The decimal digits of a UTF-8 value: how many, and the first 32 of them (no phone, CEP or
+// document has more; a value with more is refused by its count).
+struct TDigitos {
+    explicit TDigitos(QByteArrayView texto) {
+        for (const char c : texto)
+            if (c >= '0' && c <= '9') {
+                if (quantos < static_cast<int>(sizeof digitos))
+                    digitos[quantos] = c;
+                ++quantos;
+            }
+    }
+    QByteArrayView Texto() const { return {digitos, std::min<int>(quantos, sizeof digitos)}; }
+    char digitos[32];
+    int quantos = 0;
+};
+
 // The export puts an apostrophe before a text a spreadsheet would run as a formula; it goes again.
 QByteArrayView Limpo(QByteArrayView v) {
     while (!v.isEmpty() && static_cast<unsigned char>(v.front()) <= ' ')
@@ -354,13 +373,6 @@ const TCodigos& Tipos() {
 
 QString Cidade(const QString& nome) {
     return RemoveAcentos(nome).toUpper().simplified();
-}
-
-// The masks of the record window: "(99)90000-0000" for phones, "00.000-999" for the CEP.
-QString Telefone(const QString& digitos) {
-    const qsizetype n = digitos.size();
-    return QLatin1Char('(') + digitos.left(2) + QLatin1Char(')') + digitos.mid(2, n - 6) + QLatin1Char('-') +
-           digitos.right(4);
 }
 
 } // namespace
@@ -511,15 +523,25 @@ void TImportacaoPessoas::TGuarda::Junta(TGuarda&& outra) {
     livre_ = std::numeric_limits<qsizetype>::max() / 2; // the next text starts a block of its own
 }
 
-QByteArrayView TImportacaoPessoas::TGuarda::Guarda(QStringView texto) {
+QByteArrayView TImportacaoPessoas::TGuarda::Guarda(QByteArrayView texto) {
+    char* inicio = Reserva(texto.size());
+    std::memcpy(inicio, texto.data(), static_cast<std::size_t>(texto.size()));
+    livre_ += texto.size();
+    return {inicio, texto.size()};
+}
+
+char* TImportacaoPessoas::TGuarda::Reserva(qsizetype maximo) {
     constexpr qsizetype kBloco = 1 << 20;
-    const qsizetype maximo = texto.size() * 3;
     if (blocos_.empty() || livre_ + maximo > kBloco) {
         blocos_.push_back(
             std::make_unique_for_overwrite<char[]>(static_cast<std::size_t>(std::max(kBloco, maximo))));
         livre_ = 0;
     }
-    char* inicio = blocos_.back().get() + livre_;
+    return blocos_.back().get() + livre_;
+}
+
+QByteArrayView TImportacaoPessoas::TGuarda::Guarda(QStringView texto) {
+    char* inicio = Reserva(texto.size() * 3);
     const qsizetype tamanho = utf8_.appendToBuffer(inicio, texto) - inicio;
     livre_ += tamanho;
     return {inicio, tamanho};
@@ -551,105 +573,107 @@ bool TImportacaoPessoas::ConfereLinha(const TArquivoCSV& arquivo, const TLinhaCS
                           .arg(linha.quantos)
                           .arg(mapeamento_.size()));
     // One slot per field (campos_), filled from the file's columns. A value is made a string only
-    // when a check reads it; one the checks leave as it was is stored as the file's own bytes.
+    // when a check reads it as one; what a check rewrites goes to the guarda, and the rest is
+    // stored as the file's own bytes.
     const qsizetype n = campos_.size();
-    QVarLengthArray<QByteArrayView, 32> origem(n, QByteArrayView());
-    QVarLengthArray<QString, 32> valores(n);
-    enum : char { Bruto, Lido, Mudado };
-    QVarLengthArray<char, 32> estado(n, Bruto);
+    QVarLengthArray<QByteArrayView, 32> valor(n, QByteArrayView());
     for (int i = 0; i < linha.quantos; ++i)
         if (const int k = campoDaColuna_[i]; k >= 0)
-            origem[k] = Limpo(arquivo.Valor(linha, i));
-    const QString nenhum;
-    const auto campo = [&](int k) -> const QString& {
-        if (k < 0)
-            return nenhum;
-        if (estado[k] == Bruto) {
-            valores[k] = QString::fromUtf8(origem[k]);
-            estado[k] = Lido;
-        }
-        return valores[k];
+            valor[k] = Limpo(arquivo.Valor(linha, i));
+    const auto bytes = [&](int k) { return k < 0 ? QByteArrayView() : valor[k]; };
+    const auto campo = [&](int k) { return QString::fromUtf8(bytes(k)); };
+    const auto muda = [&](int k, QByteArrayView novo) {
+        if (k >= 0)
+            valor[k] = novo;
     };
-    const auto muda = [&](int k, QString valor) {
-        if (k >= 0) {
-            valores[k] = std::move(valor);
-            estado[k] = Mudado;
-        }
+    const auto mudaTexto = [&](int k, const QString& novo) {
+        if (k >= 0)
+            valor[k] = novo.isEmpty() ? QByteArrayView() : saida.guarda.Guarda(novo);
     };
     const TIndices& f = indices_;
-    QString documento; // digits only
+    QByteArrayView documento; // digits only
 
     for (const int k : conferirTamanho_) {
         const TCampoImportavel& c = campos_[k];
-        if (const qsizetype tamanho = Tamanho(origem[k]); tamanho > c.tamanho)
+        if (const qsizetype tamanho = Tamanho(valor[k]); tamanho > c.tamanho)
             return recusa(QStringLiteral("%1 com %2 caracteres; o máximo é %3.")
                               .arg(c.rotulo)
                               .arg(tamanho)
                               .arg(c.tamanho));
     }
-    if (f.razaoSocial < 0 || origem[f.razaoSocial].isEmpty())
+    if (bytes(f.razaoSocial).isEmpty())
         return recusa(QStringLiteral("Razão Social não informada."));
 
-    const QString grupoLido = campo(f.grupo);
-    if (grupoLido.isEmpty())
+    if (bytes(f.grupo).isEmpty())
         return recusa(QStringLiteral("Grupo não informado."));
-    const QString grupo = Grupos()(grupoLido);
+    const QString grupo = Grupos()(campo(f.grupo));
     if (grupo.isEmpty())
-        return recusa(QStringLiteral("Grupo inválido: \"%1\" (use C, F ou T).").arg(grupoLido));
-    muda(f.grupo, grupo);
+        return recusa(QStringLiteral("Grupo inválido: \"%1\" (use C, F ou T).").arg(campo(f.grupo)));
+    mudaTexto(f.grupo, grupo);
 
     const QString tipoLido = campo(f.tipo);
     QString tipo = Tipos()(tipoLido);
     if (!tipoLido.isEmpty() && tipo.isEmpty())
         return recusa(QStringLiteral("Tipo inválido: \"%1\" (use F ou J).").arg(tipoLido));
 
-    const QString documentoLido = campo(f.cpfCnpj);
-    if (!documentoLido.isEmpty()) {
+    if (const QByteArrayView lido = bytes(f.cpfCnpj); !lido.isEmpty()) {
+        const TDigitos d(lido);
         // A spreadsheet without the type column still tells a CPF from a CNPJ by its digits.
-        documento = Digitos(documentoLido);
         if (tipo.isEmpty())
-            tipo = documento.size() == 11 ? QStringLiteral("F") : QStringLiteral("J");
-        if (!ValidaDocumento(tipo, documentoLido))
+            tipo = d.quantos == 11 ? QStringLiteral("F") : QStringLiteral("J");
+        if (!ValidaDocumento(tipo, campo(f.cpfCnpj)))
             return recusa((tipo == QLatin1String("F") ? QStringLiteral("CPF inválido: \"%1\".")
                                                       : QStringLiteral("CNPJ inválido: \"%1\"."))
-                              .arg(documentoLido));
+                              .arg(campo(f.cpfCnpj)));
         // Stored as the record window's mask stores it: the digits alone.
+        documento = saida.guarda.Guarda(d.Texto());
         muda(f.cpfCnpj, documento);
     }
-    muda(f.tipo, tipo);
+    mudaTexto(f.tipo, tipo);
 
     for (const int telefone : {f.tel, f.cel}) {
-        const QString lido = campo(telefone);
+        const QByteArrayView lido = bytes(telefone);
         if (lido.isEmpty())
             continue;
-        const QString d = Digitos(lido);
-        if (d.size() != 10 && d.size() != 11)
-            return recusa(
-                QStringLiteral("Telefone inválido: \"%1\" (DDD e número, 10 ou 11 dígitos).").arg(lido));
-        muda(telefone, Telefone(d));
+        const TDigitos d(lido);
+        if (d.quantos != 10 && d.quantos != 11)
+            return recusa(QStringLiteral("Telefone inválido: \"%1\" (DDD e número, 10 ou 11 dígitos).")
+                              .arg(campo(telefone)));
+        // The record window's mask: "(99)90000-0000".
+        const QByteArrayView t = d.Texto();
+        char mascara[16];
+        char* p = mascara;
+        *p++ = '(';
+        p = std::copy_n(t.data(), 2, p);
+        *p++ = ')';
+        p = std::copy(t.data() + 2, t.data() + t.size() - 4, p);
+        *p++ = '-';
+        p = std::copy_n(t.data() + t.size() - 4, 4, p);
+        muda(telefone, saida.guarda.Guarda(QByteArrayView(mascara, p - mascara)));
     }
-    if (const QString cep = campo(f.cep); !cep.isEmpty()) {
-        const QString d = Digitos(cep);
-        if (d.size() != 8)
-            return recusa(QStringLiteral("CEP inválido: \"%1\" (8 dígitos).").arg(cep));
-        muda(f.cep, d.left(2) + QLatin1Char('.') + d.mid(2, 3) + QLatin1Char('-') + d.right(3));
+    if (const QByteArrayView lido = bytes(f.cep); !lido.isEmpty()) {
+        const TDigitos d(lido);
+        if (d.quantos != 8)
+            return recusa(QStringLiteral("CEP inválido: \"%1\" (8 dígitos).").arg(campo(f.cep)));
+        // The record window's mask: "00.000-999".
+        const char* t = d.Texto().data();
+        const char mascara[10] = {t[0], t[1], '.', t[2], t[3], t[4], '-', t[5], t[6], t[7]};
+        muda(f.cep, saida.guarda.Guarda(QByteArrayView(mascara, 10)));
     }
     if (const QString uf = campo(f.ufVeiculo).toUpper(); !uf.isEmpty()) {
         if (!estados_.contains(uf))
             return recusa(QStringLiteral("UF do veículo inválida: \"%1\".").arg(uf));
-        muda(f.ufVeiculo, uf);
+        mudaTexto(f.ufVeiculo, uf);
     }
 
-    if (f.cidade >= 0 && !origem[f.cidade].isEmpty()) {
+    if (const QByteArrayView cidade = bytes(f.cidade); !cidade.isEmpty()) {
         // A file repeats its cities many times: each name and state as written is looked up once.
-        QByteArray escrita = origem[f.cidade].toByteArray();
-        if (f.uf >= 0) {
-            escrita += '\0';
-            escrita += origem[f.uf];
-        }
-        auto achada = saida.cidades.constFind(escrita);
-        if (achada == saida.cidades.cend()) {
-            const QString& nome = campo(f.cidade);
+        const std::pair<std::string_view, std::string_view> escrita{
+            {cidade.data(), static_cast<std::size_t>(cidade.size())},
+            {bytes(f.uf).data(), static_cast<std::size_t>(bytes(f.uf).size())}};
+        auto achada = saida.cidades.find(escrita);
+        if (achada == saida.cidades.end()) {
+            const QString nome = campo(f.cidade);
             const QString uf = campo(f.uf).toUpper();
             const QString chave = Cidade(nome);
             QString codigo;
@@ -662,26 +686,19 @@ bool TImportacaoPessoas::ConfereLinha(const TArquivoCSV& arquivo, const TLinhaCS
             if (codigo.isEmpty())
                 return recusa(uf.isEmpty() ? QStringLiteral("Cidade não encontrada: %1.").arg(nome)
                                            : QStringLiteral("Cidade não encontrada: %1/%2.").arg(nome, uf));
-            achada = saida.cidades.insert(escrita, codigo);
+            achada = saida.cidades.emplace(escrita, saida.guarda.Guarda(codigo)).first;
         }
-        muda(f.codCidade, *achada);
+        muda(f.codCidade, achada->second);
     } else if (const QString codigo = campo(f.codCidade);
                !codigo.isEmpty() && !codigosCidade_.contains(codigo)) {
         return recusa(QStringLiteral("Código de cidade não encontrado: %1.").arg(codigo));
     }
 
     const qsizetype primeiro = static_cast<qsizetype>(saida.valores.size());
-    for (const int k : campoDaGravada_) {
-        // An empty cell is no value, as an empty box in the record window.
-        if (k < 0 || (estado[k] == Mudado ? valores[k].isEmpty() : origem[k].isEmpty()))
-            saida.valores.emplace_back();
-        else
-            saida.valores.push_back(estado[k] == Mudado ? saida.guarda.Guarda(valores[k]) : origem[k]);
-    }
+    for (const int k : campoDaGravada_)
+        saida.valores.push_back(bytes(k)); // an empty cell is no value, as an empty box in the record window
     // The values' vector was sized for every line beforehand: it does not move.
-    saida.aceitas.push_back({linha.numero,
-                             documento.isEmpty() ? QByteArrayView() : saida.guarda.Guarda(documento),
-                             saida.valores.data() + primeiro});
+    saida.aceitas.push_back({linha.numero, documento, saida.valores.data() + primeiro});
     return true;
 }
 

@@ -9,6 +9,8 @@
 #include <QStringList>
 #include <functional>
 #include <memory>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 class TDataSet;
@@ -141,10 +143,12 @@ private:
     class TGuarda {
     public:
         QByteArrayView Guarda(QStringView texto);
+        QByteArrayView Guarda(QByteArrayView texto);
         void Limpa() { blocos_.clear(), livre_ = 0; }
         void Junta(TGuarda&& outra);
 
     private:
+        char* Reserva(qsizetype maximo);
         std::vector<std::unique_ptr<char[]>> blocos_;
         qsizetype livre_ = 0;
         QStringEncoder utf8_{QStringEncoder::Utf8};
@@ -155,7 +159,14 @@ private:
         std::vector<QByteArrayView> valores; // colunas_.size() a line, into the file or guarda
         TGuarda guarda;
         QList<TRecusa> recusas;
-        QHash<QByteArray, QString> cidades; // a city and state as written -> codCidade
+        // A city and state as written (views into the file) -> codCidade.
+        struct THashCidade {
+            std::size_t operator()(const std::pair<std::string_view, std::string_view>& c) const {
+                return std::hash<std::string_view>()(c.first) * 31 + std::hash<std::string_view>()(c.second);
+            }
+        };
+        std::unordered_map<std::pair<std::string_view, std::string_view>, QByteArrayView, THashCidade>
+            cidades;
     };
     void CarregaCidades();
     bool ConfereLinha(const TArquivoCSV& arquivo, const TLinhaCSV& linha, TConferidas& saida) const;
