@@ -245,14 +245,14 @@ public:
         std::vector<char**> rows;
         bool done = false;
         QString error; // why the read ended early, when it did (empty when stopped)
-        MysqlPtr idle; // the session, after a read that ended cleanly
     };
 
     // wake runs in the reading thread whenever something is ready to take and nothing was
     // since the last take; it must only post to the program's thread. A null session makes the
-    // thread connect one with `sessions`.
+    // thread connect one with `sessions`; the thread gives it back through `keep` once the read
+    // has ended, or has been stopped, with the session sound.
     Reader(QByteArray statement, MysqlPtr session, TZConnection::SessionFactory sessions,
-           std::function<void()> wake, size_t firstBatch);
+           TZConnection::SessionKeeper keep, std::function<void()> wake, size_t firstBatch);
     // Stops the read (see stop) and lets go; the thread ends by itself.
     ~Reader();
     Reader(const Reader&) = delete;

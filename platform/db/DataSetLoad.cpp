@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstring>
 #include <errmsg.h>
+#include <mysqld_error.h>
 #include <sys/resource.h>
 #include <thread>
 #include <unistd.h>
@@ -89,20 +90,23 @@ namespace {
 
 void readRows(const std::shared_ptr<Reader::Shared>& sh, const std::shared_ptr<Arena>& arena,
               const QByteArray& statement, MysqlPtr session, const TZConnection::SessionFactory& sessions,
-              size_t firstBatch) {
+              const TZConnection::SessionKeeper& keep, size_t firstBatch) {
     QString error;
-    bool clean = false;
+    bool sound = false; // the session can serve the next read
     const auto finish = [&](std::vector<char**>* rest) {
-        std::lock_guard lock(sh->m);
-        if (rest)
-            sh->ready.rows.insert(sh->ready.rows.end(), rest->begin(), rest->end());
-        sh->ready.done = true;
-        if (!sh->stop)
-            sh->ready.error = error;
-        if (clean && !sh->stop)
-            sh->ready.idle = std::move(session);
-        sh->finished = true;
-        sh->signal();
+        {
+            std::lock_guard lock(sh->m);
+            if (rest)
+                sh->ready.rows.insert(sh->ready.rows.end(), rest->begin(), rest->end());
+            sh->ready.done = true;
+            if (!sh->stop)
+                sh->ready.error = error;
+            sh->finished = true;
+            sh->signal();
+        }
+        // A session already connected and warm: the next read starts at once on it.
+        if (sound && keep)
+            keep(std::move(session));
     };
     try {
         bool kept = session != nullptr;
@@ -129,11 +133,10 @@ void readRows(const std::shared_ptr<Reader::Shared>& sh, const std::shared_ptr<A
             }
             throw Exception(QString::fromUtf8(mysql_error(h)));
         }
-        {
-            std::lock_guard lock(sh->m);
-            stopped = stopped || sh->stop;
-        }
         if (stopped) {
+            // Stopped before the statement went: the session is as it was. A stop after it went
+            // is seen among the rows, and the statement ended there as below.
+            sound = true;
             finish(nullptr);
             return;
         }
@@ -202,24 +205,35 @@ void readRows(const std::shared_ptr<Reader::Shared>& sh, const std::shared_ptr<A
             stopped = sh->stop;
         }
         if (stopped) {
-            // Freeing the result reads what the server still sends: the statement is stopped
-            // first, from a session of its own, in case the program's KILL came before it ran.
-            try {
-                MysqlPtr killer = sessions();
-                const QByteArray kill =
-                    "KILL QUERY " + QByteArray::number(static_cast<qulonglong>(mysql_thread_id(h)));
-                mysql_real_query(killer.get(), kill.constData(), static_cast<unsigned long>(kill.size()));
-            } catch (const std::exception&) {
-                // Out of reach: the read below ends with the lost session.
+            // Freeing the result reads what the server still sends. The program's KILL ends the
+            // statement within a few rows; when the rows go on (the KILL came before the
+            // statement ran) it is killed from a session of this thread's own.
+            const auto deadline = Clock::now() + std::chrono::milliseconds(50);
+            bool ended = false;
+            while (!ended && Clock::now() < deadline)
+                for (int i = 0; i < 256 && !ended; ++i)
+                    ended = mysql_fetch_row(res.get()) == nullptr;
+            if (!ended) {
+                try {
+                    MysqlPtr killer = sessions();
+                    const QByteArray kill =
+                        "KILL QUERY " + QByteArray::number(static_cast<qulonglong>(mysql_thread_id(h)));
+                    mysql_real_query(killer.get(), kill.constData(), static_cast<unsigned long>(kill.size()));
+                } catch (const std::exception&) {
+                    // Out of reach: the read below ends with the lost session.
+                }
             }
             res.reset();
+            // Killed, the statement leaves the session as sound as one that ended.
+            const unsigned err = mysql_errno(h);
+            sound = err == 0 || err == ER_QUERY_INTERRUPTED;
             finish(&batch);
             return;
         }
         if (mysql_errno(h) != 0)
             error = QString::fromUtf8(mysql_error(h));
         res.reset();
-        clean = error.isEmpty();
+        sound = error.isEmpty();
         finish(&batch);
     } catch (const std::exception& e) {
         error = MensagemDe(e);
@@ -230,7 +244,7 @@ void readRows(const std::shared_ptr<Reader::Shared>& sh, const std::shared_ptr<A
 } // namespace
 
 Reader::Reader(QByteArray statement, MysqlPtr session, TZConnection::SessionFactory sessions,
-               std::function<void()> wake, size_t firstBatch)
+               TZConnection::SessionKeeper keep, std::function<void()> wake, size_t firstBatch)
     : shared_(std::make_shared<Shared>()), arena_(std::make_shared<Arena>()) {
     shared_->wake = std::move(wake);
     {
@@ -238,8 +252,8 @@ Reader::Reader(QByteArray statement, MysqlPtr session, TZConnection::SessionFact
         ++threadsRunning;
     }
     std::thread([sh = shared_, arena = arena_, statement = std::move(statement), session = std::move(session),
-                 sessions = std::move(sessions), firstBatch]() mutable {
-        readRows(sh, arena, statement, std::move(session), sessions, firstBatch);
+                 sessions = std::move(sessions), keep = std::move(keep), firstBatch]() mutable {
+        readRows(sh, arena, statement, std::move(session), sessions, keep, firstBatch);
         // The session and the arena go with this thread's copies, before it counts as ended.
         session.reset();
         arena.reset();
@@ -265,7 +279,6 @@ Reader::Taken Reader::take() {
     t.rows.swap(shared_->ready.rows);
     t.done = shared_->ready.done;
     t.error = shared_->ready.error;
-    t.idle = std::move(shared_->ready.idle);
     shared_->wakePending = false;
     return t;
 }
@@ -332,7 +345,7 @@ Result TDataSet::Impl::startReading() {
     auto wake = std::make_shared<dataset::Reader*>(nullptr);
     QPointer<TDataSet> owner(q);
     reader = std::make_unique<Reader>(
-        texto, c->TakeIdleSession(), c->ReaderSessions(),
+        texto, c->TakeIdleSession(), c->ReaderSessions(), c->IdleSessionKeeper(),
         [owner, wake] {
             QMetaObject::invokeMethod(
                 owner.data(),
@@ -364,8 +377,6 @@ Result TDataSet::Impl::startReading() {
         rows.insert(rows.end(), t.rows.begin(), t.rows.end());
         first.done = t.done;
         first.error = t.error;
-        if (t.idle)
-            c->KeepIdleSession(std::move(t.idle));
         return first.done || (first.columnsKnown && rows.size() >= FirstBatch);
     };
     if (!firstRows()) {
@@ -403,8 +414,6 @@ void TDataSet::Impl::takeRows() {
     if (!reader || opening)
         return;
     Reader::Taken t = reader->take();
-    if (t.idle && conn)
-        conn->KeepIdleSession(std::move(t.idle));
     if (!t.rows.empty()) {
         held.insert(held.end(), t.rows.begin(), t.rows.end());
         heldArena = reader->arena();

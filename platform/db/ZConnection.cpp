@@ -182,17 +182,25 @@ TZConnection::SessionFactory TZConnection::ReaderSessions() const {
 }
 
 MysqlPtr TZConnection::TakeIdleSession() {
-    if (idleSessions_.empty())
+    std::lock_guard lock(idle_->m);
+    if (idle_->sessions.empty())
         return nullptr;
-    MysqlPtr s = std::move(idleSessions_.back());
-    idleSessions_.pop_back();
+    MysqlPtr s = std::move(idle_->sessions.back());
+    idle_->sessions.pop_back();
     return s;
 }
 
-void TZConnection::KeepIdleSession(MysqlPtr session) {
-    // A couple cover a list and a pick list read at once; more would only hold server threads.
-    if (session && idleSessions_.size() < 2)
-        idleSessions_.push_back(std::move(session));
+TZConnection::SessionKeeper TZConnection::IdleSessionKeeper() const {
+    std::lock_guard lock(idle_->m);
+    return [idle = idle_, generation = idle_->generation](MysqlPtr session) {
+        std::unique_lock kept(idle->m);
+        // A couple cover a list and a pick list read at once, or a list read again while its
+        // stopped read gives its session back; more would only hold server threads.
+        if (session && idle->generation == generation && idle->sessions.size() < 2)
+            idle->sessions.push_back(std::move(session));
+        kept.unlock();
+        // Otherwise closed here, outside the lock.
+    };
 }
 
 void TZConnection::KillQuery(unsigned long serverThread) {
@@ -247,7 +255,12 @@ void TZConnection::Disconnect() {
         }
     }
     // Kept sessions go too: the next connection may be to another server or as another user.
-    idleSessions_.clear();
+    std::vector<MysqlPtr> idleOnes;
+    {
+        std::lock_guard lock(idle_->m);
+        ++idle_->generation;
+        idleOnes.swap(idle_->sessions);
+    }
     if (mysql_) {
         mysql_.reset();
         endTransaction(false);

@@ -9,6 +9,7 @@
 #include <QVariant>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 class TDataSet;
@@ -185,9 +186,13 @@ public:
     // when it began), throwing Connect's messages; it is a copy, safe to call from another thread.
     using SessionFactory = std::function<MysqlPtr()>;
     SessionFactory ReaderSessions() const;
-    // A session kept from a read that ended cleanly, or null. Both are for this thread only.
+    // A session kept from an earlier read, or null.
     MysqlPtr TakeIdleSession();
-    void KeepIdleSession(MysqlPtr session);
+    // How a reading thread gives its session back when its read has ended (or was stopped and
+    // the session is sound): from any thread, and only while the connection is the one that
+    // lent it (a session of an earlier connection is closed instead).
+    using SessionKeeper = std::function<void(MysqlPtr)>;
+    SessionKeeper IdleSessionKeeper() const;
     // Stops the statement that the server's session `serverThread` runs (KILL QUERY, sent on the
     // shared session, or on one made for it). Never throws: a statement that has ended, or a
     // server out of reach, leaves nothing to stop.
@@ -214,7 +219,13 @@ private:
     TZTransactIsolationLevel isolation_ = tiNone;
 
     MysqlPtr mysql_; // the one open session; reset closes it
-    std::vector<MysqlPtr> idleSessions_;
+    // Shared with the reading threads, which may outlive a disconnection.
+    struct IdleSessions {
+        std::mutex m;
+        quint64 generation = 0; // one more at each disconnection
+        std::vector<MysqlPtr> sessions;
+    };
+    std::shared_ptr<IdleSessions> idle_ = std::make_shared<IdleSessions>();
     bool uncommittedWrites_ = false; // a write ran in the open transaction
     bool lostChanges_ = false;       // ... and the server dropped it before a commit
     QString lostMessage_;            // what the next Commit says then

@@ -1,5 +1,6 @@
 // Progressive reads: the first rows at once, the rest from a thread on a session of its own.
 #include "DbFixture.h"
+#include "platform/db/DataSetImpl.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -27,12 +28,14 @@ protected:
         return q;
     }
     // Statements of the program still running on the server whose text holds `marker`.
-    int running(const QString& marker) {
+    int running(const QString& marker) { return onServer(QStringLiteral("COUNT(*)"), marker).toInt(); }
+    // The session running it.
+    int sessionOf(const QString& marker) { return onServer(QStringLiteral("MIN(ID)"), marker).toInt(); }
+    QString onServer(const QString& what, const QString& marker) {
         // The pattern is split so that this statement's own text does not hold it.
-        return scalar(QStringLiteral("SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE "
-                                     "INFO LIKE CONCAT('%%', '%1', '%2', '%%')")
-                          .arg(marker.left(marker.size() / 2), marker.mid(marker.size() / 2)))
-            .toInt();
+        return scalar(QStringLiteral("SELECT %1 FROM information_schema.PROCESSLIST WHERE "
+                                     "INFO LIKE CONCAT('%%', '%2', '%3', '%%')")
+                          .arg(what, marker.left(marker.size() / 2), marker.mid(marker.size() / 2)));
     }
     static QList<int> ids(TDataSet& q) {
         QList<int> out;
@@ -125,9 +128,18 @@ TEST_F(ProgressiveTest, StoppingKillsTheStatementOnTheServer) {
         q->Open();
         ASSERT_TRUE(q->Loading());
         ASSERT_EQ(running(QStringLiteral("SLEEP(0.002)")), 1);
+        const int sessao = sessionOf(QStringLiteral("SLEEP(0.002)"));
         c.para(*q);
         EXPECT_FALSE(q->Loading());
         QTRY_COMPARE_WITH_TIMEOUT(running(QStringLiteral("SLEEP(0.002)")), 0, 1000);
+        // Its session, sound after the KILL, serves the next read whole: a list read again
+        // (a title click on a list still arriving) need not connect and warm up another.
+        dataset::Reader::WaitForThreads(2000);
+        auto seguinte = progressive(QStringLiteral("SELECT id, nome, CONNECTION_ID() AS sessao"));
+        seguinte->Open();
+        ASSERT_TRUE(seguinte->WaitLoaded());
+        EXPECT_EQ(seguinte->RecordCount(), Linhas);
+        EXPECT_EQ(seguinte->ValueAt(0, seguinte->FieldByName(QStringLiteral("sessao"))).toInt(), sessao);
         EXPECT_EQ(q->Active(), c.fica);
         if (c.fica) {
             EXPECT_TRUE(q->LoadStopped());
