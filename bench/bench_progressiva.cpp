@@ -47,12 +47,13 @@ double ms(const QElapsedTimer& t) {
 }
 
 struct Figures {
-    double firstMs = 0;     // first page (median of the warm opens) or the library's first 50 rows
-    double coldFirstMs = 0; // the window's first open, which connects its reading session
-    double readFirstMs = 0; // an open window's list read again until its first page is painted
-    double openMs = 0;      // ... of which the open, until the first rows are held
-    double wholeMs = 0;     // every row held
-    long wholeKb = 0;       // growth of the peak meanwhile
+    double firstMs = 0;      // first page (median of the warm opens) or the library's first 50 rows
+    double firstQuietMs = 0; // the library's first 50 rows after its session sat idle 20 ms
+    double coldFirstMs = 0;  // the window's first open, which connects its reading session
+    double readFirstMs = 0;  // an open window's list read again until its first page is painted
+    double openMs = 0;       // ... of which the open, until the first rows are held
+    double wholeMs = 0;      // every row held
+    long wholeKb = 0;        // growth of the peak meanwhile
     double detailIdleMs = 0, detailLoadingMs = 0;
     double saveIdleMs = 0, saveLoadingMs = 0;
     int loadingSamples = 0;
@@ -85,6 +86,24 @@ Figures librarySide(const Settings& s) {
         mysql_free_result(r);
     }
     f.firstMs = mediana(first);
+    // The same after the session and the server sat idle for a moment, as between two reads of a
+    // list: an idle virtual processor is slow to wake, and the program's reads never follow each
+    // other as closely as this loop's.
+    first.clear();
+    for (int i = 0; i < Vezes; ++i) {
+        QThread::msleep(20);
+        QElapsedTimer t;
+        t.start();
+        if (mysql_real_query(m.get(), q.constData(), static_cast<unsigned long>(q.size())) != 0)
+            exit(1);
+        MYSQL_RES* r = mysql_use_result(m.get());
+        for (int n = 0; n < 50 && mysql_fetch_row(r); ++n) {
+        }
+        first.push_back(ms(t));
+        run(killer.get(), QStringLiteral("KILL QUERY %1").arg(mysql_thread_id(m.get())));
+        mysql_free_result(r);
+    }
+    f.firstQuietMs = mediana(first);
 
     const long base = statusKb("VmRSS:");
     resetPeak();
@@ -275,14 +294,15 @@ int main() {
     printf("`bench/run.sh bench_progressiva`: the people list (`TlstBase` through the MDI manager on "
            "`zqPessoas`, people joined to 5,570 cities, compression on, offscreen platform). Each side in "
            "its own process, 3 interleaved rounds, medians.\n\n");
-    printf(
-        "| people | library: first 50 rows | list read again until its first 50 rows are held (ratio) | list "
-        "read again until its first page is painted (ratio; goal ≤ 1.5) | window made and its first page "
-        "painted (ratio; goal < 200 ms) | window's first open "
-        "(connects "
-        "its session) | library: whole result stored | window: every row held (ratio; goal ≤ 1.10) | peak "
-        "memory, library / window (ratio; goal ≤ 1.10) |\n");
-    printf("|---|---|---|---|---|---|---|---|---|\n");
+    printf("| people | library: first 50 rows | library: first 50 rows after 20 ms idle | list read again "
+           "until its "
+           "first 50 rows are held (ratio) | list "
+           "read again until its first page is painted (ratio; goal ≤ 1.5) | window made and its first page "
+           "painted (ratio; goal < 200 ms) | window's first open "
+           "(connects "
+           "its session) | library: whole result stored | window: every row held (ratio; goal ≤ 1.10) | peak "
+           "memory, library / window (ratio; goal ≤ 1.10) |\n");
+    printf("|---|---|---|---|---|---|---|---|---|---|\n");
     Figures ultimo;
     for (const int linhas : tamanhos) {
         QElapsedTimer g;
@@ -306,11 +326,11 @@ int main() {
         const double lw = medianaDe(lib, &Figures::wholeMs), ww = medianaDe(win, &Figures::wholeMs);
         const double lk = medianaDe(lib, &Figures::wholeKb), wk = medianaDe(win, &Figures::wholeKb);
         const double of = medianaDe(win, &Figures::openMs);
-        printf(
-            "| %d | %.2f ms | %.2f ms (%.2f) | %.2f ms (%.2f) | %.2f ms (%.2f) | %.2f ms | %.0f ms | %.0f ms "
-            "(%.3f) | %.0f MB / %.0f MB (%.3f) |\n",
-            linhas, lf, of, of / lf, rf, rf / lf, wf, wf / lf, medianaDe(win, &Figures::coldFirstMs), lw, ww,
-            ww / lw, lk / 1024, wk / 1024, wk / lk);
+        printf("| %d | %.2f ms | %.2f ms | %.2f ms (%.2f) | %.2f ms (%.2f) | %.2f ms (%.2f) | %.2f ms | %.0f "
+               "ms | %.0f "
+               "ms (%.3f) | %.0f MB / %.0f MB (%.3f) |\n",
+               linhas, lf, medianaDe(lib, &Figures::firstQuietMs), of, of / lf, rf, rf / lf, wf, wf / lf,
+               medianaDe(win, &Figures::coldFirstMs), lw, ww, ww / lw, lk / 1024, wk / 1024, wk / lk);
         fflush(stdout);
         if (linhas == tamanhos.last()) {
             CompletaCatalogo(s);
