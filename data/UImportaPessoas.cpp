@@ -473,7 +473,7 @@ void TImportacaoPessoas::Confere(const TArquivoCSV& arquivo, const QStringList& 
     // depend on each other, and the server has nothing to do meanwhile.
     const qsizetype total = arquivo.linhas.size();
     const int partes = static_cast<int>(
-        std::clamp<qsizetype>(std::min<qsizetype>(std::thread::hardware_concurrency(), total / 20000), 1, 4));
+        std::clamp<qsizetype>(std::min<qsizetype>(std::thread::hardware_concurrency(), total / 5000), 1, 4));
     std::vector<TConferidas> conferidas(static_cast<std::size_t>(partes));
     const auto confere = [&](int parte) {
         TConferidas& saida = conferidas[static_cast<std::size_t>(parte)];

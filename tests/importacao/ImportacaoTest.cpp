@@ -4,6 +4,7 @@
 #include "BancoImportacao.h"
 #include "util/UErro.h"
 
+#include <algorithm>
 #include <mysql.h>
 
 using namespace testsupport;
@@ -245,6 +246,12 @@ TEST_F(ImportTest, CancelOrFailureKeepsNothingAndAnotherProgramSavesMeanwhile) {
         TImportacaoPessoas imp = Importacao();
         imp.Confere(arquivo, MapeamentoInicial(arquivo.cabecalho, imp.Campos()));
         ASSERT_EQ(imp.Aceitas(), aceitas);
+        // The file is checked in runs of lines side by side: the refusals still come in its order.
+        QList<int> recusadas;
+        for (const TRecusa& r : imp.Recusas())
+            recusadas << r.linha;
+        EXPECT_EQ(recusadas.size(), kPessoas - aceitas);
+        EXPECT_TRUE(std::is_sorted(recusadas.begin(), recusadas.end()));
         if (passo == Passo::Continua)
             dm->ZConnection->ExecuteDirect("SET SESSION auto_increment_increment = 3");
         QList<int> chamadas;
