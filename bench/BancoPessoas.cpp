@@ -62,6 +62,12 @@ void run(MYSQL* m, const QString& sql) {
     StoreResult(m);
 }
 
+int linhasDoBench(int padrao) {
+    return qEnvironmentVariableIsSet("VANTORO_BENCH_ROWS")
+               ? qEnvironmentVariableIntValue("VANTORO_BENCH_ROWS")
+               : padrao;
+}
+
 void generate(const Settings& s, int rows) {
     const MysqlPtr c = connectRaw(s, false);
     MYSQL* m = c.get();

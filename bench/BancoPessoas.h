@@ -35,6 +35,8 @@ extern const QStringList kPessoasSQL;
 MysqlPtr connectRaw(const Settings& s, bool withDatabase, bool compress = true);
 // Runs a statement and drops its result; exits on failure.
 void run(MYSQL* m, const QString& sql);
+// The number of people a benchmark works on: VANTORO_BENCH_ROWS when set, else `padrao`.
+int linhasDoBench(int padrao);
 // Creates the database with cidades (5,570) and `rows` people.
 void generate(const Settings& s, int rows);
 void dropDatabase(const Settings& s);

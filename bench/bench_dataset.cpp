@@ -189,9 +189,7 @@ template <class Get> double medianOf(const std::vector<Figures>& runs, Get get) 
 
 int main() {
     const Settings s = settings("bench_dataset");
-    const int rows = qEnvironmentVariableIsSet("VANTORO_BENCH_ROWS")
-                         ? qEnvironmentVariableIntValue("VANTORO_BENCH_ROWS")
-                         : 1000000;
+    const int rows = linhasDoBench(1000000);
     const int rounds = qEnvironmentVariableIsSet("VANTORO_BENCH_ROUNDS")
                            ? qEnvironmentVariableIntValue("VANTORO_BENCH_ROUNDS")
                            : 5;

@@ -148,9 +148,7 @@ Figures salva(const Settings& s, int idPessoa) {
 int main() {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     const Settings s = settings("bench_historico");
-    const int rows = qEnvironmentVariableIsSet("VANTORO_BENCH_ROWS")
-                         ? qEnvironmentVariableIntValue("VANTORO_BENCH_ROWS")
-                         : 10000;
+    const int rows = linhasDoBench(10000);
     generate(s, rows);
     const int pessoa = rows / 2;
     {

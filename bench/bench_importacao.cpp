@@ -217,9 +217,7 @@ Figures Programa(const Settings& s, const QString& arquivo) {
 
 int main() {
     const Settings s = settings("bench_importacao");
-    const int n = qEnvironmentVariableIsSet("VANTORO_BENCH_ROWS")
-                      ? qEnvironmentVariableIntValue("VANTORO_BENCH_ROWS")
-                      : 100000;
+    const int n = linhasDoBench(100000);
     generate(s, 1);
     CompletaCatalogo(s);
     Esvazia(s);

@@ -187,9 +187,7 @@ Figures listSide(const Settings& s, int limite) {
 int main() {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     const Settings s = settings("bench_lista");
-    const int rows = qEnvironmentVariableIsSet("VANTORO_BENCH_ROWS")
-                         ? qEnvironmentVariableIntValue("VANTORO_BENCH_ROWS")
-                         : 1000000;
+    const int rows = linhasDoBench(1000000);
     QElapsedTimer g;
     g.start();
     generate(s, rows);

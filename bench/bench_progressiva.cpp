@@ -72,38 +72,30 @@ Figures librarySide(const Settings& s) {
     const MysqlPtr m = connectRaw(s, true);
     const MysqlPtr killer = connectRaw(s, true);
     const QByteArray q = pessoasSql();
-    std::vector<double> first;
-    for (int i = 0; i < Vezes; ++i) {
-        QElapsedTimer t;
-        t.start();
-        if (mysql_real_query(m.get(), q.constData(), static_cast<unsigned long>(q.size())) != 0)
-            exit(1);
-        MYSQL_RES* r = mysql_use_result(m.get());
-        for (int n = 0; n < 50 && mysql_fetch_row(r); ++n) {
+    // The first 50 rows, then the statement killed, as often as the window's side opens; `pausa`
+    // before each.
+    const auto primeiras = [&](int pausa) {
+        std::vector<double> vezes;
+        for (int i = 0; i < Vezes; ++i) {
+            QThread::msleep(static_cast<unsigned long>(pausa));
+            QElapsedTimer t;
+            t.start();
+            if (mysql_real_query(m.get(), q.constData(), static_cast<unsigned long>(q.size())) != 0)
+                exit(1);
+            MYSQL_RES* r = mysql_use_result(m.get());
+            for (int n = 0; n < 50 && mysql_fetch_row(r); ++n) {
+            }
+            vezes.push_back(ms(t));
+            run(killer.get(), QStringLiteral("KILL QUERY %1").arg(mysql_thread_id(m.get())));
+            mysql_free_result(r);
         }
-        first.push_back(ms(t));
-        run(killer.get(), QStringLiteral("KILL QUERY %1").arg(mysql_thread_id(m.get())));
-        mysql_free_result(r);
-    }
-    f.firstMs = mediana(first);
+        return mediana(vezes);
+    };
+    f.firstMs = primeiras(0);
     // The same after the session and the server sat idle for a moment, as between two reads of a
     // list: an idle virtual processor is slow to wake, and the program's reads never follow each
     // other as closely as this loop's.
-    first.clear();
-    for (int i = 0; i < Vezes; ++i) {
-        QThread::msleep(20);
-        QElapsedTimer t;
-        t.start();
-        if (mysql_real_query(m.get(), q.constData(), static_cast<unsigned long>(q.size())) != 0)
-            exit(1);
-        MYSQL_RES* r = mysql_use_result(m.get());
-        for (int n = 0; n < 50 && mysql_fetch_row(r); ++n) {
-        }
-        first.push_back(ms(t));
-        run(killer.get(), QStringLiteral("KILL QUERY %1").arg(mysql_thread_id(m.get())));
-        mysql_free_result(r);
-    }
-    f.firstQuietMs = mediana(first);
+    f.firstQuietMs = primeiras(20);
 
     const long base = statusKb("VmRSS:");
     resetPeak();

@@ -228,9 +228,7 @@ Figures fichaJanela(const Settings& s, int idPessoa) {
 int main() {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     const Settings s = settings("bench_registers");
-    const int rows = qEnvironmentVariableIsSet("VANTORO_BENCH_ROWS")
-                         ? qEnvironmentVariableIntValue("VANTORO_BENCH_ROWS")
-                         : 1000000;
+    const int rows = linhasDoBench(1000000);
     QElapsedTimer g;
     g.start();
     generate(s, rows);

@@ -17,7 +17,6 @@
 #include <algorithm>
 #include <cstring>
 #include <exception>
-#include <limits>
 #include <mysql.h>
 #include <thread>
 
@@ -516,35 +515,15 @@ void TImportacaoPessoas::Confere(const TArquivoCSV& arquivo, const QStringList& 
     }
 }
 
-void TImportacaoPessoas::TGuarda::Junta(TGuarda&& outra) {
-    for (auto& bloco : outra.blocos_)
-        blocos_.push_back(std::move(bloco));
-    outra.Limpa();
-    livre_ = std::numeric_limits<qsizetype>::max() / 2; // the next text starts a block of its own
-}
-
 QByteArrayView TImportacaoPessoas::TGuarda::Guarda(QByteArrayView texto) {
-    char* inicio = Reserva(texto.size());
+    char* inicio = arena_.Reserva(static_cast<std::size_t>(texto.size()), 1);
     std::memcpy(inicio, texto.data(), static_cast<std::size_t>(texto.size()));
-    livre_ += texto.size();
     return {inicio, texto.size()};
 }
 
-char* TImportacaoPessoas::TGuarda::Reserva(qsizetype maximo) {
-    constexpr qsizetype kBloco = 1 << 20;
-    if (blocos_.empty() || livre_ + maximo > kBloco) {
-        blocos_.push_back(
-            std::make_unique_for_overwrite<char[]>(static_cast<std::size_t>(std::max(kBloco, maximo))));
-        livre_ = 0;
-    }
-    return blocos_.back().get() + livre_;
-}
-
 QByteArrayView TImportacaoPessoas::TGuarda::Guarda(QStringView texto) {
-    char* inicio = Reserva(texto.size() * 3);
-    const qsizetype tamanho = utf8_.appendToBuffer(inicio, texto) - inicio;
-    livre_ += tamanho;
-    return {inicio, tamanho};
+    QVarLengthArray<char, 256> utf8(texto.size() * 3);
+    return Guarda(QByteArrayView(utf8.data(), utf8_.appendToBuffer(utf8.data(), texto) - utf8.data()));
 }
 
 namespace {

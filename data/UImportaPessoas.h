@@ -1,5 +1,7 @@
 #pragma once
 
+#include "util/UArena.h"
+
 #include <QByteArray>
 #include <QChar>
 #include <QHash>
@@ -8,7 +10,6 @@
 #include <QStringEncoder>
 #include <QStringList>
 #include <functional>
-#include <memory>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
@@ -138,19 +139,17 @@ private:
         QByteArrayView documento;      // digits only, empty when none
         const QByteArrayView* valores; // one per column of colunas_, UTF-8; empty is NULL
     };
-    // Texts of the accepted lines that are not the file's own (codes, digits, masks): blocks
-    // that never move, so that views into them stay valid.
+    // Texts of the accepted lines that are not the file's own (codes, digits, masks), in an arena
+    // whose pieces never move, so that views into them stay valid.
     class TGuarda {
     public:
         QByteArrayView Guarda(QStringView texto);
         QByteArrayView Guarda(QByteArrayView texto);
-        void Limpa() { blocos_.clear(), livre_ = 0; }
-        void Junta(TGuarda&& outra);
+        void Limpa() { arena_ = TArena(); }
+        void Junta(TGuarda&& outra) { arena_.Junta(std::move(outra.arena_)); }
 
     private:
-        char* Reserva(qsizetype maximo);
-        std::vector<std::unique_ptr<char[]>> blocos_;
-        qsizetype livre_ = 0;
+        TArena arena_;
         QStringEncoder utf8_{QStringEncoder::Utf8};
     };
     // What the check of a run of lines finds; runs are checked side by side.

@@ -21,6 +21,7 @@
 #include "platform/db/MysqlHandle.h"
 #include "platform/db/RowStore.h"
 #include "platform/db/ZConnection.h"
+#include "util/UArena.h"
 #include "util/UErro.h"
 
 #include <QHash>
@@ -56,15 +57,7 @@ std::vector<Column> columnsOf(MYSQL_RES* res);
 
 // Memory that rows read in the background are copied into, in the layout of RowStore.h, a
 // large block at a time: as compact as the client library's own stored result.
-class Arena {
-public:
-    // Room for `bytes`, aligned for the row's pointers.
-    char* take(size_t bytes);
-
-private:
-    std::vector<std::unique_ptr<char[]>> blocks_;
-    size_t used_ = 0, size_ = 0;
-};
+using Arena = TArena;
 
 // A result read from the server: the rows in the client library's layout (see RowStore.h),
 // or in rows of our own when that layout cannot be relied on.

@@ -27,7 +27,6 @@ constexpr size_t FirstBatch = 50;
 // visibly.
 constexpr size_t LaterBatch = 32768;
 constexpr auto BatchInterval = std::chrono::milliseconds(100);
-constexpr size_t ArenaBlock = size_t(1) << 20;
 
 std::atomic<int> rowDelayForTests{0};
 
@@ -48,20 +47,6 @@ bool sessionLost(unsigned err) {
 } // namespace
 
 TReadStopped::TReadStopped() : std::runtime_error("Leitura interrompida pelo usuário.") {}
-
-// ---- Arena -----------------------------------------------------------------------------------
-
-char* Arena::take(size_t bytes) {
-    bytes = (bytes + alignof(char*) - 1) & ~(alignof(char*) - 1);
-    if (used_ + bytes > size_) {
-        size_ = std::max(ArenaBlock, bytes);
-        blocks_.push_back(std::make_unique_for_overwrite<char[]>(size_));
-        used_ = 0;
-    }
-    char* p = blocks_.back().get() + used_;
-    used_ += bytes;
-    return p;
-}
 
 // ---- Reader ----------------------------------------------------------------------------------
 
@@ -170,7 +155,7 @@ void readRows(const std::shared_ptr<Reader::Shared>& sh, const std::shared_ptr<A
             size_t bytes = pointers;
             for (unsigned c = 0; c < n; ++c)
                 bytes += row[c] ? lengths[c] + 1 : 0;
-            char** r = reinterpret_cast<char**>(arena->take(bytes));
+            char** r = reinterpret_cast<char**>(arena->Reserva(bytes));
             char* to = reinterpret_cast<char*>(r + n + 1);
             for (unsigned c = 0; c < n; ++c) {
                 if (!row[c]) {
@@ -551,4 +536,8 @@ void TDataSet::SetWaitHandler(TWaitHandler handler) {
 
 void TDataSet::SetReadDelayForTests(int microsecondsPerRow) {
     Reader::SetRowDelayForTests(microsecondsPerRow);
+}
+
+void TDataSet::WaitForBackgroundReads(int ms) {
+    Reader::WaitForThreads(ms);
 }

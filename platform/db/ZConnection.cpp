@@ -433,6 +433,10 @@ void TZConnection::RealQuery(const QByteArray& sql) {
         }
         RaiseError();
     }
+    statementRan(m);
+}
+
+void TZConnection::statementRan(st_mysql* m) {
     if (!autoCommit_ && mysql_field_count(m) == 0)
         uncommittedWrites_ = true;
 }
@@ -447,8 +451,7 @@ void TZConnection::ReadQueryResult() {
     MYSQL* m = Handle();
     if (mysql_read_query_result(m) != 0)
         RaiseError();
-    if (!autoCommit_ && mysql_field_count(m) == 0)
-        uncommittedWrites_ = true;
+    statementRan(m);
 }
 
 st_mysql* TZConnection::Handle() {

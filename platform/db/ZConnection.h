@@ -203,6 +203,8 @@ private:
     void applySessionSettings();
     void dropLostConnection();
     void endTransaction(bool committed);
+    // After a statement that succeeded: in an open transaction, one without a result wrote.
+    void statementRan(st_mysql* m);
     // The server dropped the open transaction: what it had written is gone, and the next Commit
     // says so with message.
     void transactionRolledBack(const QString& message, bool conflict = false);

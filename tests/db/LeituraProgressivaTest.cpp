@@ -1,6 +1,5 @@
 // Progressive reads: the first rows at once, the rest from a thread on a session of its own.
 #include "DbFixture.h"
-#include "platform/db/DataSetImpl.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -134,7 +133,7 @@ TEST_F(ProgressiveTest, StoppingKillsTheStatementOnTheServer) {
         QTRY_COMPARE_WITH_TIMEOUT(running(QStringLiteral("SLEEP(0.002)")), 0, 1000);
         // Its session, sound after the KILL, serves the next read whole: a list read again
         // (a title click on a list still arriving) need not connect and warm up another.
-        dataset::Reader::WaitForThreads(2000);
+        TDataSet::WaitForBackgroundReads(2000);
         auto seguinte = progressive(QStringLiteral("SELECT id, nome, CONNECTION_ID() AS sessao"));
         seguinte->Open();
         ASSERT_TRUE(seguinte->WaitLoaded());
