@@ -12,6 +12,12 @@
 //     saved (post and commit, as the record window saves) while the list is still arriving,
 //     against the same on the idle program; and the time from closing a list still arriving
 //     until the server shows no statement of it.
+// Two floors that no program on this machine goes below, run in the same processes:
+//   - the grid's page painted again with its data unchanged, against Qt's own table view and item
+//     model showing the same texts in a view of the same size and columns;
+//   - the client library alone doing the detail list's statement and a save's UPDATE and COMMIT on
+//     one session while another session of the same process streams the million people (a thread
+//     copying each row, at the reading thread's lowered priority), against the same when idle.
 // Prints the ratios and a Markdown section for docs/benchmarks.md. bench/run.sh bench_progressiva
 // starts a private server.
 #include "BancoPessoas.h"
@@ -24,8 +30,14 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QHeaderView>
+#include <QStandardItemModel>
+#include <QTableView>
 #include <QThread>
 #include <algorithm>
+#include <atomic>
+#include <sys/resource.h>
+#include <thread>
 #include <vector>
 
 using namespace bench;
@@ -41,6 +53,12 @@ public:
 };
 
 constexpr int Vezes = 9;
+// The shared session's samples, the same on every side: in each of the rounds, once the list has
+// been arriving for a moment, a detail list and a save, one pair right after the other (the
+// program takes its events in between); as many on the idle program (or session). A pause between
+// the samples would measure the idle processors' waking more than the work: an idle virtual
+// processor is slow to wake, so the idle side would come out the slower.
+constexpr int Rodadas = 3, Amostras = 14, PrimeiraAmostra = 100, EntreAmostras = 0;
 
 double ms(const QElapsedTimer& t) {
     return static_cast<double>(t.nsecsElapsed()) / 1e6;
@@ -57,7 +75,9 @@ struct Figures {
     double detailIdleMs = 0, detailLoadingMs = 0;
     double saveIdleMs = 0, saveLoadingMs = 0;
     int loadingSamples = 0;
-    double killMs = 0; // closing a list still arriving until the server has no statement of it
+    double killMs = 0;    // closing a list still arriving until the server has no statement of it
+    double paintMs = 0;   // the grid's page painted again, its data unchanged
+    double qtPaintMs = 0; // Qt's own table view painting the same texts
     long long rows = 0;
 };
 
@@ -144,6 +164,42 @@ struct Programa {
     }
 };
 
+// The median of a view's page painted again.
+double tempoDePintura(QAbstractItemView* vista) {
+    std::vector<double> vezes;
+    for (int i = 0; i < 4 * Vezes; ++i) {
+        QElapsedTimer t;
+        t.start();
+        vista->viewport()->repaint();
+        vezes.push_back(ms(t));
+    }
+    return mediana(vezes);
+}
+
+// Qt's own table view and item model holding the texts the grid shows on its page, as large as the
+// grid and with its columns' widths, row height and font: the floor of painting that page.
+std::unique_ptr<QTableView> tabelaDoQt(const QTableView& grade) {
+    auto tabela = std::make_unique<QTableView>();
+    QAbstractItemModel* m = grade.model();
+    const int linhas = std::min(m->rowCount(), grade.viewport()->height() / grade.rowHeight(0) + 1);
+    auto* itens = new QStandardItemModel(linhas, m->columnCount(), tabela.get());
+    for (int r = 0; r < linhas; ++r)
+        for (int c = 0; c < m->columnCount(); ++c)
+            itens->setData(itens->index(r, c), m->index(r, c).data(Qt::DisplayRole));
+    tabela->setModel(itens);
+    tabela->setFont(grade.font());
+    tabela->verticalHeader()->hide();
+    tabela->verticalHeader()->setDefaultSectionSize(grade.rowHeight(0));
+    tabela->setWordWrap(false);
+    for (int c = 0; c < m->columnCount(); ++c)
+        tabela->setColumnWidth(c, grade.columnWidth(c));
+    tabela->resize(grade.size());
+    tabela->show();
+    QApplication::processEvents();
+    tabela->viewport()->resize(grade.viewport()->size());
+    return tabela;
+}
+
 // The list window: its first page, cold then warm; then every row.
 Figures windowSide(const Settings& s) {
     Figures f;
@@ -178,6 +234,8 @@ Figures windowSide(const Settings& s) {
         }
         f.readFirstMs = mediana(leitura);
         f.openMs = mediana(abertura);
+        f.paintMs = tempoDePintura(lista->DBGridEx);
+        f.qtPaintMs = tempoDePintura(tabelaDoQt(*lista->DBGridEx).get());
         p.fecha(lista);
     }
 
@@ -217,26 +275,31 @@ Figures sharedSide(const Settings& s) {
         SalvaEConfirma(pessoas);
         return ms(t);
     };
-    // While arriving: as many as the read lasts, the program's own events taken in between.
-    const auto durante = [&](std::vector<double>& det, std::vector<double>& sal) {
-        TlstPessoasBench* lista = p.abre();
-        while (pessoas.Loading() && det.size() < 40) {
-            QApplication::processEvents();
-            det.push_back(detalhe());
-            QApplication::processEvents();
-            sal.push_back(salva());
-        }
-        p.fecha(lista);
+    // The program's own events go on between the samples, as between a user's actions.
+    const auto pausa = [](int ms) {
+        QElapsedTimer t;
+        t.start();
+        QApplication::processEvents();
+        while (t.elapsed() < ms)
+            QApplication::processEvents(QEventLoop::WaitForMoreEvents, static_cast<int>(ms - t.elapsed()));
     };
     std::vector<double> det, sal, detIdle, salIdle;
     p.fecha(p.abre()); // connects both sessions
-    for (int r = 0; r < 3; ++r) {
-        durante(det, sal);
+    for (int r = 0; r < Rodadas; ++r) {
         TlstPessoasBench* lista = p.abre();
+        pausa(PrimeiraAmostra);
+        for (int i = 0; i < Amostras && pessoas.Loading(); ++i) {
+            det.push_back(detalhe());
+            sal.push_back(salva());
+            pausa(EntreAmostras);
+        }
+        p.fecha(lista);
+        lista = p.abre();
         pessoas.WaitLoaded();
-        for (int i = 0; i < 15; ++i) {
+        for (int i = 0; i < Amostras; ++i) {
             detIdle.push_back(detalhe());
             salIdle.push_back(salva());
+            pausa(EntreAmostras);
         }
         p.fecha(lista);
     }
@@ -270,6 +333,95 @@ Figures sharedSide(const Settings& s) {
     return f;
 }
 
+// The client library alone: the detail list's statement and a save (UPDATE and COMMIT) on one
+// session, while another session streams the people in a thread of the process and when idle.
+Figures libraryShared(const Settings& s) {
+    Figures f;
+    const MysqlPtr fluxo = connectRaw(s, true);
+    const MysqlPtr acoes = connectRaw(s, true);
+    const MysqlPtr killer = connectRaw(s, true);
+    run(acoes.get(), QStringLiteral("SET autocommit=0"));
+    const auto consulta = [&](const QByteArray& q) {
+        if (mysql_real_query(acoes.get(), q.constData(), static_cast<unsigned long>(q.size())) != 0)
+            exit(1);
+        const ResultPtr r = StoreResult(acoes.get());
+    };
+    const auto detalhe = [&] {
+        QElapsedTimer t;
+        t.start();
+        consulta("SELECT * FROM licencas WHERE idPessoa= 1 ORDER BY idLicenca");
+        return ms(t);
+    };
+    int volta = 0;
+    const auto salva = [&] {
+        QElapsedTimer t;
+        t.start();
+        consulta("UPDATE pessoas SET email='lib" + QByteArray::number(++volta) +
+                 "@exemplo.com.br' WHERE idPessoa= 1");
+        consulta("COMMIT");
+        return ms(t);
+    };
+    std::vector<double> det, sal, detIdle, salIdle;
+    for (int r = 0; r < Rodadas; ++r) {
+        std::atomic<bool> parar{false}, lendo{true};
+        std::thread leitor([&] {
+            setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), 10);
+            const QByteArray q = pessoasSql();
+            if (mysql_real_query(fluxo.get(), q.constData(), static_cast<unsigned long>(q.size())) != 0)
+                exit(1);
+            MYSQL_RES* res = mysql_use_result(fluxo.get());
+            const unsigned n = mysql_num_fields(res);
+            std::vector<std::unique_ptr<char[]>> blocos;
+            size_t livre = 0;
+            char* ponta = nullptr;
+            while (MYSQL_ROW row = mysql_fetch_row(res)) {
+                const unsigned long* tam = mysql_fetch_lengths(res);
+                for (unsigned c = 0; c < n; ++c) {
+                    if (tam[c] + 1 > livre) {
+                        livre = std::max<size_t>(1 << 20, tam[c] + 1);
+                        blocos.emplace_back(new char[livre]);
+                        ponta = blocos.back().get();
+                    }
+                    if (row[c])
+                        memcpy(ponta, row[c], tam[c]);
+                    ponta[tam[c]] = 0;
+                    ponta += tam[c] + 1;
+                    livre -= tam[c] + 1;
+                }
+                if (parar.load(std::memory_order_relaxed)) {
+                    run(killer.get(), QStringLiteral("KILL QUERY %1").arg(mysql_thread_id(fluxo.get())));
+                    while (mysql_fetch_row(res)) {
+                    }
+                    break;
+                }
+            }
+            mysql_free_result(res);
+            lendo = false;
+        });
+        QThread::msleep(PrimeiraAmostra);
+        for (int i = 0; i < Amostras && lendo; ++i) {
+            det.push_back(detalhe());
+            sal.push_back(salva());
+            if (EntreAmostras > 0)
+                QThread::msleep(EntreAmostras);
+        }
+        parar = true;
+        leitor.join();
+        for (int i = 0; i < Amostras; ++i) {
+            detIdle.push_back(detalhe());
+            salIdle.push_back(salva());
+            if (EntreAmostras > 0)
+                QThread::msleep(EntreAmostras);
+        }
+    }
+    f.loadingSamples = static_cast<int>(det.size());
+    f.detailLoadingMs = mediana(det);
+    f.saveLoadingMs = mediana(sal);
+    f.detailIdleMs = mediana(detIdle);
+    f.saveIdleMs = mediana(salIdle);
+    return f;
+}
+
 } // namespace
 
 int main() {
@@ -293,9 +445,10 @@ int main() {
            "painted (ratio; goal < 200 ms) | window's first open "
            "(connects "
            "its session) | library: whole result stored | window: every row held (ratio; goal ≤ 1.10) | peak "
-           "memory, library / window (ratio; goal ≤ 1.10) |\n");
-    printf("|---|---|---|---|---|---|---|---|---|---|\n");
-    Figures ultimo;
+           "memory, library / window (ratio; goal ≤ 1.10) | page painted again: grid / Qt's table view "
+           "(ratio) |\n");
+    printf("|---|---|---|---|---|---|---|---|---|---|---|\n");
+    std::vector<Figures> programa, biblioteca;
     for (const int linhas : tamanhos) {
         QElapsedTimer g;
         g.start();
@@ -318,28 +471,52 @@ int main() {
         const double lw = medianaDe(lib, &Figures::wholeMs), ww = medianaDe(win, &Figures::wholeMs);
         const double lk = medianaDe(lib, &Figures::wholeKb), wk = medianaDe(win, &Figures::wholeKb);
         const double of = medianaDe(win, &Figures::openMs);
+        const double pg = medianaDe(win, &Figures::paintMs), pq = medianaDe(win, &Figures::qtPaintMs);
         printf("| %d | %.2f ms | %.2f ms | %.2f ms (%.2f) | %.2f ms (%.2f) | %.2f ms (%.2f) | %.2f ms | %.0f "
                "ms | %.0f "
-               "ms (%.3f) | %.0f MB / %.0f MB (%.3f) |\n",
+               "ms (%.3f) | %.0f MB / %.0f MB (%.3f) | %.2f / %.2f ms (%.2f) |\n",
                linhas, lf, medianaDe(lib, &Figures::firstQuietMs), of, of / lf, rf, rf / lf, wf, wf / lf,
-               medianaDe(win, &Figures::coldFirstMs), lw, ww, ww / lw, lk / 1024, wk / 1024, wk / lk);
+               medianaDe(win, &Figures::coldFirstMs), lw, ww, ww / lw, lk / 1024, wk / 1024, wk / lk, pg, pq,
+               pg / pq);
         fflush(stdout);
         if (linhas == tamanhos.last()) {
             CompletaCatalogo(s);
-            ultimo = inChild<Figures>([&] { return sharedSide(s); });
+            for (int r = 0; r < 2; ++r) {
+                biblioteca.push_back(inChild<Figures>([&] { return libraryShared(s); }));
+                programa.push_back(inChild<Figures>([&] { return sharedSide(s); }));
+            }
         }
         dropDatabase(s);
     }
-    printf("\nAt %d people, while the list is still arriving (%d samples) against the idle program:\n\n",
-           tamanhos.last(), ultimo.loadingSamples);
-    printf("| | idle | while arriving | ratio | goal |\n|---|---|---|---|---|\n");
-    printf("| detail list (the person's licences) opened | %.2f ms | %.2f ms | %.2f | ≤ 1.2 |\n",
-           ultimo.detailIdleMs, ultimo.detailLoadingMs, ultimo.detailLoadingMs / ultimo.detailIdleMs);
-    printf("| person saved (post and commit) | %.2f ms | %.2f ms | %.2f | ≤ 1.2 |\n", ultimo.saveIdleMs,
-           ultimo.saveLoadingMs, ultimo.saveLoadingMs / ultimo.saveIdleMs);
-    printf("\nClosing a list still arriving until the server lists no statement of it (worst of 5): %.0f ms "
+    const auto media = [](const std::vector<Figures>& v, double Figures::*campo) {
+        double soma = 0;
+        for (const Figures& f : v)
+            soma += f.*campo;
+        return v.empty() ? 0 : soma / static_cast<double>(v.size());
+    };
+    int amostras = 0;
+    for (const Figures& f : programa)
+        amostras += f.loadingSamples;
+    printf("\nAt %d people, while the list is still arriving (%d samples) against the idle program; the "
+           "client library alone doing the same statements while a thread streams the people on another "
+           "session, as the floor (two runs of each, interleaved; the mean of their medians):\n\n",
+           tamanhos.last(), amostras);
+    printf("| | idle | while arriving | ratio | goal | client library: idle / streaming (ratio) |\n"
+           "|---|---|---|---|---|---|\n");
+    const auto linha = [&](const char* nome, double Figures::*idle, double Figures::*carga) {
+        const double pi = media(programa, idle), pc = media(programa, carga);
+        const double bi = media(biblioteca, idle), bc = media(biblioteca, carga);
+        printf("| %s | %.2f ms | %.2f ms | %.2f | ≤ 1.2 | %.2f / %.2f ms (%.2f) |\n", nome, pi, pc, pc / pi,
+               bi, bc, bc / bi);
+    };
+    linha("detail list (the person's licences) opened", &Figures::detailIdleMs, &Figures::detailLoadingMs);
+    linha("person saved (post and commit)", &Figures::saveIdleMs, &Figures::saveLoadingMs);
+    double kill = 0;
+    for (const Figures& f : programa)
+        kill = std::max(kill, f.killMs);
+    printf("\nClosing a list still arriving until the server lists no statement of it (worst of 10): %.0f ms "
            "(goal: within 1 s).\n",
-           ultimo.killMs);
+           kill);
     return 0;
 }
 

@@ -1,5 +1,7 @@
 #include "forms/DBGridEx.h"
 
+#include "platform/ui/ULinhaSimples.h"
+
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStyledItemDelegate>
@@ -8,7 +10,9 @@ namespace {
 
 // Paints a data cell from its roles as an edit box shows its text: filled flat with its
 // background, its text on one line 2 pixels in from the top left corner, without the style's
-// margins, centring or focus frame. The indicator keeps the style's painting.
+// margins, centring or focus frame; the text written with the font's glyphs where it needs no
+// shaping (TLinhaSimples), which paints a page several times faster than the text engine. The
+// indicator keeps the style's painting.
 class TCelulaComoEdicao : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
@@ -30,10 +34,15 @@ public:
         p->setPen(selecionada       ? cores.color(QPalette::ButtonText)
                   : texto.isValid() ? texto.value<QBrush>().color()
                                     : cores.color(QPalette::Text));
-        p->drawText(option.rect.adjusted(2, 2, 0, 0), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,
-                    index.data(Qt::DisplayRole).toString());
+        const QRect onde = option.rect.adjusted(2, 2, 0, 0);
+        const QString valor = index.data(Qt::DisplayRole).toString();
+        if (!linha_.Escreve(p, onde, valor))
+            p->drawText(onde, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, valor);
         p->restore();
     }
+
+private:
+    mutable TLinhaSimples linha_;
 };
 
 } // namespace
