@@ -32,6 +32,7 @@
 #include <QElapsedTimer>
 #include <QHeaderView>
 #include <QStandardItemModel>
+#include <QStyledItemDelegate>
 #include <QTableView>
 #include <QThread>
 #include <algorithm>
@@ -78,6 +79,7 @@ struct Figures {
     double killMs = 0;    // closing a list still arriving until the server has no statement of it
     double paintMs = 0;   // the grid's page painted again, its data unchanged
     double qtPaintMs = 0; // Qt's own table view painting the same texts
+    double qtBareMs = 0;  // ... with a delegate that paints nothing: the view's own part
     long long rows = 0;
 };
 
@@ -176,6 +178,14 @@ double tempoDePintura(QAbstractItemView* vista) {
     return mediana(vezes);
 }
 
+// Paints no cell: what is left of a page is the view's own work (its grid lines, the cells'
+// options, the background).
+class TNadaPinta : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void paint(QPainter*, const QStyleOptionViewItem&, const QModelIndex&) const override {}
+};
+
 // Qt's own table view and item model holding the texts the grid shows on its page, as large as the
 // grid and with its columns' widths, row height and font: the floor of painting that page.
 std::unique_ptr<QTableView> tabelaDoQt(const QTableView& grade) {
@@ -236,6 +246,11 @@ Figures windowSide(const Settings& s) {
         f.openMs = mediana(abertura);
         f.paintMs = tempoDePintura(lista->DBGridEx);
         f.qtPaintMs = tempoDePintura(tabelaDoQt(*lista->DBGridEx).get());
+        {
+            const std::unique_ptr<QTableView> vazia = tabelaDoQt(*lista->DBGridEx);
+            vazia->setItemDelegate(new TNadaPinta(vazia.get()));
+            f.qtBareMs = tempoDePintura(vazia.get());
+        }
         p.fecha(lista);
     }
 
@@ -446,7 +461,7 @@ int main() {
            "(connects "
            "its session) | library: whole result stored | window: every row held (ratio; goal ≤ 1.10) | peak "
            "memory, library / window (ratio; goal ≤ 1.10) | page painted again: grid / Qt's table view "
-           "(ratio) |\n");
+           "(ratio) / Qt's table view painting no cell |\n");
     printf("|---|---|---|---|---|---|---|---|---|---|---|\n");
     std::vector<Figures> programa, biblioteca;
     for (const int linhas : tamanhos) {
@@ -474,10 +489,10 @@ int main() {
         const double pg = medianaDe(win, &Figures::paintMs), pq = medianaDe(win, &Figures::qtPaintMs);
         printf("| %d | %.2f ms | %.2f ms | %.2f ms (%.2f) | %.2f ms (%.2f) | %.2f ms (%.2f) | %.2f ms | %.0f "
                "ms | %.0f "
-               "ms (%.3f) | %.0f MB / %.0f MB (%.3f) | %.2f / %.2f ms (%.2f) |\n",
+               "ms (%.3f) | %.0f MB / %.0f MB (%.3f) | %.2f / %.2f ms (%.2f) / %.2f ms |\n",
                linhas, lf, medianaDe(lib, &Figures::firstQuietMs), of, of / lf, rf, rf / lf, wf, wf / lf,
                medianaDe(win, &Figures::coldFirstMs), lw, ww, ww / lw, lk / 1024, wk / 1024, wk / lk, pg, pq,
-               pg / pq);
+               pg / pq, medianaDe(win, &Figures::qtBareMs));
         fflush(stdout);
         if (linhas == tamanhos.last()) {
             CompletaCatalogo(s);
