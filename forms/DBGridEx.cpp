@@ -34,7 +34,10 @@ public:
         p->setPen(selecionada       ? cores.color(QPalette::ButtonText)
                   : texto.isValid() ? texto.value<QBrush>().color()
                                     : cores.color(QPalette::Text));
+        // The text stays inside its own rectangle, as drawText keeps it: a capital's accent or a
+        // J's tail would otherwise reach into the 2-pixel margin.
         const QRect onde = option.rect.adjusted(2, 2, 0, 0);
+        p->setClipRect(onde);
         const QString valor = index.data(Qt::DisplayRole).toString();
         if (!linha_.Escreve(p, onde, valor))
             p->drawText(onde, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, valor);

@@ -48,7 +48,9 @@ bool TLinhaSimples::Escreve(QPainter* p, const QRect& r, const QString& texto) {
     if (!bruta_.advancesForGlyphIndexes(glifos_.data(), posicoes_.data(), n, QRawFont::KernedAdvances))
         return false;
     const qreal base = r.top() + bruta_.ascent();
-    const qreal fim = r.right() + 1;
+    // A glyph that starts past the edge can still reach back over it (a kerned V, a J's tail): a
+    // font's size is more than any such overhang.
+    const qreal fim = r.right() + 1 + bruta_.pixelSize();
     qreal x = r.left();
     int mostrados = 0;
     while (mostrados < n && x < fim) {

@@ -13,7 +13,8 @@ class QString;
 // hundreds of cells, and laying out and shaping each value took most of the time the page cost to
 // paint. Only text that needs no shaping goes this way: characters the painter's font has, from
 // Latin and its accented letters (precomposed), no pair the usual fonts join into a ligature, left
-// to right. The caller clips to the rectangle; glyphs wholly past its right edge are not drawn.
+// to right. The caller clips to the rectangle, as drawText does (an accent over a capital or a
+// J's tail can reach out of it); glyphs well past its right edge are not drawn.
 class TLinhaSimples {
 public:
     // False, drawing nothing, when the text needs the text engine (QPainter::drawText).

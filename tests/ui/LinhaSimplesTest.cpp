@@ -7,7 +7,7 @@
 
 namespace {
 
-// A cell as the grid paints it: filled, clipped to itself, the text 2 pixels in from its top left.
+// A cell as the grid paints it: filled, the text 2 pixels in from its top left and clipped there.
 QImage celula(const QString& texto, int largura, TLinhaSimples* linha, bool* rapida) {
     QImage imagem(largura + 20, 24, QImage::Format_ARGB32_Premultiplied);
     imagem.fill(Qt::white);
@@ -18,6 +18,7 @@ QImage celula(const QString& texto, int largura, TLinhaSimples* linha, bool* rap
     p.setClipRect(caixa);
     p.fillRect(caixa, QColor(255, 255, 225));
     const QRect onde = caixa.adjusted(2, 2, 0, 0);
+    p.setClipRect(onde);
     *rapida = linha && linha->Escreve(&p, onde, texto);
     if (!*rapida)
         p.drawText(onde, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, texto);
@@ -40,6 +41,7 @@ TEST(LinhaSimples, WritesTheSamePixelsAsTheTextEngineOrLeavesItTheText) {
         {"(61) 3333-4444", 300, true},
         {"AVE Wave To Yo", 300, true},            // kerned pairs
         {"MARIA APARECIDA DE SOUZA", 60, true},   // cut by the cell's edge, a glyph across it
+        {"JOSÉ DA SILVA AVAÇÃO", 100, true},      // cut where a glyph past the edge reaches back
         {"Unificado", 300, false},                // fi: a ligature
         {"Jose\u0301 Acento", 300, false},        // a combining accent
         {"linha\tcom tabulação", 300, false},     // a control character
