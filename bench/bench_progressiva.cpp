@@ -56,10 +56,10 @@ public:
 constexpr int Vezes = 9;
 // The shared session's samples, the same on every side: in each of the rounds, once the list has
 // been arriving for a moment, a detail list and a save, one pair right after the other (the
-// program takes its events in between); as many on the idle program (or session). A pause between
-// the samples would measure the idle processors' waking more than the work: an idle virtual
-// processor is slow to wake, so the idle side would come out the slower.
-constexpr int Rodadas = 3, Amostras = 14, PrimeiraAmostra = 100, EntreAmostras = 0;
+// program takes its events in between); as many on the idle program (or session). No pause between
+// the samples: it would measure the idle processors' waking more than the work (an idle virtual
+// processor is slow to wake, so the idle side would come out the slower).
+constexpr int Rodadas = 3, Amostras = 14, PrimeiraAmostra = 100;
 
 double ms(const QElapsedTimer& t) {
     return static_cast<double>(t.nsecsElapsed()) / 1e6;
@@ -290,11 +290,10 @@ Figures sharedSide(const Settings& s) {
         SalvaEConfirma(pessoas);
         return ms(t);
     };
-    // The program's own events go on between the samples, as between a user's actions.
-    const auto pausa = [](int ms) {
+    // The program's own events go on before and between the samples, as around a user's actions.
+    const auto espera = [](int ms) {
         QElapsedTimer t;
         t.start();
-        QApplication::processEvents();
         while (t.elapsed() < ms)
             QApplication::processEvents(QEventLoop::WaitForMoreEvents, static_cast<int>(ms - t.elapsed()));
     };
@@ -302,11 +301,11 @@ Figures sharedSide(const Settings& s) {
     p.fecha(p.abre()); // connects both sessions
     for (int r = 0; r < Rodadas; ++r) {
         TlstPessoasBench* lista = p.abre();
-        pausa(PrimeiraAmostra);
+        espera(PrimeiraAmostra);
         for (int i = 0; i < Amostras && pessoas.Loading(); ++i) {
             det.push_back(detalhe());
             sal.push_back(salva());
-            pausa(EntreAmostras);
+            QApplication::processEvents();
         }
         p.fecha(lista);
         lista = p.abre();
@@ -314,7 +313,7 @@ Figures sharedSide(const Settings& s) {
         for (int i = 0; i < Amostras; ++i) {
             detIdle.push_back(detalhe());
             salIdle.push_back(salva());
-            pausa(EntreAmostras);
+            QApplication::processEvents();
         }
         p.fecha(lista);
     }
@@ -417,16 +416,12 @@ Figures libraryShared(const Settings& s) {
         for (int i = 0; i < Amostras && lendo; ++i) {
             det.push_back(detalhe());
             sal.push_back(salva());
-            if (EntreAmostras > 0)
-                QThread::msleep(EntreAmostras);
         }
         parar = true;
         leitor.join();
         for (int i = 0; i < Amostras; ++i) {
             detIdle.push_back(detalhe());
             salIdle.push_back(salva());
-            if (EntreAmostras > 0)
-                QThread::msleep(EntreAmostras);
         }
     }
     f.loadingSamples = static_cast<int>(det.size());

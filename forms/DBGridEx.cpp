@@ -27,7 +27,6 @@ public:
         const QVariant fundo = index.data(Qt::BackgroundRole);
         const QVariant texto = index.data(Qt::ForegroundRole);
         p->save();
-        p->setClipRect(option.rect);
         p->fillRect(option.rect, selecionada       ? cores.brush(QPalette::Highlight)
                                  : fundo.isValid() ? fundo.value<QBrush>()
                                                    : cores.brush(QPalette::Base));

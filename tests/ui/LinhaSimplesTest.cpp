@@ -15,7 +15,6 @@ QImage celula(const QString& texto, int largura, TLinhaSimples* linha, bool* rap
     p.setFont(QApplication::font());
     p.setPen(Qt::black);
     const QRect caixa(5, 1, largura, 22);
-    p.setClipRect(caixa);
     p.fillRect(caixa, QColor(255, 255, 225));
     const QRect onde = caixa.adjusted(2, 2, 0, 0);
     p.setClipRect(onde);
@@ -41,7 +40,7 @@ TEST(LinhaSimples, WritesTheSamePixelsAsTheTextEngineOrLeavesItTheText) {
         {"(61) 3333-4444", 300, true},
         {"AVE Wave To Yo", 300, true},            // kerned pairs
         {"MARIA APARECIDA DE SOUZA", 60, true},   // cut by the cell's edge, a glyph across it
-        {"JOSÉ DA SILVA AVAÇÃO", 100, true},      // cut where a glyph past the edge reaches back
+        {"JOSÉ DA SILVA AVAÇÃO", 100, true},      // cut, an accent and a J at the text's edges
         {"Unificado", 300, false},                // fi: a ligature
         {"Jose\u0301 Acento", 300, false},        // a combining accent
         {"linha\tcom tabulação", 300, false},     // a control character
