@@ -16,23 +16,26 @@ port=
 if [ ! -f "$server/connection.env" ] && ! (exec 3<>/dev/tcp/127.0.0.1/3306) 2>/dev/null; then
   port=3306
 fi
-"$top/scripts/dbserver.sh" start "$server" $port
-# shellcheck disable=SC1091
-. "$server/connection.env"
+# One server on this machine for the program's own database: no TLS (nothing leaves the machine).
+VANTORO_DB_DATABASES=vantoro "$top/scripts/dbserver.sh" start "$server" $port
+# shellcheck source=scripts/servidor-comum.sh
+. "$top/scripts/servidor-comum.sh"
+read_settings "$server/connection.env" VANTORO_DB_HOST VANTORO_DB_PORT VANTORO_DB_USER \
+  VANTORO_DB_PASSWORD
 
 ini=${VANTORO_INI:-$build/app/vantoro.ini}
 if [ ! -f "$ini" ]; then
-  (
-    umask 077
-    {
-      echo "[Conexao]"
-      echo "Host=$VANTORO_DB_HOST"
-      echo "Porta=$VANTORO_DB_PORT"
-      echo "Banco=vantoro"
-      echo "Usuario=$VANTORO_DB_USER"
-      echo "Senha=$VANTORO_DB_PASSWORD"
-    } >"$ini"
-  )
+  # The password quoted as the program writes it: inside double quotes, with \ and " escaped.
+  senha=${VANTORO_DB_PASSWORD//\\/\\\\}
+  senha=${senha//\"/\\\"}
+  {
+    echo "[Conexao]"
+    echo "Host=$VANTORO_DB_HOST"
+    echo "Porta=$VANTORO_DB_PORT"
+    echo "Banco=vantoro"
+    echo "Usuario=$VANTORO_DB_USER"
+    echo "Senha=\"$senha\""
+  } | write_private "$ini"
 fi
 
 # The program seeds the cities from cidades.sql in its current directory.

@@ -22,13 +22,25 @@ cleanup() {
 }
 trap cleanup EXIT INT TERM
 
-"$top/scripts/dbserver.sh" start "$scratch"
-# shellcheck disable=SC1091
-. "$scratch/connection.env"
+# The tests make databases under many names and switch the server's general log: the scratch
+# servers (this one and those the tests start with dbserver.sh) give the program's user every
+# privilege, where a real one gets its own database only.
+export VANTORO_DB_DATABASES="*"
+# The shared server offers TLS (clear text still allowed), so that every test's connection in the
+# program's default mode is encrypted; the tests' own connections verify it with its CA.
+# VANTORO_TEST_TLS=0 runs it plain.
+tls=--tls
+[ "${VANTORO_TEST_TLS:-1}" = 0 ] && tls=
+"$top/scripts/dbserver.sh" start "$scratch" $tls
+# shellcheck source=scripts/servidor-comum.sh
+. "$top/scripts/servidor-comum.sh"
+VANTORO_DB_TLS_CA=
+read_settings "$scratch/connection.env" VANTORO_DB_HOST VANTORO_DB_PORT VANTORO_DB_USER \
+  VANTORO_DB_PASSWORD VANTORO_DB_SOCKET VANTORO_DB_TLS_CA
 export VANTORO_TEST_HOST=$VANTORO_DB_HOST VANTORO_TEST_PORT=$VANTORO_DB_PORT \
   VANTORO_TEST_USER=$VANTORO_DB_USER VANTORO_TEST_PASSWORD=$VANTORO_DB_PASSWORD \
   VANTORO_TEST_SOCKET=$VANTORO_DB_SOCKET VANTORO_TEST_SERVER_DIR=$scratch \
-  VANTORO_TEST_DBSERVER=$top/scripts/dbserver.sh
+  VANTORO_TEST_DBSERVER=$top/scripts/dbserver.sh VANTORO_TEST_TLS_CA=$VANTORO_DB_TLS_CA
 export QT_QPA_PLATFORM=offscreen
 export XDG_RUNTIME_DIR="$scratch/runtime"
 mkdir -p -m 0700 "$XDG_RUNTIME_DIR"
