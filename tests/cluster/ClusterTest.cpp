@@ -1,7 +1,10 @@
-// Offices on a Galera cluster, one node each: on three nodes, programs on two nodes at once, the
-// first operator made on two nodes at once, and a node killed while the others work; on two
-// nodes and the arbitrator, any one member killed while an office works.
+// Offices on an encrypted Galera cluster, one node each: on three nodes, programs on two nodes at
+// once, the first operator made on two nodes at once, a node killed while the others work (it
+// comes back by an encrypted incremental transfer), a node whose data is lost (it comes back by
+// an encrypted full copy) and a node cut off from the others; on two nodes and the arbitrator,
+// any one member killed while an office works.
 #include "Verificacoes.h"
+#include "platform/db/ZConnection.h"
 
 #include <QThread>
 
@@ -33,15 +36,24 @@ protected:
     }
 
     // The office on node 1 saves while member `morto` is killed (kill -9); every save works, the
-    // member comes back, and nodes 1 to `nos` hold the same rows (checksum).
-    void UmMembroMorre(int morto, int nos) {
+    // member comes back, and nodes 1 to `nos` hold the same rows (checksum). Returns what the
+    // member's log says from its death on (empty for the arbitrator).
+    QString UmMembroMorre(int morto, int nos) {
         Programa a(cluster->No(1), banco,
                    {QStringLiteral("grava"), QStringLiteral("300"), QStringLiteral("A")});
         QThread::msleep(1500);
+        const bool no = morto <= nos;
+        const qint64 desde = no ? cluster->TamanhoDoLog(morto) : 0;
         cluster->Mata(morto);
         const Resultado r = a.Espera();
         cluster->Reinicia(morto);
         ConfereGravacoes({r}, 300, ConectaEmDia(cluster->No(2), banco).get());
+        ConfereSomas(nos);
+        return no ? cluster->Log(morto, desde) : QString();
+    }
+
+    // Nodes 1 to `nos` hold the same rows.
+    void ConfereSomas(int nos) {
         QStringList somas;
         for (int n = 1; n <= nos; ++n) {
             const auto m = ConectaEmDia(cluster->No(n), banco);
@@ -75,10 +87,83 @@ TEST_F(Cluster3, TheFirstOperatorOnTwoNodesIsMadeOnce) {
                               ConectaEmDia(cluster->No(3), banco).get());
 }
 
-// A node dies (kill -9) while another office saves; it comes back, receives what it missed, and
-// every node holds the same rows.
+// A node dies (kill -9) while another office saves; it comes back, receives what it missed as
+// an incremental transfer through the nodes' TLS socket, and every node holds the same rows.
 TEST_F(Cluster3, ADeadNodeComesBackWithEverythingItMissed) {
-    UmMembroMorre(2, 3);
+    const QString log = UmMembroMorre(2, 3);
+    EXPECT_TRUE(log.contains(QLatin1String("Receiving IST:"))) << log.toStdString();
+    EXPECT_TRUE(log.contains(QLatin1String("IST receiver using ssl"))) << log.toStdString();
+}
+
+// A node whose data folder was emptied comes back with a whole copy from another node (SST, by
+// rsync through stunnel, each end checking the other's certificate against the cluster's CA).
+TEST_F(Cluster3, ANodeWhoseDataWasLostComesBackByAnEncryptedCopy) {
+    const Resultado r =
+        Executa(cluster->No(1), banco, {QStringLiteral("grava"), QStringLiteral("50"), QStringLiteral("A")});
+    ConfereGravacoes({r}, 50, ConectaEmDia(cluster->No(1), banco).get());
+    const qint64 desde = cluster->TamanhoDoLog(3);
+    cluster->EsvaziaEReinicia(3);
+    const QString log = cluster->Log(3, desde);
+    EXPECT_TRUE(log.contains(QLatin1String("rsync SST completed on joiner"))) << log.toStdString();
+    EXPECT_TRUE(log.contains(QLatin1String("Using stunnel for SSL encryption"))) << log.toStdString();
+    ConfereSomas(3);
+}
+
+// Both other nodes stop (SIGSTOP: to node 1 they are gone, though nothing restarted): a save on
+// node 1 gives the program's message for a node outside the cluster and writes nothing; once they
+// come back, the very same record, saved again, goes through, once.
+TEST_F(Cluster3, ANodeCutOffRefusesASaveThatGoesThroughOnceItIsBack) {
+    Programa p(cluster->No(1), banco, {QStringLiteral("passos"), QStringLiteral("ISOLADO")});
+    ASSERT_EQ(p.Le(), QStringLiteral("pronto"));
+    struct Retoma {
+        ~Retoma() {
+            for (int n : {2, 3})
+                try {
+                    cluster->Continua(n);
+                } catch (const std::exception&) {
+                    // Not paused, or gone: the cluster goes with the suite.
+                }
+        }
+    } retoma;
+    cluster->Pausa(2);
+    cluster->Pausa(3);
+    const auto estado = testsupport::connectRaw(cluster->No(1));
+    QString situacao;
+    for (int i = 0; i < 240; ++i) {
+        situacao = testsupport::rows(estado.get(), QStringLiteral("SHOW GLOBAL STATUS LIKE "
+                                                                  "'wsrep_cluster_status'"))
+                       .value(0);
+        if (!situacao.endsWith(QLatin1String("|Primary")))
+            break;
+        QThread::msleep(250);
+    }
+    ASSERT_FALSE(situacao.endsWith(QLatin1String("|Primary"))) << "node 1 never saw itself alone";
+
+    p.Envia(QStringLiteral("grava"));
+    const QString falha = p.Le(180);
+    // The program's message comes after the label of the step that failed.
+    EXPECT_TRUE(falha.startsWith(QLatin1String("FALHA ")) &&
+                falha.contains(TZConnection::NodeNotReadyMessage()))
+        << falha.toStdString();
+
+    cluster->Continua(2);
+    cluster->Continua(3);
+    cluster->EsperaSincronia();
+    const QString quantos = QStringLiteral("SELECT COUNT(*) FROM pessoas WHERE razaoSocial LIKE 'ISOLADO%'");
+    for (int n = 1; n <= 3; ++n)
+        EXPECT_EQ(testsupport::scalar(ConectaEmDia(cluster->No(n), banco).get(), quantos), "0")
+            << "node " << n;
+
+    p.Envia(QStringLiteral("grava"));
+    const QString certo = p.Le(180);
+    EXPECT_TRUE(certo.startsWith(QLatin1String("P "))) << certo.toStdString();
+    const Resultado fim = p.Espera();
+    EXPECT_EQ(fim.codigo, 0) << fim.erros.toStdString();
+    for (int n = 1; n <= 3; ++n)
+        EXPECT_EQ(testsupport::rows(ConectaEmDia(cluster->No(n), banco).get(),
+                                    QStringLiteral("SELECT razaoSocial FROM pessoas")),
+                  QStringList{QStringLiteral("ISOLADO 0")})
+            << "node " << n;
 }
 
 // Two offices and the arbitrator: the two members left keep the majority whichever one dies, the

@@ -5,7 +5,12 @@
 //   vantoro_escritorio inicia                      start-up, and the module the licences are of
 //   vantoro_escritorio grava N PREFIXO [INICIO_MS]  N people, each saved and then given a licence
 //   vantoro_escritorio primeiro LOGIN INICIO_MS      create the first operator
+//   vantoro_escritorio passos PREFIXO               one person's record, saved at each line read
+//                                                   from the standard input, as a person presses
+//                                                   Save again after an error
 //
+// "passos" prints "pronto" once started, then per line read "P <idPessoa> 0 <ms>" when the save
+// worked (the next line saves a new person) or "FALHA <message>" (the record stays as typed).
 // INICIO_MS is a wall-clock time (ms since the epoch) to wait for after start-up, so that
 // programs started one after the other begin their work at the same moment.
 // Standard output: one line per saved person ("P <idPessoa> <idLicenca> <ms>"), a line "FALHA
@@ -25,6 +30,8 @@
 #include <QElapsedTimer>
 #include <QThread>
 #include <cstdio>
+#include <iostream>
+#include <string>
 
 namespace {
 
@@ -115,6 +122,35 @@ int Grava(TDM1& dm, int quantos, const QString& prefixo, qint64 inicioMs) {
     return falhas == 0 ? 0 : 1;
 }
 
+int Passos(TDM1& dm, const QString& prefixo) {
+    TZQuery& pessoas = *dm.zqPessoas;
+    pessoas.Open();
+    Linha(QStringLiteral("pronto"));
+    int falhas = 0, n = 0;
+    QElapsedTimer relogio;
+    for (std::string pedido; std::getline(std::cin, pedido);) {
+        relogio.start();
+        try {
+            if (pessoas.State() != dsInsert) {
+                pessoas.Append();
+                pessoas.FieldByName(QStringLiteral("grupo")).SetAsString(QStringLiteral("C"));
+                pessoas.FieldByName(QStringLiteral("tipo")).SetAsString(QStringLiteral("J"));
+                pessoas.FieldByName(QStringLiteral("razaoSocial"))
+                    .SetAsString(QStringLiteral("%1 %2").arg(prefixo).arg(n++));
+            }
+            Salva(pessoas);
+            Linha(QStringLiteral("P %1 0 %2")
+                      .arg(pessoas.FieldByName(QStringLiteral("idPessoa")).AsLargeInt())
+                      .arg(relogio.nsecsElapsed() / 1000000.0, 0, 'f', 2));
+        } catch (const std::exception& e) {
+            ++falhas;
+            Linha(QStringLiteral("FALHA ") + UmaLinha(MensagemDe(e)));
+        }
+    }
+    Linha(QStringLiteral("falhas %1").arg(falhas));
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -122,7 +158,7 @@ int main(int argc, char** argv) {
     const QStringList args = app.arguments().mid(1);
     if (args.isEmpty()) {
         std::fprintf(stderr, "uso: vantoro_escritorio inicia | grava N PREFIXO [INICIO_MS] | primeiro LOGIN "
-                             "INICIO_MS\n");
+                             "INICIO_MS | passos PREFIXO\n");
         return 2;
     }
     CaixasNoTerminal caixas;
@@ -135,6 +171,8 @@ int main(int argc, char** argv) {
             CriaModulo(dm);
             return 0;
         }
+        if (modo == QLatin1String("passos") && args.size() >= 2)
+            return Passos(dm, args[1]);
         if (modo == QLatin1String("grava") && args.size() >= 3)
             return Grava(dm, args[1].toInt(), args[2], args.value(3).toLongLong());
         if (modo == QLatin1String("primeiro") && args.size() >= 3) {

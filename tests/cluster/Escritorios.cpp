@@ -4,7 +4,10 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
 #include <QProcessEnvironment>
+#include <csignal>
 #include <stdexcept>
 
 namespace escritorios {
@@ -14,8 +17,14 @@ Programa::Programa(const testsupport::ServerSettings& servidor, const QString& b
     if (!pasta_.isValid())
         throw std::runtime_error("no temporary folder");
     const QString ini = pasta_.filePath(QStringLiteral("vantoro.ini"));
-    GravaConfiguracaoConexao(
-        ini, {servidor.host, static_cast<int>(servidor.port), banco, servidor.user, servidor.password});
+    TConfiguracaoConexao c{servidor.host, static_cast<int>(servidor.port), banco, servidor.user,
+                           servidor.password};
+    // A server that speaks TLS is verified against its CA, as the cluster's own settings do.
+    if (!servidor.tlsCa.isEmpty()) {
+        c.tls = QStringLiteral("verificado");
+        c.tlsCa = servidor.tlsCa;
+    }
+    GravaConfiguracaoConexao(ini, c);
     QProcessEnvironment ambiente = QProcessEnvironment::systemEnvironment();
     ambiente.insert(QStringLiteral("VANTORO_INI"), ini);
     processo_.setProcessEnvironment(ambiente);
@@ -34,8 +43,24 @@ Programa::~Programa() {
     }
 }
 
+void Programa::Envia(const QString& linha) {
+    processo_.write((linha + QLatin1Char('\n')).toUtf8());
+    processo_.waitForBytesWritten(10000);
+}
+
+QString Programa::Le(int segundos) {
+    QElapsedTimer relogio;
+    relogio.start();
+    while (!processo_.canReadLine() && relogio.elapsed() < segundos * 1000LL &&
+           processo_.state() == QProcess::Running)
+        processo_.waitForReadyRead(250);
+    return QString::fromUtf8(processo_.readLine()).trimmed();
+}
+
 Resultado Programa::Espera(int segundos) {
     Resultado r;
+    // A program of the step-by-step mode ends when its input does.
+    processo_.closeWriteChannel();
     if (!processo_.waitForFinished(segundos * 1000)) {
         processo_.kill();
         processo_.waitForFinished(10000);
@@ -78,30 +103,40 @@ QString CaminhoDoScript() {
     return QStringLiteral(VANTORO_SOURCE_DIR "/scripts/galera.sh");
 }
 
+// The script's settings, KEY=value with the value quoted by the shell's %q: a backslash keeps the
+// character after it.
 QMap<QString, QString> Variaveis(const QString& texto) {
     QMap<QString, QString> v;
     for (const QString& linha : texto.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
         const qsizetype igual = linha.indexOf(QLatin1Char('='));
         if (igual <= 0)
             continue;
-        QString valor = linha.mid(igual + 1).trimmed();
-        // Values come as the shell's %q quoting writes them; the test's are plain or quoted.
-        if (valor.size() >= 2 && (valor.startsWith(QLatin1Char('\'')) || valor.startsWith(QLatin1Char('"'))))
-            valor = valor.mid(1, valor.size() - 2);
-        valor.replace(QLatin1String("\\"), QString());
+        QString valor;
+        for (qsizetype i = igual + 1; i < linha.size(); ++i) {
+            if (linha[i] == QLatin1Char('\\') && i + 1 < linha.size())
+                ++i;
+            valor += linha[i];
+        }
         v.insert(linha.left(igual).trimmed(), valor);
     }
     return v;
 }
 
+// The tests' databases are uniqueName's, "prefix_pid_counter": a pattern with two underscores
+// matches them all and none of the server's own (mysql, information_schema, performance_schema,
+// sys).
+const char* const kBancosDosTestes = "%\\_%\\_%";
+
 } // namespace
 
-Cluster::Cluster(Membros membros) : pasta_(std::make_unique<QTemporaryDir>()) {
+Cluster::Cluster(Membros membros, Transporte transporte) : pasta_(std::make_unique<QTemporaryDir>()) {
     if (!pasta_->isValid())
         throw std::runtime_error("no temporary folder");
     QStringList inicio{QStringLiteral("start"), pasta_->path()};
     if (membros == DoisNosEArbitro)
         inicio << QStringLiteral("--arbitrator");
+    if (transporte == Claro)
+        inicio << QStringLiteral("--plain");
     Script(inicio);
     for (int n = 1; n <= (membros == DoisNosEArbitro ? 2 : 3); ++n) {
         QProcess env;
@@ -114,7 +149,8 @@ Cluster::Cluster(Membros membros) : pasta_(std::make_unique<QTemporaryDir>()) {
         s.port = v.value(QStringLiteral("VANTORO_DB_PORT")).toUInt();
         s.user = v.value(QStringLiteral("VANTORO_DB_USER"));
         s.password = v.value(QStringLiteral("VANTORO_DB_PASSWORD"));
-        if (s.host.isEmpty() || s.port == 0)
+        s.tlsCa = v.value(QStringLiteral("VANTORO_DB_TLS_CA"));
+        if (s.host.isEmpty() || s.port == 0 || s.tlsCa.isEmpty() != (transporte == Claro))
             throw std::runtime_error("galera.sh env gave no settings for node " + std::to_string(n));
         nos_.push_back(s);
     }
@@ -136,9 +172,62 @@ void Cluster::Reinicia(int n) {
     Script({QStringLiteral("restart"), pasta_->path(), QString::number(n)});
 }
 
+void Cluster::EsvaziaEReinicia(int n) {
+    Mata(n);
+    QDir dados(PastaDoNo(n) + QStringLiteral("/data"));
+    for (const QString& nome : dados.entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot)) {
+        const QFileInfo f(dados.filePath(nome));
+        const bool apagou = f.isDir() && !f.isSymLink() ? QDir(f.filePath()).removeRecursively()
+                                                        : QFile::remove(f.filePath());
+        if (!apagou)
+            throw std::runtime_error("cannot remove " + f.filePath().toStdString());
+    }
+    Reinicia(n);
+}
+
+void Cluster::Pausa(int n) {
+    Sinal(n, SIGSTOP);
+}
+
+void Cluster::Continua(int n) {
+    Sinal(n, SIGCONT);
+}
+
+void Cluster::EsperaSincronia() {
+    // restart of a member that runs only waits for the cluster to agree.
+    Reinicia(1);
+}
+
+QString Cluster::PastaDoNo(int n) const {
+    return pasta_->path() + QStringLiteral("/node") + QString::number(n);
+}
+
+void Cluster::Sinal(int n, int sinal) {
+    QFile f(PastaDoNo(n) + QStringLiteral("/mysqld.pid"));
+    if (!f.open(QIODevice::ReadOnly))
+        throw std::runtime_error("node " + std::to_string(n) + " has no pid file");
+    const pid_t pid = static_cast<pid_t>(f.readAll().trimmed().toLongLong());
+    if (pid <= 0 || ::kill(pid, sinal) != 0)
+        throw std::runtime_error("cannot signal node " + std::to_string(n));
+}
+
+QString Cluster::Log(int n, qint64 desde) const {
+    QFile f(PastaDoNo(n) + QStringLiteral("/mysqld.err"));
+    if (!f.open(QIODevice::ReadOnly) || !f.seek(desde))
+        return {};
+    return QString::fromUtf8(f.readAll());
+}
+
+qint64 Cluster::TamanhoDoLog(int n) const {
+    return QFileInfo(PastaDoNo(n) + QStringLiteral("/mysqld.err")).size();
+}
+
 void Cluster::Script(const QStringList& argumentos, int segundos) {
     QProcess p;
     p.setProcessChannelMode(QProcess::MergedChannels);
+    QProcessEnvironment ambiente = QProcessEnvironment::systemEnvironment();
+    ambiente.insert(QStringLiteral("VANTORO_DB_DATABASES"), QString::fromLatin1(kBancosDosTestes));
+    p.setProcessEnvironment(ambiente);
     p.start(QStringLiteral("bash"), QStringList{CaminhoDoScript()} + argumentos);
     const bool terminou = p.waitForFinished(segundos * 1000);
     const QString saida = QString::fromUtf8(p.readAll());

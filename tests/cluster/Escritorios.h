@@ -34,8 +34,14 @@ public:
     Programa(const Programa&) = delete;
     Programa& operator=(const Programa&) = delete;
 
-    // Waits for it to end (at most `segundos`) and reads what it printed.
+    // Waits for it to end (at most `segundos`) and reads what it printed (the lines Le took
+    // aside).
     Resultado Espera(int segundos = 600);
+
+    // A line to its standard input (the step-by-step mode reads one per save), and the next line
+    // it prints (empty when none comes within `segundos`).
+    void Envia(const QString& linha);
+    QString Le(int segundos = 120);
 
 private:
     QTemporaryDir pasta_;
@@ -51,12 +57,16 @@ QString DaquiA(int ms);
 
 // A Galera cluster of the test's own (scripts/galera.sh in a temporary folder), started by the
 // constructor and stopped and removed by the destructor: three nodes, or two nodes and the
-// arbitrator (galera.sh start --arbitrator). Throws std::runtime_error, with the script's
-// output, when it does not come up.
+// arbitrator (galera.sh start --arbitrator); encrypted (the script's default: every node's
+// settings carry its CA, and the programs verify the node's certificate), or plain (--plain).
+// Throws std::runtime_error, with the script's output, when it does not come up.
+//
+// The program's user gets its privileges on the tests' databases only (uniqueName's names).
 class Cluster {
 public:
     enum Membros { TresNos, DoisNosEArbitro };
-    explicit Cluster(Membros membros = TresNos);
+    enum Transporte { Cifrado, Claro };
+    explicit Cluster(Membros membros = TresNos, Transporte transporte = Cifrado);
     ~Cluster();
     Cluster(const Cluster&) = delete;
     Cluster& operator=(const Cluster&) = delete;
@@ -67,9 +77,23 @@ public:
     // rejoins and receives what it missed).
     void Mata(int n);
     void Reinicia(int n);
+    // kill -9 of node n, its data folder emptied, and its start again: it receives a whole copy
+    // of the data from another node (SST).
+    void EsvaziaEReinicia(int n);
+    // SIGSTOP and SIGCONT to node n's server: to the others it is gone, and it is cut off from
+    // them, without a restart.
+    void Pausa(int n);
+    void Continua(int n);
+    // Waits until every node that runs is Synced in a cluster of all of them.
+    void EsperaSincronia();
+    // Node n's server log from `desde` bytes on, and its size now (for a later call).
+    QString Log(int n, qint64 desde = 0) const;
+    qint64 TamanhoDoLog(int n) const;
 
 private:
     void Script(const QStringList& argumentos, int segundos = 300);
+    QString PastaDoNo(int n) const;
+    void Sinal(int n, int sinal);
 
     std::unique_ptr<QTemporaryDir> pasta_;
     std::vector<testsupport::ServerSettings> nos_;
