@@ -539,6 +539,14 @@ qsizetype Tamanho(QByteArrayView utf8) {
     return n;
 }
 
+// Whether the UTF-8 value holds a character of four bytes (beyond the Basic Multilingual Plane).
+bool QuatroBytes(QByteArrayView utf8) {
+    for (const char c : utf8)
+        if (static_cast<unsigned char>(c) >= 0xF0)
+            return true;
+    return false;
+}
+
 } // namespace
 
 bool TImportacaoPessoas::ConfereLinha(const TArquivoCSV& arquivo, const TLinhaCSV& linha,
@@ -557,8 +565,15 @@ bool TImportacaoPessoas::ConfereLinha(const TArquivoCSV& arquivo, const TLinhaCS
     const qsizetype n = campos_.size();
     QVarLengthArray<QByteArrayView, 32> valor(n, QByteArrayView());
     for (int i = 0; i < linha.quantos; ++i)
-        if (const int k = campoDaColuna_[i]; k >= 0)
+        if (const int k = campoDaColuna_[i]; k >= 0) {
             valor[k] = Limpo(arquivo.Valor(linha, i));
+            // The tables hold the characters of up to three UTF-8 bytes: a 4-byte one (an emoji)
+            // would fail the whole statement, and with it the file, in the server's English.
+            if (QuatroBytes(valor[k]))
+                return recusa(QStringLiteral("O campo %1 tem caracteres que o banco de dados não aceita "
+                                             "(como emojis).")
+                                  .arg(campos_[k].rotulo));
+        }
     const auto bytes = [&](int k) { return k < 0 ? QByteArrayView() : valor[k]; };
     const auto campo = [&](int k) { return QString::fromUtf8(bytes(k)); };
     const auto muda = [&](int k, QByteArrayView novo) {
@@ -808,13 +823,26 @@ TResultadoImportacao TImportacaoPessoas::Importa(TRepetidos politica,
                                 QStringLiteral(" FOR UPDATE"))
                                    .toUtf8());
             const ResultPtr antes = StoreResult(conexao_.Handle());
-            const MYSQL_ROW velha = antes ? mysql_fetch_row(antes.get()) : nullptr;
+            if (!antes)
+                conexao_.RaiseError();
+            const MYSQL_ROW velha = mysql_fetch_row(antes.get());
+            // Deleted by someone else since the people were read: there is no one left to update,
+            // and bringing her back as new would undo that deletion.
+            if (!velha) {
+                comHistoria.remove(id);
+                resultado.recusadas.append(
+                    {a.linha, QStringLiteral("A pessoa foi apagada durante a importação.")});
+                continue;
+            }
             TEventoHistorico e{QStringLiteral("pessoas"), QString::number(id), HistoricoAlteracao, {}};
             QStringList sets;
             for (qsizetype c = 0; c < colunas_.size(); ++c) {
+                // An empty cell is no value given: the person keeps what she has there.
+                if (c != operador && a.valores[c].isEmpty())
+                    continue;
                 sets << nomes[c] + QLatin1Char('=') + valor(i, c);
                 const QString novo = texto(i, c);
-                const QString antigo = velha && velha[c] ? QString::fromUtf8(velha[c]) : QString();
+                const QString antigo = velha[c] ? QString::fromUtf8(velha[c]) : QString();
                 if (novo != antigo || novo.isNull() != antigo.isNull())
                     e.colunas.push_back({colunas_[c], antigo.isNull() ? QVariant() : QVariant(antigo),
                                          novo.isNull() ? QVariant() : QVariant(novo)});
@@ -950,7 +978,7 @@ TResultadoImportacao TImportacaoPessoas::Importa(TRepetidos politica,
         conexao_.Commit();
     } catch (const EAbort&) {
         conexao_.Rollback();
-        return {0, 0, 0, true};
+        return {0, 0, 0, true, {}};
     } catch (const std::exception& e) {
         try {
             conexao_.Rollback();

@@ -94,11 +94,14 @@ struct TRecusa {
 // with the line's values (only the fields the file fills).
 enum class TRepetidos { Ignorar, Atualizar };
 
+// The rows actually written. A line whose person was deleted by someone else between the reading
+// of the people and her update is refused (`recusadas`), not brought back as new.
 struct TResultadoImportacao {
     int inseridas = 0;
     int atualizadas = 0;
     int ignoradas = 0;
     bool cancelada = false; // nothing was kept
+    QList<TRecusa> recusadas;
 };
 
 // The import of one file on a connection (the data module's), with the fields of the people
@@ -122,7 +125,8 @@ public:
     int Aceitas() const { return static_cast<int>(aceitas_.size()); }
 
     // Writes the accepted lines in one transaction: new people in multi-row INSERTs (their keys
-    // chosen by the server), and for a CPF/CNPJ already in the database what the policy says. A
+    // chosen by the server), and for a CPF/CNPJ already in the database what the policy says; an
+    // update sets the columns whose cells hold a value, and an empty cell keeps the stored one. A
     // person the file repeats is imported each time, as the record window allows. Every row is
     // stamped with the logged-in operator. `progresso` is called with the lines done and the total
     // after each statement; when it returns false, everything is rolled back and the result says

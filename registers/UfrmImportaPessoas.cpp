@@ -84,7 +84,10 @@ TfrmImportaPessoas::TfrmImportaPessoas(const QString& caminho, TArquivoCSV arqui
     rbIgnorar = new QRadioButton(QStringLiteral("I&gnorar a linha"), repetidos);
     rbIgnorar->setObjectName(QStringLiteral("rbIgnorar"));
     rbIgnorar->setChecked(true);
-    rbAtualizar = new QRadioButton(QStringLiteral("&Atualizar a pessoa com os dados do arquivo"), repetidos);
+    rbAtualizar = new QRadioButton(
+        QStringLiteral(
+            "&Atualizar a pessoa com os dados do arquivo (célula vazia mantém o valor cadastrado)"),
+        repetidos);
     rbAtualizar->setObjectName(QStringLiteral("rbAtualizar"));
     auto* opcoes = new QHBoxLayout(repetidos);
     opcoes->addWidget(rbIgnorar);
@@ -255,7 +258,11 @@ void TfrmImportaPessoas::BtnExportarClick() {
         return;
     QSaveFile f(caminho);
     const QByteArray csv = importacao_->RecusasCSV();
-    if (!f.open(QIODevice::WriteOnly) || f.write(csv) != csv.size() || !f.commit())
+    // The reasons quote CPF/CNPJ and phones: the file is its owner's alone, whatever the umask or
+    // the mode of a file it replaces, before a byte is written.
+    if (!f.open(QIODevice::WriteOnly) ||
+        !f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) || f.write(csv) != csv.size() ||
+        !f.commit())
         throw Exception(QStringLiteral("Não foi possível gravar o arquivo: ") + f.errorString());
 }
 
@@ -308,11 +315,17 @@ void TfrmImportaPessoas::BtnImportarClick() {
     // A person being typed in her record window is left as typed; the list catches up later.
     if (DM1->zqPessoas->State() == dsBrowse)
         DM1->zqPessoas->Refresh();
+    // Lines refused while writing (a person deleted meanwhile) are named: the list shown before
+    // the import did not hold them.
+    QString durante;
+    for (const TRecusa& recusa : r.recusadas)
+        durante += CR + QStringLiteral("Linha %1: %2").arg(recusa.linha).arg(recusa.motivo);
     Mensagem(QStringLiteral("Importação concluída: %1, %2, %3 por CPF/CNPJ já cadastrado, %4.")
-                 .arg(Plural(r.inseridas, "pessoa incluída", "pessoas incluídas"),
-                      Plural(r.atualizadas, "atualizada", "atualizadas"),
-                      Plural(r.ignoradas, "linha ignorada", "linhas ignoradas"),
-                      Plural(recusadas, "recusada", "recusadas")),
+                     .arg(Plural(r.inseridas, "pessoa incluída", "pessoas incluídas"),
+                          Plural(r.atualizadas, "atualizada", "atualizadas"),
+                          Plural(r.ignoradas, "linha ignorada", "linhas ignoradas"),
+                          Plural(recusadas + static_cast<int>(r.recusadas.size()), "recusada", "recusadas")) +
+                 durante,
              Titulo, mb::MB_ICONINFORMATION, true);
     accept();
 }

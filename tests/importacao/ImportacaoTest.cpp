@@ -4,8 +4,11 @@
 #include "BancoImportacao.h"
 #include "util/UErro.h"
 
+#include <QScopeGuard>
 #include <algorithm>
+#include <chrono>
 #include <mysql.h>
+#include <thread>
 
 using namespace testsupport;
 
@@ -57,6 +60,9 @@ TEST_F(ImportTest, EveryRefusedLineHasItsNumberAndReason) {
         {"fornecedor;jurídica;POR EXTENSO;;;;;;", ""},
         {"transportadora;Física;ACENTOS;;;SÃO JOSÉ DOS CAMPOS;SP;;rj", ""},
         {"C;J;'=FORMULA;;;;;;", ""},
+        // The tables hold no 4-byte character: the line is refused, not the whole file.
+        {"C;J;EMOJI \xF0\x9F\x98\x80;;;;;;",
+         "O campo Razão Social tem caracteres que o banco de dados não aceita (como emojis)."},
     };
     QByteArray csv = "Grupo;Tipo;Razão Social;CNPJ/CPF;Fone;Cidade;UF;CEP;ufVeiculo\r\n";
     QList<TRecusa> esperadas;
@@ -167,33 +173,49 @@ TEST_F(ImportTest, RecordsEndWhereSpreadsheetsEndThem) {
 }
 
 // A CPF/CNPJ already in the database, however it is written there or in the file: the line is
-// skipped, or the person gets the file's values for the fields the file fills and keeps the rest.
-// A document the file repeats is imported each time, as the record window allows after asking; one
-// already in the database that the file repeats updates that person once for each line.
+// skipped, or the person gets the file's values for the cells that hold one and keeps the rest
+// (an empty cell keeps her e-mail, and her history shows no change of it). A document the file
+// repeats is imported each time, as the record window allows after asking; one already in the
+// database that the file repeats updates that person once for each line. A person deleted by
+// another program after the import read the people, before it locked her, is refused with her
+// lines: she is not counted as updated nor brought back.
 TEST_F(ImportTest, ExistingDocumentIsSkippedOrUpdatesThatPerson) {
     struct Caso {
+        const char* nome;
         TRepetidos politica;
+        bool apagadaDurante; // person 1 deleted by another program while the import runs
         TResultadoImportacao esperado;
         QStringList pessoas;
-        QStringList historico; // key, operation, column, old, new (name and document only)
+        QStringList historico; // key, operation, column, old, new (name, document and e-mail only)
     };
     const QStringList novas = {"3|I|(importação)|-|linha 3", "4|I|(importação)|-|linha 4"};
+    const QString apagada = "A pessoa foi apagada durante a importação.";
     const Caso casos[] = {
-        {TRepetidos::Ignorar,
-         {2, 0, 2, false},
-         {"1|ANTIGA|11.222.333/0001-81|antiga@x.com|3", "2|OUTRA|-|-|3", "3|NOVA|45723174000110|-|7",
+        {"ignorar",
+         TRepetidos::Ignorar,
+         false,
+         {2, 0, 2, false, {}},
+         {"1|ANTIGA|11.222.333/0001-81|antiga@x.com|3", "2|OUTRA|-|-|3", "3|NOVA|45723174000110|nova@x.com|7",
           "4|NOVA FILIAL|45723174000110|-|7"},
          novas},
-        {TRepetidos::Atualizar,
-         {2, 2, 0, false},
-         {"1|DE NOVO|11222333000181|antiga@x.com|7", "2|OUTRA|-|-|3", "3|NOVA|45723174000110|-|7",
+        {"atualizar",
+         TRepetidos::Atualizar,
+         false,
+         {2, 2, 0, false, {}},
+         {"1|DE NOVO|11222333000181|antiga@x.com|7", "2|OUTRA|-|-|3", "3|NOVA|45723174000110|nova@x.com|7",
           "4|NOVA FILIAL|45723174000110|-|7"},
          QStringList{"1|A|cpfCnpj|11.222.333/0001-81|11222333000181", "1|A|razaoSocial|ANTIGA|ATUALIZADA",
                      "1|A|razaoSocial|ATUALIZADA|DE NOVO"} +
              novas},
+        {"apagada durante a importação",
+         TRepetidos::Atualizar,
+         true,
+         {2, 0, 0, false, {{2, apagada}, {5, apagada}}},
+         {"2|OUTRA|-|-|3", "3|NOVA|45723174000110|nova@x.com|7", "4|NOVA FILIAL|45723174000110|-|7"},
+         novas},
     };
     for (const Caso& c : casos) {
-        SCOPED_TRACE(c.politica == TRepetidos::Ignorar ? "ignorar" : "atualizar");
+        SCOPED_TRACE(c.nome);
         exec(raw(), "DELETE FROM pessoas");
         exec(raw(), "DELETE FROM historico");
         exec(raw(), "ALTER TABLE pessoas AUTO_INCREMENT = 1");
@@ -201,24 +223,50 @@ TEST_F(ImportTest, ExistingDocumentIsSkippedOrUpdatesThatPerson) {
              "INSERT INTO pessoas (idPessoa, grupo, tipo, razaoSocial, cpfCnpj, email, idOperador) VALUES "
              "(1, 'C', 'J', 'ANTIGA', '11.222.333/0001-81', 'antiga@x.com', 3), "
              "(2, 'C', 'J', 'OUTRA', NULL, NULL, 3)");
-        const TResultadoImportacao r = ImportaTudo("Grupo;Razão Social;CNPJ\r\n"
-                                                   "C;ATUALIZADA;11222333000181\r\n"
-                                                   "C;NOVA;45.723.174/0001-10\r\n"
-                                                   "C;NOVA FILIAL;45723174000110\r\n"
-                                                   "C;DE NOVO;11.222.333/0001-81\r\n",
+        // The other program's delete, not yet committed, holds the person's row: the import still
+        // reads her among the people, and its lock on her waits until the delete commits.
+        MysqlPtr outro;
+        std::thread commit;
+        if (c.apagadaDurante) {
+            outro = connectRaw(Banco());
+            exec(outro.get(), "START TRANSACTION");
+            exec(outro.get(), "DELETE FROM pessoas WHERE idPessoa = 1");
+            commit = std::thread([m = outro.get()] {
+                for (int i = 0; i < 3000; ++i) {
+                    if (scalar(m, "SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE ID <> "
+                                  "CONNECTION_ID() AND INFO LIKE '%FOR UPDATE'") != "0")
+                        break;
+                    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                }
+                exec(m, "COMMIT");
+            });
+        }
+        const auto junta = qScopeGuard([&] {
+            if (commit.joinable())
+                commit.join();
+        });
+        const TResultadoImportacao r = ImportaTudo("Grupo;Razão Social;CNPJ;E-mail\r\n"
+                                                   "C;ATUALIZADA;11222333000181;\r\n"
+                                                   "C;NOVA;45.723.174/0001-10;nova@x.com\r\n"
+                                                   "C;NOVA FILIAL;45723174000110;\r\n"
+                                                   "C;DE NOVO;11.222.333/0001-81;\r\n",
                                                    c.politica);
         EXPECT_EQ(r.inseridas, c.esperado.inseridas);
         EXPECT_EQ(r.atualizadas, c.esperado.atualizadas);
         EXPECT_EQ(r.ignoradas, c.esperado.ignoradas);
+        QStringList recusadas, queriamos;
+        for (const TRecusa& x : r.recusadas)
+            recusadas << QStringLiteral("%1: %2").arg(x.linha).arg(x.motivo);
+        for (const TRecusa& x : c.esperado.recusadas)
+            queriamos << QStringLiteral("%1: %2").arg(x.linha).arg(x.motivo);
+        EXPECT_EQ(recusadas, queriamos);
         EXPECT_EQ(Linhas("SELECT idPessoa, razaoSocial, IFNULL(cpfCnpj, '-'), IFNULL(email, '-'), idOperador "
                          "FROM pessoas ORDER BY idPessoa"),
                   c.pessoas);
-        EXPECT_EQ(
-            Linhas(
-                "SELECT chave, operacao, campo, IFNULL(valorAntigo, '-'), IFNULL(valorNovo, '-') FROM "
-                "historico WHERE tabela = 'pessoas' AND campo IN ('razaoSocial', 'cpfCnpj', '(importação)') "
-                "ORDER BY chave, campo, evento"),
-            c.historico);
+        EXPECT_EQ(Linhas("SELECT chave, operacao, campo, IFNULL(valorAntigo, '-'), IFNULL(valorNovo, '-') "
+                         "FROM historico WHERE tabela = 'pessoas' AND campo IN ('razaoSocial', 'cpfCnpj', "
+                         "'email', '(importação)') ORDER BY chave, campo, evento"),
+                  c.historico);
     }
 }
 

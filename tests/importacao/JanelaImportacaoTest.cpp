@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -23,6 +24,7 @@
 #include <QScopeGuard>
 #include <QTableWidget>
 #include <QTimer>
+#include <sys/stat.h>
 
 using namespace testsupport;
 
@@ -156,11 +158,25 @@ TEST_F(ImportWindowTest, RefusedLinesExportAndEnterOnTheirQuestionImportsNothing
     ASSERT_FALSE(janela.isNull());
     ASSERT_TRUE(AtivaJanela(janela));
 
-    // The refused lines go out as a spreadsheet of their own.
+    // The refused lines go out as a spreadsheet of their own, its owner's alone (they quote
+    // documents and phones) whatever the umask, also when it replaces a file anyone could read.
     {
         const QString recusadas = pasta.filePath("recusadas.csv");
+        {
+            QFile antigo(recusadas);
+            ASSERT_TRUE(antigo.open(QIODevice::WriteOnly));
+            antigo.write("antigo");
+            antigo.close();
+            ASSERT_TRUE(QFile::setPermissions(recusadas, QFileDevice::Permissions(0x6666)));
+        }
         ArquivoEscolhido outro(recusadas);
+        const mode_t mascara = ::umask(0);
         Clica(janela->BtnExportar);
+        ::umask(mascara);
+        EXPECT_TRUE(caixas.boxes.isEmpty()) << Caixas();
+        EXPECT_EQ(QFileInfo(recusadas).permissions() & 0x7777,
+                  QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser |
+                      QFileDevice::WriteUser);
         QFile f(recusadas);
         ASSERT_TRUE(f.open(QIODevice::ReadOnly));
         EXPECT_EQ(f.readAll(),
