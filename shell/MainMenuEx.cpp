@@ -62,20 +62,25 @@ void TMainMenuEx::Habilita(TMenuItemEx* sub, bool habilitado) {
 }
 
 void TMainMenuEx::EnableMenus(const QStringList& permissoes) {
+    // A list shorter than the menu was saved before the menu grew. The items past its end are
+    // opened only to a list that holds something and enables every item it lists (an
+    // administrator's, who must reach the new items to fix the lists); anyone else's list, and an
+    // empty one, opens nothing it does not name: a group must never reach "Grupo de Acesso" to
+    // raise its own rights because its list is short.
+    bool todosListados = !permissoes.isEmpty();
+    qsizetype itens = 0;
+    for (const TMenuItemEx* top : items_)
+        itens += top->Items().size();
+    for (qsizetype i = 0; i < permissoes.size() && i < itens; ++i)
+        todosListados = todosListados && permissoes[i] == Habilitado;
     qsizetype i = 0;
-    for (TMenuItemEx* top : items_) {
+    for (TMenuItemEx* top : items_)
         for (TMenuItemEx* sub : top->Items()) {
-            if (i >= permissoes.size()) {
-                ShowMessage(QStringLiteral("Houve Alteração nos Menus, Ajuste na Ficha de Grupos!"));
-                for (TMenuItemEx* t : items_)
-                    for (TMenuItemEx* s : t->Items())
-                        Habilita(s, true);
-                return;
-            }
-            Habilita(sub, permissoes[i] == Habilitado);
+            Habilita(sub, i < permissoes.size() ? permissoes[i] == Habilitado : todosListados);
             ++i;
         }
-    }
+    if (permissoes.size() < itens)
+        ShowMessage(QStringLiteral("Houve Alteração nos Menus, Ajuste na Ficha de Grupos!"));
 }
 
 void TMainMenuEx::SetAllMenus(bool habilitado) {
@@ -91,4 +96,3 @@ void TMainMenuEx::SetAllMenus(bool habilitado) {
 void TMainMenuEx::RethinkHotkeys() {
     AtribuiAceleradores(items_);
 }
-

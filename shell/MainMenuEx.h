@@ -1,8 +1,7 @@
 #pragma once
 
-#include "util/UString.h" // LinhasPermissao
-
 #include "shell/UMenuItemEx.h"
+#include "util/UString.h" // LinhasPermissao
 
 #include <QMenuBar>
 #include <QStringList>
@@ -27,8 +26,11 @@ public:
     // as held (markers kept), padded with spaces to the longest top-level caption ("&" counted).
     QStringList ToString() const;
 
-    // Applies a permission list. A list shorter than the menu shows "Houve Alteração nos Menus,
-    // Ajuste na Ficha de Grupos!" and enables every sub-item; lines past the last are ignored.
+    // Applies a permission list; lines past the last sub-item are ignored. A list shorter than
+    // the menu shows "Houve Alteração nos Menus, Ajuste na Ficha de Grupos!" after applying its
+    // lines; the sub-items past its end are enabled only when it holds at least one line and
+    // every line it holds enables its item, and disabled otherwise (an empty list enables
+    // nothing).
     void EnableMenus(const QStringList& permissoes);
     // Every sub-item on or off, except that the sub-items under "&MENU FISCAL" stay on.
     void SetAllMenus(bool habilitado);
@@ -50,4 +52,3 @@ private:
     QList<TMenuItemEx*> items_;
     bool autoHotkeys_ = true;
 };
-

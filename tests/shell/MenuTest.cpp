@@ -1,6 +1,6 @@
 #include "platform/ui/UAction.h"
-#include "shell/MainMenuEx.h"
 #include "platform/ui/UMDI.h"
+#include "shell/MainMenuEx.h"
 #include "shell/UPrincipal.h"
 #include "support/ScriptedMessageBox.h"
 #include "util/UArquivo.h"
@@ -77,12 +77,23 @@ TEST_F(MainMenuTest, EnableMenusAppliesAPermissionListLineByLine) {
         QList<bool> esperado;
         bool aviso;
     };
+    // A short list: the items past its end open only for a list that holds something and
+    // enables everything it lists (an administrator's from before the menu grew); the warning
+    // comes whenever the list is short.
+    const QStringList seisLigados(6, QStringLiteral("-1"));
     const Caso casos[] = {
-        {"empty list", {}, {T, T, T, T, T, T, T}, true},
+        {"empty list", {}, {F, F, F, F, F, F, F}, true},
+        {"NULL", LinhasPermissao(QString()), {F, F, F, F, F, F, F}, true},
+        {"0", {"0"}, {F, F, F, F, F, F, F}, true},
+        {"one line short, every listed item on", seisLigados, {T, T, T, T, T, T, T}, true},
+        {"one line short, one listed item off",
+         {"-1", "-1", "-1", "0", "-1", "-1"},
+         {T, T, T, F, T, T, F},
+         true},
         {"seven 0", sete0, {F, F, F, F, F, F, F}, false},
         {"only -1 enables", {"1", "true", " -1", "-1 ", "-1", "-1", "-1"}, {F, F, F, F, T, T, T}, false},
         {"eight lines", {"-1", "0", "-1", "0", "-1", "0", "-1", "0"}, {T, F, T, F, T, F, T}, false},
-        {"short list", {"-1", "0", "0"}, {T, T, T, T, T, T, T}, true},
+        {"short list", {"-1", "0", "0"}, {T, F, F, F, F, F, F}, true},
         {"stored text",
          LinhasPermissao("0\r\n0\r\n0\r\n0\r\n-1\r\n-1\r\n0\r\n"),
          {F, F, F, F, T, T, F},
@@ -90,7 +101,8 @@ TEST_F(MainMenuTest, EnableMenusAppliesAPermissionListLineByLine) {
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nome);
-        menu->DisableAll();
+        // Every item on beforehand: an item the list does not open must be turned off.
+        menu->EnableAll();
         caixas.boxes.clear();
 
         menu->EnableMenus(c.lista);
