@@ -57,19 +57,29 @@ std::vector<TColunaHistorico> ColunasPreenchidas(const THistoricoRegistro& r,
     return colunas;
 }
 
+// A record's key that a change replaces: its earlier rows go with it, in the change's
+// transaction, so that the record keeps its history and a record given the old key later starts
+// with none.
+struct TChaveMudada {
+    QString tabela;
+    QString de;
+    QString para;
+};
+
 // What a post or delete took before its write, for the rows written after it.
 struct Pendente {
     TDataSetState estado = dsInactive;
-    std::vector<TColunaHistorico> colunas; // a change: the columns changed
-    QString chave;                         // a delete: the key read before the row went
-    QVariant chaveAntiga;                  // a change of a single-column key: the old value
+    std::vector<TColunaHistorico> colunas;   // a change: the columns changed
+    QString chave;                           // a delete: the key read before the row went
+    std::vector<TChaveMudada> chavesMudadas; // a change: its key's, and its children's through the cascades
     std::vector<TEventoHistorico> cascatas;
 };
 
 // The rows of each child that follow the record with key `chave` (locked, parent first, so that
 // no child is added before the write): as deletes, or as changes of the child's column to `nova`.
 std::vector<TEventoHistorico> LeCascatas(TZConnection& conexao, const THistoricoRegistro& r,
-                                         const QVariant& chave, const QVariant* nova) {
+                                         const QVariant& chave, const QVariant* nova,
+                                         std::vector<TChaveMudada>* chavesMudadas = nullptr) {
     std::vector<TEventoHistorico> eventos;
     for (const auto& [filho, coluna] : r.cascatas) {
         TZReadOnlyQuery q;
@@ -94,9 +104,13 @@ std::vector<TEventoHistorico> LeCascatas(TZConnection& conexao, const THistorico
                 e.operacao = HistoricoAlteracao;
                 e.colunas.push_back({coluna, valor(coluna), *nova});
                 // The key may be the very column that changes.
-                if (filho->chave.contains(coluna))
+                if (filho->chave.contains(coluna)) {
+                    const QString antiga = e.chave;
                     e.chave =
                         ChaveDe(*filho, [&](const QString& c) { return c == coluna ? *nova : valor(c); });
+                    if (chavesMudadas)
+                        chavesMudadas->push_back({filho->tabela, antiga, e.chave});
+                }
             } else {
                 e.colunas = ColunasPreenchidas(*filho, valor, false);
             }
@@ -107,9 +121,16 @@ std::vector<TEventoHistorico> LeCascatas(TZConnection& conexao, const THistorico
 }
 
 // Writes and, when that fails, rolls back: the change just written must not be committed alone.
-void GravaOuDesfaz(TDataSet& query, const std::vector<TEventoHistorico>& eventos) {
+// The rows of the keys that changed move first.
+void GravaOuDesfaz(TDataSet& query, const std::vector<TEventoHistorico>& eventos,
+                   const std::vector<TChaveMudada>& chavesMudadas = {}) {
     TZConnection* conexao = query.Connection();
     try {
+        for (const TChaveMudada& m : chavesMudadas)
+            conexao->ExecuteDirect(QStringLiteral("UPDATE historico SET chave = ") +
+                                   conexao->QuotedString(m.para) + QStringLiteral(" WHERE tabela = ") +
+                                   conexao->QuotedString(m.tabela) + QStringLiteral(" AND chave = ") +
+                                   conexao->QuotedString(m.de));
         GravaHistorico(*conexao, eventos, IdOperadorLogado);
     } catch (const std::exception&) {
         try {
@@ -166,6 +187,16 @@ void LigaHistorico(TDataSet& query, const THistoricoRegistro& r) {
         *pendente = Pendente{ds.State(), {}, {}, {}, {}};
         if (ds.State() != dsEdit)
             return;
+        const auto antigo = [&](const QString& c) {
+            const TField* f = campo(ds, c);
+            return f ? f->OldValue() : QVariant();
+        };
+        const auto novo = [&](const QString& c) {
+            const TField* f = campo(ds, c);
+            return f ? f->Value() : QVariant();
+        };
+        if (const QString de = ChaveDe(r, antigo), para = ChaveDe(r, novo); de != para)
+            pendente->chavesMudadas.push_back({r.tabela, de, para});
         for (const QString& c : r.colunas)
             if (const TField* f = campo(ds, c); f && !Iguais(f->OldValue(), f->Value())) {
                 if (r.senhas.contains(c))
@@ -176,7 +207,8 @@ void LigaHistorico(TDataSet& query, const THistoricoRegistro& r) {
         if (r.chave.size() == 1 && !r.cascatas.empty())
             if (const TField* k = campo(ds, r.chave.first()); k && !Iguais(k->OldValue(), k->Value())) {
                 const QVariant nova = k->Value();
-                pendente->cascatas = LeCascatas(*ds.Connection(), r, k->OldValue(), &nova);
+                pendente->cascatas =
+                    LeCascatas(*ds.Connection(), r, k->OldValue(), &nova, &pendente->chavesMudadas);
             }
     });
     query.AfterPost = Encadeado(query.AfterPost, [pendente, &r](TDataSet& ds) {
@@ -192,8 +224,8 @@ void LigaHistorico(TDataSet& query, const THistoricoRegistro& r) {
         else if (p.estado == dsEdit && !p.colunas.empty())
             eventos.push_back({r.tabela, ChaveDe(r, valor), HistoricoAlteracao, p.colunas});
         eventos.insert(eventos.end(), p.cascatas.begin(), p.cascatas.end());
-        if (!eventos.empty())
-            GravaOuDesfaz(ds, eventos);
+        if (!eventos.empty() || !p.chavesMudadas.empty())
+            GravaOuDesfaz(ds, eventos, p.chavesMudadas);
     });
     query.BeforeDelete = Encadeado(query.BeforeDelete, [pendente, &r](TDataSet& ds) {
         const auto valor = [&ds](const QString& c) {

@@ -314,3 +314,80 @@ TEST_F(Historico, RowsTheCascadesTakeOrReKeyAreWrittenToo) {
               QStringList({"E|7|idPessoa|1|<null>", "E|7|serial|SN-9|<null>", "E|7|descricao|CAIXA|<null>"}));
     EXPECT_EQ(scalar(raw(), "SELECT COUNT(DISTINCT evento) FROM historico WHERE operacao = 'E'"), "1");
 }
+
+// A record whose key changes (a module's code, a machine's serial) takes its earlier rows with
+// it, in the change's own transaction, and the rename is an event of its own; a record given the
+// old key later starts with its own history only. A rename rolled back leaves the rows where
+// they were.
+TEST_F(Historico, AChangedKeyTakesTheRecordsHistoryWithIt) {
+    struct Caso {
+        const char* consulta;
+        Valores novos;
+        const char* coluna;
+        const char* antigo;
+        const char* novo;
+        const char* tabela;
+        const char* chaveAntiga;
+        const char* chaveNova;
+    } const casos[] = {
+        {"zqModulos",
+         {{"codModulo", "FIN"}, {"descricao", "Financeiro"}, {"valorAnual", 900}},
+         "codModulo",
+         "FIN",
+         "FIN2",
+         "modulos",
+         "FIN",
+         "FIN2"},
+        {"zqMaquinas",
+         {{"idPessoa", 1}, {"serial", "SN-1"}, {"descricao", "PC"}},
+         "serial",
+         "SN-1",
+         "SN-2",
+         "maquinas",
+         "1/SN-1",
+         "1/SN-2"},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.consulta);
+        auto* q = dm->findChild<TZQuery*>(c.consulta);
+        ASSERT_NE(q, nullptr);
+        Abre(q);
+        q->Append();
+        Preenche(*q, c.novos);
+        ASSERT_TRUE(SalvaEConfirma(*q));
+        q->Edit();
+        q->FieldByName("descricao").SetAsString("Antes");
+        ASSERT_TRUE(SalvaEConfirma(*q));
+        const QStringList antes = Eventos(c.tabela, c.chaveAntiga);
+        ASSERT_EQ(antes.size(), 4);
+
+        // Renamed and rolled back: nothing moves.
+        q->Edit();
+        q->FieldByName(c.coluna).SetAsString(c.novo);
+        q->Post();
+        dm->ZConnection->Rollback();
+        EXPECT_EQ(Eventos(c.tabela, c.chaveAntiga), antes);
+        EXPECT_TRUE(Eventos(c.tabela, c.chaveNova).isEmpty());
+        q->Close();
+        Abre(q);
+        ASSERT_TRUE(q->Locate(c.coluna, c.antigo, {}));
+
+        q->Edit();
+        q->FieldByName(c.coluna).SetAsString(c.novo);
+        ASSERT_TRUE(SalvaEConfirma(*q));
+        EXPECT_EQ(Eventos(c.tabela, c.chaveNova),
+                  antes + QStringList{QStringLiteral("A|7|%1|%2|%3").arg(c.coluna, c.antigo, c.novo)});
+        EXPECT_TRUE(Eventos(c.tabela, c.chaveAntiga).isEmpty());
+        const std::optional<TChaveHistorico> atual = ChaveHistoricoAtual(*q);
+        ASSERT_TRUE(atual);
+        EXPECT_EQ(atual->chave, c.chaveNova);
+
+        // A new record with the old key: its own inclusion only.
+        q->Append();
+        Preenche(*q, c.novos);
+        ASSERT_TRUE(SalvaEConfirma(*q));
+        EXPECT_EQ(Eventos(c.tabela, c.chaveAntiga), antes.mid(0, 3));
+        q->Close();
+        dm->zqPessoas->Close();
+    }
+}
