@@ -18,6 +18,9 @@ TfchModulos::TfchModulos(QWidget* owner) : TfchBase(owner) {
     DBEditEx1 = ficha.Controle<TDBEditEx>("DBEditEx1");
     DBEditEx2 = ficha.Controle<TDBEditEx>("DBEditEx2");
     DBEditEx2->setAlignment(Qt::AlignRight);
+    // The catalog keeps whole reais: the box reads the amount as it is written, with its dots and
+    // comma, instead of keeping only its digits (a hundred times the price).
+    DBEditEx2->SetReais(true);
 }
 
 void TfchModulos::BtnOkClick(QObject* Sender) {

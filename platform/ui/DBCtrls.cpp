@@ -2,6 +2,7 @@
 
 #include "platform/ui/UAplicacao.h"
 #include "platform/ui/UMascara.h"
+#include "util/UErro.h"
 
 #include <QAbstractButton>
 #include <QButtonGroup>
@@ -136,8 +137,9 @@ TDBEdit::TDBEdit(QWidget* parent)
     setValidator(new TValidadorLinha(
         &upper_,
         [this] {
+            // An amount in reais is read whole when it is written: no character of it is dropped.
             const TField* f = link_.Field();
-            return f && MascaraAtual().isEmpty() ? f->DataType() : ftUnknown;
+            return f && !reais_ && MascaraAtual().isEmpty() ? f->DataType() : ftUnknown;
         },
         this));
     connect(this, &QLineEdit::textEdited, this, &TDBEdit::editado);
@@ -190,7 +192,32 @@ void TDBEdit::SetReadOnly(bool readOnly) {
     atualizaLeitura();
 }
 
+void TDBEdit::SetReais(bool reais) {
+    reais_ = reais;
+    if (!modified_)
+        Recarrega();
+}
+
 QString TDBEdit::TextoGravado() const {
+    if (reais_) {
+        const TField* f = link_.Field();
+        const QString campo = f ? f->DisplayLabel() : DataField();
+        qint64 valor = 0;
+        switch (LeReais(text(), valor)) {
+        case TLeituraReais::Vazio:
+            return {};
+        case TLeituraReais::Valor:
+            return QString::number(valor);
+        case TLeituraReais::Centavos:
+            throw Exception(
+                QStringLiteral("O campo %1 é em reais inteiros: \"%2\" tem centavos.").arg(campo, text()));
+        case TLeituraReais::Invalido:
+            break;
+        }
+        throw Exception(QStringLiteral("O campo %1 não entende \"%2\": escreva o valor em reais, como 1850, "
+                                       "1.850 ou 1.850,00.")
+                            .arg(campo, text()));
+    }
     const QString mascara = MascaraAtual();
     return mascara.isEmpty() ? text() : TextoParaGravar(mascara, displayText());
 }
@@ -214,7 +241,9 @@ void TDBEdit::Recarrega() {
     QString texto;
     if (link_.Active()) {
         try {
-            texto = TextoParaMostrar(MascaraAtual(), link_.Field()->Text());
+            const TField* f = link_.Field();
+            texto = reais_ ? (f->IsNull() ? QString() : MostraReais(f->AsLargeInt()))
+                           : TextoParaMostrar(MascaraAtual(), f->Text());
         } catch (const std::exception&) {
             // A value that cannot be shown leaves the box empty; it is no error of the user's.
         }

@@ -93,6 +93,12 @@ public:
     bool CharCaseUpper() const { return upper_; }
     void SetCharCaseUpper(bool upper);
 
+    // An amount in whole reais (a whole-number field): shown "R$ 1.850,00", read as a person
+    // writes it (LeReais: "1850", "1.850", "1.850,00"); a text with centavos or of another shape
+    // is kept as typed and refused when written, with a message naming the field.
+    bool Reais() const { return reais_; }
+    void SetReais(bool reais);
+
     // Read-only by choice; the edit is also read-only while the field cannot be modified.
     bool ReadOnly() const { return readOnly_; }
     void SetReadOnly(bool readOnly);
@@ -101,6 +107,7 @@ public:
     bool Modified() const { return modified_; }
 
     // The value the text stands for, as it would be stored (mask literals and blanks handled).
+    // Throws Exception for an amount in reais that cannot be stored.
     QString TextoGravado() const;
 
     // Writes a modified text into the field now. Throws the field's error for a text it cannot
@@ -128,6 +135,7 @@ private:
     QString editMask_;
     QString mascaraAplicada_;
     bool upper_ = false;
+    bool reais_ = false;
     bool readOnly_ = false;
     bool modified_ = false;
     bool carregando_ = false;

@@ -1,6 +1,7 @@
 #include "platform/ui/UMascara.h"
 
 #include <QList>
+#include <QRegularExpression>
 #include <algorithm>
 
 namespace {
@@ -223,4 +224,42 @@ QString TextoParaMostrar(const QString& mascara, const QString& valorGravado) {
     r.truncate(fim);
     // More characters than the mask has places: shown as they are rather than lost.
     return usado < valorGravado.size() ? valorGravado : r;
+}
+
+TLeituraReais LeReais(const QString& texto, qint64& reais) {
+    // The sign and the currency in front, blanks between them and the number.
+    QString t = texto.simplified();
+    QString sinal;
+    if (t.startsWith(QLatin1Char('-'))) {
+        sinal = QStringLiteral("-");
+        t = t.mid(1).trimmed();
+    }
+    if (t.startsWith(QLatin1String("R$"), Qt::CaseInsensitive))
+        t = t.mid(2).trimmed();
+    if (t.isEmpty() && sinal.isEmpty())
+        return TLeituraReais::Vazio;
+    t = sinal + t;
+    // Whole part in one run or in groups of three after the first; then ",d" or ",dd".
+    static const QRegularExpression forma(
+        QStringLiteral("^(-?)(\\d{1,18}|\\d{1,3}(?:\\.\\d{3}){1,5})(?:,(\\d{1,2}))?$"));
+    const QRegularExpressionMatch m = forma.match(t);
+    if (!m.hasMatch())
+        return TLeituraReais::Invalido;
+    QString inteiro = m.captured(2);
+    inteiro.remove(QLatin1Char('.'));
+    bool ok = false;
+    const qint64 valor = inteiro.toLongLong(&ok);
+    if (!ok)
+        return TLeituraReais::Invalido;
+    if (m.captured(3).toInt() != 0)
+        return TLeituraReais::Centavos;
+    reais = m.captured(1).isEmpty() ? valor : -valor;
+    return TLeituraReais::Valor;
+}
+
+QString MostraReais(qint64 reais) {
+    QString digitos = QString::number(reais < 0 ? -reais : reais);
+    for (qsizetype i = digitos.size() - 3; i > 0; i -= 3)
+        digitos.insert(i, QLatin1Char('.'));
+    return (reais < 0 ? QStringLiteral("-R$ ") : QStringLiteral("R$ ")) + digitos + QStringLiteral(",00");
 }

@@ -31,3 +31,15 @@ QString TextoParaGravar(const QString& mascara, const QString& textoDaCaixa);
 // stored characters are laid into the mask's input positions (so "12345678901" shows as
 // "123.456.789-01"); otherwise the value already holds them and is returned as it is.
 QString TextoParaMostrar(const QString& mascara, const QString& valorGravado);
+
+// ---- Whole reais -------------------------------------------------------------------------------
+
+// An amount in whole reais as a person writes it: "1850", "1.850", "1.850,00", "R$ 1.850,00"
+// (dots between groups of three digits, an optional comma with one or two decimals, an optional
+// "R$" and blanks, a leading minus). Nothing is guessed: a text of another shape is Invalido, and
+// one whose decimals are not zero is Centavos, never a number made of its digits.
+enum class TLeituraReais { Vazio, Valor, Centavos, Invalido };
+TLeituraReais LeReais(const QString& texto, qint64& reais);
+
+// "R$ 1.850,00".
+QString MostraReais(qint64 reais);

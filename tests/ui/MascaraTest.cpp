@@ -84,3 +84,52 @@ TEST(EditMaskTest, NoMaskLeavesTextsAlone) {
     EXPECT_EQ(TextoParaMostrar(QStringLiteral("00\\-00;0;_"), QStringLiteral("123456")),
               QStringLiteral("123456"));
 }
+
+namespace {
+
+// Whole reais as a person writes them: each way of writing 1850 is 1850; a text with centavos
+// or of another shape is never made a number of its digits.
+TEST(ReaisTest, ReadsAmountsAsWrittenAndRefusesCentavosAndOtherShapes) {
+    const struct {
+        const char* texto;
+        TLeituraReais leitura;
+        qint64 reais;
+    } casos[] = {
+        {"1850", TLeituraReais::Valor, 1850},
+        {"1.850", TLeituraReais::Valor, 1850},
+        {"1.850,00", TLeituraReais::Valor, 1850},
+        {" R$ 1.850,0 ", TLeituraReais::Valor, 1850},
+        {"r$1850", TLeituraReais::Valor, 1850},
+        {"1850,00", TLeituraReais::Valor, 1850},
+        {"-R$ 12", TLeituraReais::Valor, -12},
+        {"0", TLeituraReais::Valor, 0},
+        {"9.999.999.999", TLeituraReais::Valor, 9999999999},
+        {"", TLeituraReais::Vazio, 0},
+        {"  R$ ", TLeituraReais::Vazio, 0},
+        {"990,50", TLeituraReais::Centavos, 0},
+        {"1.850,05", TLeituraReais::Centavos, 0},
+        {"12,5", TLeituraReais::Centavos, 0},
+        {"1.85", TLeituraReais::Invalido, 0},
+        {"1,850", TLeituraReais::Invalido, 0},
+        {"18.50.00", TLeituraReais::Invalido, 0},
+        {"1 850", TLeituraReais::Invalido, 0},
+        {"1.2x5", TLeituraReais::Invalido, 0},
+        {"1850.", TLeituraReais::Invalido, 0},
+        {",50", TLeituraReais::Invalido, 0},
+        {"-", TLeituraReais::Invalido, 0},
+        {"99999999999999999999", TLeituraReais::Invalido, 0},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.texto);
+        qint64 reais = 0;
+        EXPECT_EQ(LeReais(QString::fromLatin1(c.texto), reais), c.leitura);
+        EXPECT_EQ(reais, c.reais);
+    }
+    EXPECT_EQ(MostraReais(1850), "R$ 1.850,00");
+    EXPECT_EQ(MostraReais(0), "R$ 0,00");
+    EXPECT_EQ(MostraReais(999), "R$ 999,00");
+    EXPECT_EQ(MostraReais(1234567), "R$ 1.234.567,00");
+    EXPECT_EQ(MostraReais(-12000), "-R$ 12.000,00");
+}
+
+} // namespace

@@ -69,20 +69,28 @@ TEST_F(ModulosTest, MenuOpensTheListAndATypedModuleIsSaved) {
     EXPECT_EQ(DM1->zqModulos->FieldByName("codModulo").AsString(), "CTB");
 }
 
-// The annual price is a whole amount: the box takes digits only as they are typed, and an amount
-// beyond what the column holds is refused, with nothing saved.
-TEST_F(ModulosTest, AnnualPriceTakesWholeAmountsOnly) {
+// The annual price is a whole amount in reais, read as a person writes it: with or without the
+// dots between thousands and ",00", "R$" in front. An amount with centavos, a text of another shape
+// and an amount beyond what the column holds are refused naming the field, with nothing saved and
+// nothing typed reduced to its digits. The box shows the amount as money.
+TEST_F(ModulosTest, AnnualPriceIsReadAsAPersonWritesIt) {
     const struct {
         const char* digitado;
         const char* gravado; // nullptr: refused
         const char* mensagem;
+        const char* caixa = nullptr; // what the box shows after a refusal: as typed when null
     } casos[] = {
         {"1500", "1500", nullptr},
         {"0", "0", nullptr},
-        {"12,50", "1250", nullptr},
-        {"1.2x5", "125", nullptr},
+        {"1.850", "1850", nullptr},
+        {"1.850,00", "1850", nullptr},
+        {"R$ 2.400,00", "2400", nullptr},
         {"9999999999", "9999999999", nullptr},
-        {"10000000000", nullptr, "valorAnual"},
+        {"990,50", nullptr, "O campo Valor Anual é em reais inteiros: \"990,50\" tem centavos."},
+        {"12,50", nullptr, "O campo Valor Anual é em reais inteiros: \"12,50\" tem centavos."},
+        {"1.2x5", nullptr, "O campo Valor Anual não entende \"1.2X5\""},
+        // Read, and refused by the column's size.
+        {"10000000000", nullptr, "valorAnual", "R$ 10.000.000.000,00"},
         {"99999999999999999999", nullptr, "99999999999999999999"},
     };
     for (const auto& c : casos) {
@@ -101,13 +109,18 @@ TEST_F(ModulosTest, AnnualPriceTakesWholeAmountsOnly) {
         }
         ASSERT_EQ(caixas.boxes.size(), 1) << Caixas();
         EXPECT_TRUE(caixas.boxes[0].text.startsWith("Erro em sttSalvar.\r")) << Caixas();
-        EXPECT_TRUE(caixas.boxes[0].text.contains(c.mensagem)) << Caixas();
+        EXPECT_TRUE(caixas.boxes[0].text.contains(QString::fromUtf8(c.mensagem))) << Caixas();
         EXPECT_EQ(Janela<TfchModulos>(), ficha);
         EXPECT_EQ(DM1->zqModulos->State(), dsEdit);
+        EXPECT_EQ(ficha->DBEditEx2->text(), QString::fromLatin1(c.caixa ? c.caixa : c.digitado).toUpper());
         EXPECT_EQ(Valor("SELECT CONCAT(valorAnual, '|', idOperador) FROM modulos WHERE codModulo = 'NFE'"),
                   "9999999999|7");
         FechaSemSalvar(ficha);
     }
+    TfchModulos* ficha = AbreFicha("NFE");
+    ASSERT_NE(ficha, nullptr);
+    EXPECT_EQ(ficha->DBEditEx2->text(), "R$ 9.999.999.999,00");
+    FechaSemSalvar(ficha);
 }
 
 TEST_F(ModulosTest, HostileTextIsStoredAsTypedOrRefused) {
