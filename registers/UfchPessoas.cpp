@@ -145,9 +145,8 @@ TfchPessoas::TfchPessoas(QWidget* owner) : TfchBase(owner) {
     tsCliente = ficha.Controle("tsCliente");
     DBEditEx17 = ficha.Controle<TDBEditEx>("DBEditEx17");
 
-    auto* filtro = new TFiltroDocumento(this);
-    DBEditEx3->installEventFilter(filtro);
-    DBEditEx4->installEventFilter(filtro);
+    // CPF/CNPJ only: an RG may end in a letter ("28.456.123-X") and an IE may be "ISENTO".
+    DBEditEx3->installEventFilter(new TFiltroDocumento(this));
 
     connect(cbGrupo, &QComboBox::currentIndexChanged, this,
             [this] { ExecutaProtegido([this] { cbGrupoChange(); }); });

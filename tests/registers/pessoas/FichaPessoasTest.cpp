@@ -309,15 +309,27 @@ TEST_F(TfchPessoasTest, ATypePickedByAScreenReaderCounts) {
     }
 }
 
-TEST_F(TfchPessoasTest, DocumentBoxesTakeOnlyDigitsAndSeparators) {
+// The CPF/CNPJ box takes digits and separators only; the RG/IE box keeps letters, as an RG
+// ending in X and an exempt IE are written, and stores them as typed.
+TEST_F(TfchPessoasTest, DocumentBoxTakesOnlyDigitsAndSeparatorsAndRgIeKeepsLetters) {
+    for (const char* rgIe : {"28.456.123-x", "isento"}) {
+        SCOPED_TRACE(rgIe);
+        TfchPessoas* ficha = AbreFicha(ClienteF);
+        ASSERT_NE(ficha, nullptr);
+        Escreve(ficha->DBEditEx4, QString::fromLatin1(rgIe));
+        EXPECT_EQ(ficha->DBEditEx4->text(), QString::fromLatin1(rgIe).toUpper());
+        Salva(ficha);
+        EXPECT_EQ(Ficha(), nullptr) << Caixas();
+        EXPECT_EQ(Coluna(ClienteF, "rgIe"), QString::fromLatin1(rgIe).toUpper());
+        QApplication::processEvents();
+    }
+
     TfchPessoas* ficha = AbreFicha();
     ASSERT_NE(ficha, nullptr);
-    for (TDBEditEx* caixa : {ficha->DBEditEx3, ficha->DBEditEx4}) {
-        Escreve(caixa, "12a.B/c-3 x,Z9");
-        EXPECT_EQ(caixa->text(), "12./-39") << caixa->objectName().toStdString();
-        Tecla(Qt::Key_Backspace);
-        EXPECT_EQ(caixa->text(), "12./-3");
-    }
+    Escreve(ficha->DBEditEx3, "12a.B/c-3 x,Z9");
+    EXPECT_EQ(ficha->DBEditEx3->text(), "12./-39");
+    Tecla(Qt::Key_Backspace);
+    EXPECT_EQ(ficha->DBEditEx3->text(), "12./-3");
     // Other boxes take letters.
     Escreve(ficha->DBEditEx2, "abc");
     EXPECT_EQ(ficha->DBEditEx2->text(), "ABC");
