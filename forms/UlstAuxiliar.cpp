@@ -13,11 +13,17 @@
 #include "util/UString.h"
 
 #include <QCheckBox>
+#include <QGuiApplication>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QScreen>
+#include <QScrollBar>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <functional>
 #include <memory>
 
@@ -48,9 +54,21 @@ private:
 bool Executa(QWidget* chamador, const TListaAuxiliar& lista, TConsulta& consulta,
              const std::function<void(TDataSet&)>& escolhida) {
     TlstAuxiliar dialogo(chamador, lista, consulta);
-    if (chamador)
-        dialogo.move(chamador->window()->geometry().center() - dialogo.rect().center());
     dialogo.CarregarConsulta();
+    dialogo.AjustaTamanho();
+    if (chamador) {
+        // Over the middle of the calling window, and all of it on that window's screen.
+        QPoint canto = chamador->window()->geometry().center() - dialogo.rect().center();
+        if (const QScreen* tela = chamador->window()->screen()) {
+            const QRect area = tela->availableGeometry();
+            const QSize tamanho = dialogo.frameGeometry().size();
+            canto.setX(std::clamp(canto.x(), area.left(),
+                                  std::max(area.left(), area.right() + 1 - tamanho.width())));
+            canto.setY(std::clamp(canto.y(), area.top(),
+                                  std::max(area.top(), area.bottom() + 1 - tamanho.height())));
+        }
+        dialogo.move(canto);
+    }
     if (dialogo.exec() != QDialog::Accepted)
         return false;
     escolhida(*dialogo.zrqAuxiliar);
@@ -84,7 +102,6 @@ TlstAuxiliar::TlstAuxiliar(QWidget* chamador, const TListaAuxiliar& lista, TCons
     setObjectName(QStringLiteral("lstAuxiliar"));
     setWindowTitle(lista.Titulo);
     resize(698, 426);
-    setWindowState(Qt::WindowMaximized);
 
     zrqAuxiliar = new TZReadOnlyQuery(this);
     // A search that matches much shows its first rows at once and reads the rest meanwhile.
@@ -176,8 +193,24 @@ void TlstAuxiliar::DefineTeclas() {
 
 void TlstAuxiliar::showEvent(QShowEvent* evento) {
     QDialog::showEvent(evento);
-    if (!evento->spontaneous())
-        DBGrid1->setFocus();
+    if (evento->spontaneous())
+        return;
+    DBGrid1->setFocus();
+    // The window system's frame is known once shown: the whole window stays on the screen.
+    if (const QScreen* tela = screen()) {
+        const QRect area = tela->availableGeometry();
+        const QSize moldura = frameGeometry().size() - size();
+        const QSize cabe(std::min(width(), area.width() - moldura.width()),
+                         std::min(height(), area.height() - moldura.height()));
+        if (cabe != size())
+            resize(cabe.expandedTo(minimumSizeHint()));
+        const QSize total = frameGeometry().size();
+        const QPoint canto(
+            std::clamp(x(), area.left(), std::max(area.left(), area.right() + 1 - total.width())),
+            std::clamp(y(), area.top(), std::max(area.top(), area.bottom() + 1 - total.height())));
+        if (canto != pos())
+            move(canto);
+    }
 }
 
 void TlstAuxiliar::keyPressEvent(QKeyEvent* evento) {
@@ -213,14 +246,73 @@ void TlstAuxiliar::Consultar() {
     UltimaConsulta = edtConsulta->text();
     // Words typed in order with anything between them; the text is escaped for the string
     // literal the pattern goes into, so no quote or backslash can end it.
-    QString padrao = zrqAuxiliar->Connection()->EscapeString(UltimaConsulta.trimmed());
-    padrao.replace(QLatin1Char(' '), QLatin1Char('%'));
-    padrao = QLatin1Char('%') + padrao + QLatin1Char('%');
+    const QString texto = zrqAuxiliar->Connection()->EscapeString(UltimaConsulta.trimmed());
+    QString inicio = texto;
+    inicio.replace(QLatin1Char(' '), QLatin1Char('%'));
+    const QString padrao = QLatin1Char('%') + inicio + QLatin1Char('%');
     QStringList linhas = SQLModelo;
-    for (QString& linha : linhas)
+    // The columns searched: those compared with the pattern.
+    static const QRegularExpression pesquisada(QStringLiteral("([\\w.`]+)\\s+LIKE\\s+(['\"])%%\\2"),
+                                               QRegularExpression::CaseInsensitiveOption);
+    QStringList colunas;
+    for (QString& linha : linhas) {
+        for (auto m = pesquisada.globalMatch(linha); m.hasNext();)
+            colunas << m.next().captured(1);
         linha.replace(QLatin1String("%%"), padrao);
+    }
+    // The best match first, so that Enter takes what was meant: the name exactly as typed, then
+    // the names that start with it, then the rest in the list's own order (the server's
+    // collation ignores case and accents in both).
+    if (!texto.isEmpty() && !colunas.isEmpty()) {
+        QStringList iguais, comecam;
+        for (const QString& c : std::as_const(colunas)) {
+            iguais << c + QStringLiteral(" = '") + texto + QLatin1Char('\'');
+            comecam << c + QStringLiteral(" LIKE '") + inicio + QStringLiteral("%'");
+        }
+        const QString ordem = QStringLiteral("CASE WHEN ") + iguais.join(QStringLiteral(" OR ")) +
+                              QStringLiteral(" THEN 0 WHEN ") + comecam.join(QStringLiteral(" OR ")) +
+                              QStringLiteral(" THEN 1 ELSE 2 END");
+        static const QRegularExpression ordenada(QStringLiteral("\\bORDER\\s+BY\\b"),
+                                                 QRegularExpression::CaseInsensitiveOption);
+        bool achou = false;
+        for (QString& linha : linhas)
+            if (const QRegularExpressionMatch m = ordenada.match(linha); m.hasMatch()) {
+                linha.insert(m.capturedEnd(), QLatin1Char(' ') + ordem + QLatin1Char(','));
+                achou = true;
+                break;
+            }
+        if (!achou)
+            linhas << QStringLiteral("ORDER BY ") + ordem;
+    }
     zrqAuxiliar->SQL() = linhas;
     zrqAuxiliar->Open();
+}
+
+void TlstAuxiliar::AjustaTamanho() {
+    ensurePolished();
+    QWidget* tela = parentWidget() ? parentWidget()->window() : this;
+    const QRect area =
+        (tela->screen() ? tela->screen() : QGuiApplication::primaryScreen())->availableGeometry();
+    const QHeaderView* titulos = DBGrid1->horizontalHeader();
+    const QHeaderView* linhas = DBGrid1->verticalHeader();
+    const int quadro = 2 * DBGrid1->frameWidth();
+    const int rolagem = DBGrid1->verticalScrollBar()->sizeHint().width();
+    const int largura = quadro + (linhas->isVisibleTo(DBGrid1) ? linhas->sizeHint().width() : 0) +
+                        titulos->length() + rolagem;
+    // A few rows at least, so that a search that finds one still leaves room to type another; the
+    // rows of a long list still arriving count as held so far (the screen takes fewer anyway).
+    const int n = std::max(5, zrqAuxiliar->Active() ? zrqAuxiliar->RecordCount() : 0);
+    const int grade = quadro + titulos->sizeHint().height() + n * linhas->defaultSectionSize() +
+                      DBGrid1->horizontalScrollBar()->sizeHint().height();
+    const int resto = edtConsulta->sizeHint().height() + Panel1->sizeHint().height() +
+                      (DBMemo->isVisibleTo(this) ? DBMemo->maximumHeight() : 0);
+    // The frame the window system adds around it stays inside the screen too.
+    const QSize moldura = frameGeometry().size() - geometry().size();
+    const QSize tamanho(std::clamp(std::max(largura, Panel1->sizeHint().width()), minimumSizeHint().width(),
+                                   std::max(minimumSizeHint().width(), area.width() - moldura.width())),
+                        std::clamp(grade + resto, minimumSizeHint().height(),
+                                   std::max(minimumSizeHint().height(), area.height() - moldura.height())));
+    resize(tamanho);
 }
 
 void TlstAuxiliar::OcultarCampos() {

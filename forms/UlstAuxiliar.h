@@ -88,8 +88,10 @@ public:
 
     // The first search: the kept one when there is one and the stored flag says so.
     void CarregarConsulta();
-    // Runs the search typed.
+    // Runs the search typed, the best matches first.
     void Consultar();
+    // The size of its columns and rows, within the screen of the calling window.
+    void AjustaTamanho();
 
     // The caption with blanks as "_" and no accents: the stored flag's key.
     QString ChaveTitulo() const;

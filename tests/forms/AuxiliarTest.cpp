@@ -8,6 +8,7 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
@@ -180,6 +181,56 @@ TEST_F(TlstAuxiliarTest, WordsFoundInOrderHostileTextChangesNoStatement) {
         Tecla(Qt::Key_Escape);
     });
     EXPECT_TRUE(caixas.boxes.isEmpty()) << Caixas();
+}
+
+// The best match first, so that Enter takes what was meant: the name exactly as typed (case and
+// accents aside), then the names that start with it, then the rest in the list's order.
+TEST_F(TlstAuxiliarTest, TheExactNameThenThoseStartingWithItThenTheRest) {
+    exec(raw(), "INSERT INTO itens (nome) VALUES ('Cabo de rede azul'), ('Rede para cabo'), ('Rêde'), "
+                "('Meu beta')");
+    const struct {
+        const char* digitado;
+        QStringList achados;
+    } casos[] = {
+        {"rede", {"Rêde", "Rede para cabo", "Cabo de rede azul"}},
+        {"cabo", {"Cabo de rede azul", "Rede para cabo"}},
+        {"A", {"Alfa", "Alfabeto", "beta", "GAMA", "Cabo de rede azul", "Rede para cabo", "Meu beta"}},
+        {"rede cabo", {"Rede para cabo"}},
+        {"o'b", {}},
+        {"", {"Alfa", "beta", "GAMA", "Alfabeto", "Cabo de rede azul", "Rede para cabo", "Rêde", "Meu beta"}},
+    };
+    const auto escolhida = Mostra([&](TlstAuxiliar* a) {
+        for (const auto& c : casos) {
+            SCOPED_TRACE(c.digitado);
+            a->edtConsulta->setText(QString::fromUtf8(c.digitado));
+            a->Consultar();
+            EXPECT_EQ(Nomes(), c.achados);
+        }
+        EXPECT_EQ(a->SQLModelo, Lista.SQL);
+        a->edtConsulta->clear();
+        Digita("beta");
+        Tecla(Qt::Key_Return);
+    });
+    ASSERT_TRUE(escolhida);
+    EXPECT_EQ(escolhida->value("Nome").toString(), "beta");
+    EXPECT_TRUE(caixas.boxes.isEmpty()) << Caixas();
+}
+
+// The list opens at the size of its rows and columns, within the screen: every row found shows
+// without scrolling, side by side with its columns; it does not cover the whole screen.
+TEST_F(TlstAuxiliarTest, OpensAtTheSizeOfItsRowsWithinTheScreen) {
+    Mostra([](TlstAuxiliar* a) {
+        EXPECT_FALSE(a->isMaximized());
+        const QRect tela = a->screen()->availableGeometry();
+        EXPECT_TRUE(tela.contains(a->frameGeometry()));
+        EXPECT_LT(a->height(), tela.height());
+        TDBGridEx* grade = a->DBGrid1;
+        const int ultima = a->zrqAuxiliar->RecordCount() - 1;
+        ASSERT_EQ(ultima, 3);
+        EXPECT_LE(grade->rowViewportPosition(ultima) + grade->rowHeight(ultima), grade->viewport()->height());
+        EXPECT_LE(grade->horizontalHeader()->length(), grade->viewport()->width());
+        Tecla(Qt::Key_Escape);
+    });
 }
 
 TEST_F(TlstAuxiliarTest, TitleClicksSortInMemoryFlippingTheDirection) {

@@ -4,8 +4,10 @@
 #include "support/Pessoa.h"
 
 #include <QApplication>
+#include <QHeaderView>
 #include <QPixmap>
 #include <QPushButton>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTimer>
 
@@ -48,17 +50,27 @@ protected:
     }
 };
 
-TEST_F(CitySearchTest, TheTypedNameFiltersTheListAndEnterPicksTheRowShown) {
+// The exact name comes first, then the names that start with what was typed, then the rest in
+// the list's order: "campinas" and Enter is Campinas/SP, not Campinas do Piauí. The list opens
+// at the size of its rows within the screen, not over the whole screen.
+TEST_F(CitySearchTest, TheTypedNameFiltersTheListAndEnterPicksTheBestMatch) {
     TfchPessoas* ficha = AbreFicha(ClienteF);
     ASSERT_NE(ficha, nullptr);
     NoAuxiliar([this](TlstAuxiliar* aux) {
+        EXPECT_FALSE(aux->isMaximized());
+        const QRect tela = aux->screen()->availableGeometry();
+        EXPECT_TRUE(tela.contains(aux->frameGeometry()))
+            << "the whole list within the screen: " << aux->frameGeometry().x() << ","
+            << aux->frameGeometry().y() << " " << aux->frameGeometry().width() << "x"
+            << aux->frameGeometry().height() << " in " << tela.x() << "," << tela.y() << " " << tela.width()
+            << "x" << tela.height();
+        // The columns fit the window side by side.
+        EXPECT_LE(aux->DBGrid1->horizontalHeader()->length(), aux->DBGrid1->viewport()->width());
         // The first rows show at once; the rest arrive meanwhile.
         ASSERT_TRUE(aux->zrqAuxiliar->WaitLoaded());
         EXPECT_EQ(aux->zrqAuxiliar->RecordCount(), 5570);
         DigitaEEspera(aux, "campinas");
-        EXPECT_EQ(Mostradas(aux), QStringList({"PI|Campinas do Piauí", "RS|Campinas do Sul", "SP|Campinas"}));
-        Tecla(Qt::Key_Down);
-        Tecla(Qt::Key_Down);
+        EXPECT_EQ(Mostradas(aux), QStringList({"SP|Campinas", "PI|Campinas do Piauí", "RS|Campinas do Sul"}));
         Tecla(Qt::Key_Return);
     });
     Clica(ficha->BitBtn1);
@@ -84,6 +96,8 @@ TEST_F(CitySearchTest, EnterWithASearchWaitingPicksItsFirstRow) {
         {"ribeirao preto", "Ribeirão Preto", "SP|3543402"},
         {"SÃO JOÃO DEL", "São João del Rei", "MG|3162500"},
         {"mogi  cruzes ", "Mogi das Cruzes", "SP|3530607"},
+        // Other states' cities start with it; the one of exactly that name comes first.
+        {"campinas", "Campinas", "SP|3509502"},
     };
     TfchPessoas* ficha = AbreFicha(ClienteF);
     ASSERT_NE(ficha, nullptr);
@@ -109,7 +123,7 @@ TEST_F(CitySearchTest, EnterWithASearchWaitingPicksItsFirstRow) {
     Clica(ficha->BtnOk);
     ProcessaLiberacoes();
     EXPECT_EQ(Ficha(), nullptr) << Caixas();
-    EXPECT_EQ(CidadeGravada(ClienteF), QString::fromUtf8(casos[2].gravada));
+    EXPECT_EQ(CidadeGravada(ClienteF), QString::fromUtf8(std::end(casos)[-1].gravada));
     EXPECT_TRUE(caixas.boxes.isEmpty()) << Caixas();
 }
 
