@@ -150,15 +150,22 @@ void MigraSenhaOperador(TZConnection& conexao, qint64 idOperador, const QString&
                     QStringLiteral("  AND (senhaHash IS NULL OR senhaHash = '')")};
     q.ParamByName(QStringLiteral("senhaHash")).SetAsString(GeraHashSenha(senha));
     q.ParamByName(QStringLiteral("idOperador")).SetAsLargeInt(idOperador);
-    // The operator's own login moved the password: named in the history, never its values.
-    if (q.ExecSQL() > 0)
-        GravaHistorico(conexao,
-                       {{QStringLiteral("operadores"),
-                         QString::number(idOperador),
-                         HistoricoAlteracao,
-                         {{QStringLiteral("pas"), {}, {}}, {QStringLiteral("senhaHash"), {}, {}}}}},
-                       QString::number(idOperador));
-    conexao.Commit();
+    try {
+        // The operator's own login moved the password: named in the history, never its values.
+        if (q.ExecSQL() > 0)
+            GravaHistorico(conexao,
+                           {{QStringLiteral("operadores"),
+                             QString::number(idOperador),
+                             HistoricoAlteracao,
+                             {{QStringLiteral("pas"), {}, {}}, {QStringLiteral("senhaHash"), {}, {}}}}},
+                           QString::number(idOperador));
+        conexao.Commit();
+    } catch (const std::exception&) {
+        // The shared session's next commit, a window's save, would otherwise take the new hash
+        // without its history: both or neither.
+        DesfazSemFalhar(conexao);
+        throw;
+    }
 }
 
 bool SenhaDoOperadorLogadoConfere(TZConnection& conexao, const QString& senha) {

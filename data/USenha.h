@@ -54,8 +54,10 @@ bool SenhaGravadaConfere(const TDataSet& operadores, const QString& senha);
 void MantemSenhaGravada(TDataSet& operadores);
 
 // Moves an operator that still has a plain pas to a hash of the password just verified: one
-// statement sets senhaHash and clears pas, and the connection commits it. A row that has a hash
-// by then is left alone. Errors reach the caller.
+// statement sets senhaHash and clears pas, and the connection commits it with its history row.
+// A row that has a hash by then is left alone. On any failure the connection's transaction is
+// rolled back (the hash is never left for a later commit to save without its history) and the
+// error reaches the caller.
 void MigraSenhaOperador(TZConnection& conexao, qint64 idOperador, const QString& senha);
 
 // ---- The first operator ---------------------------------------------------------------------

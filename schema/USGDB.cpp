@@ -10,6 +10,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QThread>
 #include <mysqld_error.h>
 
 namespace {
@@ -107,6 +108,36 @@ QString TextoDaLista(const QStringList& itens, const QString& aberto, const QStr
     return aberto + itens.join(QStringLiteral(", ")) + fechado;
 }
 
+// How often a step that met the same step of another program is tried again, the catalogue
+// read in between each time.
+constexpr int kTentativas = 6;
+
+// The numbers with which a statement says that what it makes is there already: another program
+// (another node of a cluster, where the start-up lock does not reach) made it meanwhile. Only a
+// hint: the catalogue read again decides.
+bool JaExiste(unsigned erro) {
+    switch (erro) {
+    case ER_DB_CREATE_EXISTS:
+    case ER_TABLE_EXISTS_ERROR:
+    case ER_DUP_FIELDNAME:
+    case ER_DUP_KEYNAME:
+    case ER_DUP_KEY:
+    case ER_DUP_ENTRY:
+    case ER_DUP_CONSTRAINT_NAME:
+    case ER_SP_ALREADY_EXISTS:
+    case ER_CANT_CREATE_TABLE: // a foreign key's name taken, as older servers say it
+        return true;
+    default:
+        return false;
+    }
+}
+
+// A deadlock, or a cluster's certification conflict with the same work of another node (which
+// the server reports as one): the statement, or its transaction, was undone whole.
+bool Conflito(unsigned erro) {
+    return erro == ER_LOCK_DEADLOCK || erro == ER_ERROR_DURING_COMMIT;
+}
+
 } // namespace
 
 TMysql::TMysql(const QString& Host, const QString& Usuario, const QString& Senha, quint16 Porta,
@@ -133,6 +164,7 @@ TMysql::TMysql(const QString& Host, const QString& Usuario, const QString& Senha
         // machine froze the office. The change waits a bounded time and then stops the start-up,
         // saying which table is held (ExecutaNaTabela).
         Conexao->ExecuteDirect(QStringLiteral("SET SESSION lock_wait_timeout = %1").arg(EsperaPorTabela()));
+        EsperaPeloCluster();
         VerificaCaixaDosNomes();
         qryCampos = NovaConsulta(kCatalogoCampos);
         Reabre(*qryCampos);
@@ -166,6 +198,56 @@ QString TMysql::TabelaEmUsoMensagem(const QString& tabela) {
         .arg(EsperaPorTabela());
 }
 
+void TMysql::EsperaPeloCluster() {
+    // On a node of a cluster every read of this connection first waits until the node has
+    // applied what the cluster committed before it. The catalogue read again after a step met
+    // another node's same step then holds what that node made, and a seed undone by the other
+    // node's commit finds that node's rows. A server without the cluster has no such variable.
+    TZReadOnlyQuery q;
+    q.SetConnection(Conexao.get());
+    q.SQL() = QStringList{QStringLiteral("SELECT VARIABLE_VALUE FROM SESSION_VARIABLES "
+                                         "WHERE VARIABLE_NAME = 'WSREP_ON'")};
+    q.Open();
+    const bool cluster =
+        !q.IsEmpty() && q.Fields(0)->AsString().compare(QLatin1String("ON"), Qt::CaseInsensitive) == 0;
+    q.Close();
+    if (cluster)
+        Conexao->ExecuteDirect(QStringLiteral("SET SESSION wsrep_sync_wait = 1"));
+}
+
+void TMysql::Garante(const std::function<QStringList()>& plano,
+                     const std::function<void(const QStringList&)>& executa,
+                     const std::function<void()>& releCatalogo, QStringList& linhas) {
+    for (int tentativa = 1;; ++tentativa) {
+        linhas = plano();
+        if (linhas.isEmpty())
+            return;
+        erro_ = 0;
+        try {
+            executa(linhas);
+            return;
+        } catch (const std::exception&) {
+            const unsigned erro = erro_;
+            const bool conflito = Conflito(erro);
+            if ((!conflito && !JaExiste(erro)) || tentativa >= kTentativas)
+                throw;
+            releCatalogo();
+            const QStringList depois = plano();
+            // Made meanwhile by another program, whole: this step is done.
+            if (depois.isEmpty())
+                return;
+            // The catalogue does not bear the error out (nothing of this step appeared): the
+            // failure is this program's own.
+            if (!conflito && depois == linhas)
+                throw;
+            // Part of it is there, or the other program's work undid this one's: the rest again,
+            // after a moment for a conflict so that the two do not meet again at once.
+            if (conflito)
+                QThread::msleep(static_cast<unsigned long>(50 * tentativa));
+        }
+    }
+}
+
 void TMysql::VerificaCaixaDosNomes() {
     auto q = NovaConsulta({QStringLiteral("SELECT @@lower_case_table_names AS valor")});
     Reabre(*q);
@@ -196,7 +278,12 @@ void TMysql::Executa(const QStringList& linhas) {
     const QString texto = linhas.join(kCRLF);
     if (observador_)
         observador_(texto);
-    Conexao->ExecuteDirect(texto);
+    try {
+        Conexao->ExecuteDirect(texto);
+    } catch (const std::exception&) {
+        erro_ = Conexao->LastError();
+        throw;
+    }
 }
 
 void TMysql::ExecutaNaTabela(const QStringList& linhas, const QString& tabela) {
@@ -224,23 +311,31 @@ void TMysql::CriarDB(const QString& Banco) {
         auto q = NovaConsulta({QStringLiteral("SELECT"), QStringLiteral("  COUNT(*) AS qtde"),
                                QStringLiteral("FROM SCHEMATA"),
                                QStringLiteral("WHERE SCHEMA_NAME= ") + Conexao->QuotedString(nome)});
-        Reabre(*q);
-        bancoExiste_ = q->FieldByName(QStringLiteral("qtde")).AsString().toLongLong() > 0;
+        const auto existe = [&] {
+            Reabre(*q);
+            return q->FieldByName(QStringLiteral("qtde")).AsString().toLongLong() > 0;
+        };
+        bancoExiste_ = existe();
         if (bancoExiste_)
             return;
-        q.reset();
 
-        MostraStatus(QStringLiteral("Criando Banco de dados: ") + nome);
-        CriaBackup();
-        try {
-            Executa({QStringLiteral("CREATE DATABASE `") + nome +
-                     QStringLiteral("` /*!40100 DEFAULT CHARACTER SET latin1 */")});
-        } catch (const std::exception&) {
-            // Another node of a cluster created it meanwhile (the wait above holds on one server
-            // only): it is there, which is what this step is for.
-            if (Conexao->LastError() != ER_DB_CREATE_EXISTS)
-                throw;
-        }
+        // Another node of a cluster may create it meanwhile (the wait above holds on one server
+        // only): then it is there, which is what this step is for.
+        bool verificado = true;
+        QStringList linhas;
+        Garante(
+            [&] {
+                if (!verificado && existe())
+                    return QStringList();
+                return QStringList{QStringLiteral("CREATE DATABASE `") + nome +
+                                   QStringLiteral("` /*!40100 DEFAULT CHARACTER SET latin1 */")};
+            },
+            [&](const QStringList& l) {
+                MostraStatus(QStringLiteral("Criando Banco de dados: ") + nome);
+                CriaBackup();
+                Executa(l);
+            },
+            [&] { verificado = false; }, linhas);
         bancoExiste_ = true;
     } catch (const std::exception& e) {
         Encadeia(QStringLiteral("TMysql.CriarDB"), e);
@@ -323,51 +418,82 @@ QString TMysql::GetSqlChavePrimaria(TTabela& Tabela) {
 void TMysql::CriarTabela(TTabela& Tabela) {
     QStringList linhas;
     try {
-        if (!tabelas_.contains(ChaveBusca(Tabela.Nome))) {
-            linhas << QStringLiteral("CREATE TABLE  ") + schema_ + QStringLiteral(".`") + Tabela.Nome +
-                          QStringLiteral("` (");
-            linhas << GetSqlCampos(Tabela);
-            linhas << GetSqlChavePrimaria(Tabela);
-            linhas << QStringLiteral(") ENGINE=InnoDB DEFAULT CHARSET=utf8;");
-            MostraStatus(QStringLiteral("Criando tabela: ") + Tabela.Nome);
-            CriaBackup();
-            Executa(linhas);
-            return;
-        }
-
-        linhas << QStringLiteral("ALTER TABLE  ") + schema_ + QStringLiteral(".`") + Tabela.Nome + u'`';
-        for (Tabela.FirstCampo(); !Tabela.EofCampo(); Tabela.NextCampo())
-            if (!campos_.contains(ChaveBusca(Tabela.Nome, Tabela.Campo()->Nome)))
-                linhas << QStringLiteral("  ADD ") + GetSqlCampo(*Tabela.Campo());
-        if (linhas.size() > 1) {
-            MostraStatus(QStringLiteral("Criando campos da tabela: ") + Tabela.Nome);
-            QString& ultima = linhas.last();
+        const auto releCampos = [this] { AtualizarCampos(); };
+        const auto temTodosOsCampos = [&] {
+            for (Tabela.FirstCampo(); !Tabela.EofCampo(); Tabela.NextCampo())
+                campos_.insert(ChaveBusca(Tabela.Nome, Tabela.Campo()->Nome));
+        };
+        const auto comPontoEVirgula = [](QStringList l) {
+            QString& ultima = l.last();
             ultima.chop(1);
             ultima += u';';
-            ExecutaNaTabela(linhas, Tabela.Nome);
-        }
+            return l;
+        };
+        const QString alter =
+            QStringLiteral("ALTER TABLE  ") + schema_ + QStringLiteral(".`") + Tabela.Nome + u'`';
+
+        // Each statement is planned from the catalogue as last read; when it meets what another
+        // program made meanwhile, the catalogue is read again and only what is still missing runs.
+        Garante(
+            [&] {
+                QStringList l;
+                if (tabelas_.contains(ChaveBusca(Tabela.Nome)))
+                    return l;
+                l << QStringLiteral("CREATE TABLE  ") + schema_ + QStringLiteral(".`") + Tabela.Nome +
+                         QStringLiteral("` (");
+                l << GetSqlCampos(Tabela);
+                l << GetSqlChavePrimaria(Tabela);
+                l << QStringLiteral(") ENGINE=InnoDB DEFAULT CHARSET=utf8;");
+                return l;
+            },
+            [&](const QStringList& l) {
+                MostraStatus(QStringLiteral("Criando tabela: ") + Tabela.Nome);
+                CriaBackup();
+                Executa(l);
+                // Made here whole, as the catalog says: nothing to add or widen.
+                tabelas_.insert(ChaveBusca(Tabela.Nome));
+                temTodosOsCampos();
+            },
+            releCampos, linhas);
+
+        Garante(
+            [&] {
+                QStringList l{alter};
+                for (Tabela.FirstCampo(); !Tabela.EofCampo(); Tabela.NextCampo())
+                    if (!campos_.contains(ChaveBusca(Tabela.Nome, Tabela.Campo()->Nome)))
+                        l << QStringLiteral("  ADD ") + GetSqlCampo(*Tabela.Campo());
+                return l.size() > 1 ? comPontoEVirgula(l) : QStringList();
+            },
+            [&](const QStringList& l) {
+                MostraStatus(QStringLiteral("Criando campos da tabela: ") + Tabela.Nome);
+                ExecutaNaTabela(l, Tabela.Nome);
+                temTodosOsCampos();
+            },
+            releCampos, linhas);
 
         // Text columns the server holds narrower than the catalog are widened with the catalog's
         // definition; a wider column or one of another type is left as it is.
-        linhas = {QStringLiteral("ALTER TABLE  ") + schema_ + QStringLiteral(".`") + Tabela.Nome + u'`'};
-        for (Tabela.FirstCampo(); !Tabela.EofCampo(); Tabela.NextCampo()) {
-            const TCampo& campo = *Tabela.Campo();
-            if (campo.Tipo != TipoCampo::Varchar)
-                continue;
-            const auto servidor = tamanhos_.constFind(ChaveBusca(Tabela.Nome, campo.Nome));
-            if (servidor == tamanhos_.cend() || servidor->tipo != QStringLiteral("varchar") ||
-                servidor->tamanho >= campo.Tamanho)
-                continue;
-            linhas << QStringLiteral("  MODIFY COLUMN ") + GetSqlCampo(campo);
-        }
-        if (linhas.size() == 1)
-            return;
-        MostraStatus(QStringLiteral("Aumentando campos da tabela: ") + Tabela.Nome);
-        QString& ultima = linhas.last();
-        ultima.chop(1);
-        ultima += u';';
-        CriaBackup();
-        ExecutaNaTabela(linhas, Tabela.Nome);
+        Garante(
+            [&] {
+                QStringList l{alter};
+                for (Tabela.FirstCampo(); !Tabela.EofCampo(); Tabela.NextCampo()) {
+                    const TCampo& campo = *Tabela.Campo();
+                    if (campo.Tipo != TipoCampo::Varchar)
+                        continue;
+                    const auto servidor = tamanhos_.constFind(ChaveBusca(Tabela.Nome, campo.Nome));
+                    if (servidor == tamanhos_.cend() || servidor->tipo != QStringLiteral("varchar") ||
+                        servidor->tamanho >= campo.Tamanho)
+                        continue;
+                    l << QStringLiteral("  MODIFY COLUMN ") + GetSqlCampo(campo);
+                }
+                return l.size() > 1 ? comPontoEVirgula(l) : QStringList();
+            },
+            [&](const QStringList& l) {
+                MostraStatus(QStringLiteral("Aumentando campos da tabela: ") + Tabela.Nome);
+                CriaBackup();
+                ExecutaNaTabela(l, Tabela.Nome);
+            },
+            releCampos, linhas);
     } catch (const std::exception& e) {
         SalvaLog(QStringLiteral("SQL_CriarTabela.txt"), linhas);
         Encadeia(QStringLiteral("TMysql.CriarTabela"), e);
@@ -377,24 +503,33 @@ void TMysql::CriarTabela(TTabela& Tabela) {
 void TMysql::CriarChaveEstrangeira(TChaveEstrangeira& Chave) {
     QStringList linhas;
     try {
-        if (chaves_.contains(ChaveBusca(Chave.Tabela, Chave.Nome)))
-            return;
-        QStringList campos, camposRef;
-        for (Chave.FirstPar(); !Chave.EofPar(); Chave.NextPar()) {
-            campos << EntreCrases(Chave.Par()->Campo);
-            camposRef << EntreCrases(Chave.Par()->CampoRef);
-        }
-        const QString nome = EntreCrases(Chave.Nome);
-        linhas << QStringLiteral("ALTER TABLE ") + schema_ + u'.' + Chave.Tabela
-               << QStringLiteral("  ADD CONSTRAINT ") + nome
-               << QStringLiteral("    FOREIGN KEY ") + nome + u' ' +
-                      TextoDaLista(campos, QStringLiteral("("), QStringLiteral(")"))
-               << QStringLiteral("    REFERENCES ") + EntreCrases(Chave.TabelaRef) + u' ' +
-                      TextoDaLista(camposRef, QStringLiteral("("), QStringLiteral(")"))
-               << QStringLiteral("    ON DELETE ") + kRegras.value(Chave.OnDelete)
-               << QStringLiteral("    ON UPDATE ") + kRegras.value(Chave.OnUpdate);
-        MostraStatus(QStringLiteral("Criando chave extrangeira: ") + Chave.Nome);
-        ExecutaNaTabela(linhas, Chave.Tabela);
+        Garante(
+            [&] {
+                QStringList l;
+                if (chaves_.contains(ChaveBusca(Chave.Tabela, Chave.Nome)))
+                    return l;
+                QStringList campos, camposRef;
+                for (Chave.FirstPar(); !Chave.EofPar(); Chave.NextPar()) {
+                    campos << EntreCrases(Chave.Par()->Campo);
+                    camposRef << EntreCrases(Chave.Par()->CampoRef);
+                }
+                const QString nome = EntreCrases(Chave.Nome);
+                l << QStringLiteral("ALTER TABLE ") + schema_ + u'.' + Chave.Tabela
+                  << QStringLiteral("  ADD CONSTRAINT ") + nome
+                  << QStringLiteral("    FOREIGN KEY ") + nome + u' ' +
+                         TextoDaLista(campos, QStringLiteral("("), QStringLiteral(")"))
+                  << QStringLiteral("    REFERENCES ") + EntreCrases(Chave.TabelaRef) + u' ' +
+                         TextoDaLista(camposRef, QStringLiteral("("), QStringLiteral(")"))
+                  << QStringLiteral("    ON DELETE ") + kRegras.value(Chave.OnDelete)
+                  << QStringLiteral("    ON UPDATE ") + kRegras.value(Chave.OnUpdate);
+                return l;
+            },
+            [&](const QStringList& l) {
+                MostraStatus(QStringLiteral("Criando chave extrangeira: ") + Chave.Nome);
+                ExecutaNaTabela(l, Chave.Tabela);
+                chaves_.insert(ChaveBusca(Chave.Tabela, Chave.Nome));
+            },
+            [this] { AtualizarChaves(); }, linhas);
     } catch (const std::exception& e) {
         SalvaLog(QStringLiteral("SQL_CriarChaveEstrangeira.txt"), linhas);
         Encadeia(QStringLiteral("TMySQL.CriarChaveEstrangeira"), e);
@@ -402,54 +537,69 @@ void TMysql::CriarChaveEstrangeira(TChaveEstrangeira& Chave) {
 }
 
 void TMysql::ExecutaExtras(TExtras& Extras) {
-    QStringList linhas;
+    QStringList linhas, falha;
     const auto comSchema = [this](QStringList l) {
         for (QString& linha : l)
             linha.replace(kSchema, schema_, Qt::CaseInsensitive);
         return l;
     };
     try {
-        linhas = comSchema(Extras.Sql);
-        {
-            auto q = NovaConsulta(linhas);
+        const QStringList verificacao = comSchema(Extras.Sql);
+        auto q = NovaConsulta(verificacao);
+        // The check is the step's catalogue: while it gives the expected value the scripts are
+        // due. Another program's same step done meanwhile shows in the check read again.
+        const auto plano = [&] {
+            linhas = verificacao;
             Reabre(*q);
             const QString valor = q->IsEmpty() ? QString() : q->FieldByName(Extras.Campo).AsString();
-            if (valor != Extras.Valor)
-                return;
-        }
-        if (Extras.Recusa) {
-            const QString motivo = Extras.Recusa(schema_);
-            if (!motivo.isEmpty())
-                throw Exception(motivo);
-        }
-        const QString total = QString::number(Extras.QtdeScripts());
-        const bool transacao = Extras.Transacao && Extras.QtdeScripts() > 0;
-        if (transacao)
-            Executa({QStringLiteral("START TRANSACTION")});
-        try {
-            int contador = 1;
-            for (Extras.FirstScript(); !Extras.EofScript(); Extras.NextScript(), ++contador) {
-                linhas = comSchema(*Extras.Script());
-                MostraStatus(QStringLiteral("Executando manuteção extra ") +
-                             PreencheEsquerda(QString::number(contador), QStringLiteral("0"), total.size()) +
-                             QStringLiteral(" de ") + total + u'(' + Extras.Descricao + u')');
-                Executa(linhas);
-            }
-            if (transacao)
-                Executa({QStringLiteral("COMMIT")});
-        } catch (...) {
-            if (transacao) {
-                try {
-                    Conexao->Rollback();
-                } catch (...) {
-                    // A dead connection has rolled back already; the first error is the report.
-                }
-            }
-            throw;
-        }
+            q->Close();
+            return valor == Extras.Valor ? verificacao : QStringList();
+        };
+        Garante(
+            plano, [&](const QStringList&) { ExecutaScripts(Extras, falha); }, [] {}, linhas);
     } catch (const std::exception& e) {
-        SalvaLog(QStringLiteral("SQL_ExecutaExtras.txt"), linhas);
+        // The script that failed, or else the check.
+        SalvaLog(QStringLiteral("SQL_ExecutaExtras.txt"), falha.isEmpty() ? linhas : falha);
         Encadeia(QStringLiteral("TMysql.ExecutaExtras:"), e);
+    }
+}
+
+void TMysql::ExecutaScripts(TExtras& Extras, QStringList& linhas) {
+    const auto comSchema = [this](QStringList l) {
+        for (QString& linha : l)
+            linha.replace(kSchema, schema_, Qt::CaseInsensitive);
+        return l;
+    };
+    if (Extras.Recusa) {
+        const QString motivo = Extras.Recusa(schema_);
+        if (!motivo.isEmpty())
+            throw Exception(motivo);
+    }
+    const QString total = QString::number(Extras.QtdeScripts());
+    const bool transacao = Extras.Transacao && Extras.QtdeScripts() > 0;
+    if (transacao)
+        Executa({QStringLiteral("START TRANSACTION")});
+    try {
+        int contador = 1;
+        for (Extras.FirstScript(); !Extras.EofScript(); Extras.NextScript(), ++contador) {
+            linhas = comSchema(*Extras.Script());
+            MostraStatus(QStringLiteral("Executando manuteção extra ") +
+                         PreencheEsquerda(QString::number(contador), QStringLiteral("0"), total.size()) +
+                         QStringLiteral(" de ") + total + u'(' + Extras.Descricao + u')');
+            Executa(linhas);
+        }
+        if (transacao)
+            Executa({QStringLiteral("COMMIT")});
+        linhas.clear();
+    } catch (...) {
+        if (transacao) {
+            try {
+                Conexao->Rollback();
+            } catch (...) {
+                // A dead connection has rolled back already; the first error is the report.
+            }
+        }
+        throw;
     }
 }
 

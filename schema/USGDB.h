@@ -46,6 +46,12 @@ public:
 // PastaDados() (SQL_CriarTabela.txt, SQL_CriarChaveEstrangeira.txt, SQL_ExecutaExtras.txt) before
 // the error goes up. Nothing is rolled back: statements already run stay in effect.
 //
+// Every step is idempotent across programs starting at once on several nodes of a cluster, where
+// the start-up lock holds on one node only: a database, table, column, key, function or seed that
+// another program made meanwhile counts as done, as the catalogue (or the extras' check) read
+// again says (Garante). On a cluster node every read first waits for the node to apply what the
+// cluster committed before it (wsrep_sync_wait).
+//
 // The automatic dump (CriaBackup) goes to Backup/<database>_v<build>.sql of PastaDados(), the
 // folder 0700 and the file 0600. A dump that cannot be written (folder, tool, or a failed dump of a
 // database that exists) stops nothing, but is shown on the status line (MostraAviso) and logged in
@@ -106,9 +112,25 @@ private:
     void Reabre(TZReadOnlyQuery& consulta);
     void VerificaCaixaDosNomes();
     void AguardaOutroPrograma(const QString& nome);
+    void EsperaPeloCluster();
+    // One step made idempotent across programs that the start-up lock does not keep apart (one
+    // on each node of a cluster): `plano` gives the statement still due from the catalogue as
+    // last read (empty: nothing to do), `executa` runs it. When it fails with a number saying
+    // that what it makes exists already, or with a deadlock / certification conflict, the
+    // catalogue is read again (`releCatalogo`) and the plan made again: nothing left means
+    // another program made it, and the step is done; a plan that did not change after an
+    // "exists" error re-raises it; otherwise the rest runs again, a bounded number of times.
+    // `linhas` holds the last statement planned, for the log.
+    void Garante(const std::function<QStringList()>& plano,
+                 const std::function<void(const QStringList&)>& executa,
+                 const std::function<void()>& releCatalogo, QStringList& linhas);
+    // The extras' scripts, in one transaction when the step asks for one, rolled back on failure;
+    // `linhas` holds the script running (empty after success).
+    void ExecutaScripts(TExtras& Extras, QStringList& linhas);
 
     QString schema_;
     bool bancoExiste_ = false; // the database existed, or was created by this run
+    unsigned erro_ = 0;        // the server's number of the last statement of Executa that failed
     std::unique_ptr<TZConnection> Conexao;
     std::unique_ptr<TZReadOnlyQuery> qryCampos;
     std::unique_ptr<TZReadOnlyQuery> qryChaves;

@@ -150,6 +150,21 @@ void TfrmLogin::FormClose(TCloseAction& Action) {
 }
 
 void TfrmLogin::BtnOkClick() {
+    const QString usuario = edtUsuario->text();
+    const QString senha = edtSenha->text();
+    if (EntraSeConfere(usuario, senha) || OferecePrimeiroOperador(usuario, senha))
+        return;
+    Mensagem(QStringLiteral("Usuário e/ou senha incorreto(a)."), Titulo, mb::MB_ICONERROR);
+    BtnCancelClick();
+}
+
+QString TfrmLogin::PrimeiroOperadorDeOutroMensagem() {
+    return QStringLiteral("Outro programa acabou de cadastrar o primeiro operador, com outro usuário ou "
+                          "outra senha.") +
+           CR + QStringLiteral("Entre com o usuário e a senha do operador que foi cadastrado.");
+}
+
+bool TfrmLogin::EntraSeConfere(const QString& usuario, const QString& senha) {
     // The login reads the operators by itself: the data module's shared query may be open in a
     // window, even in edit, and moving it (or closing it) would post or lose that window's work.
     TZReadOnlyQuery operadores;
@@ -160,36 +175,34 @@ void TfrmLogin::BtnOkClick() {
                     QStringLiteral("  LEFT JOIN grupos g ON (g.idGrupo = o.idGrupo)"),
                     QStringLiteral("ORDER BY o.idOperador")};
     operadores.Open();
-    const QString usuario = edtUsuario->text();
-    const QString senha = edtSenha->text();
-    if (operadores.Locate(QStringLiteral("log"), usuario) && SenhaOperadorConfere(operadores, senha)) {
-        // Without a group there is no list of what the operator may use; read as an empty
-        // list it would let him use everything.
-        if (operadores.FieldByName(QStringLiteral("grupo")).IsNull()) {
-            Mensagem(QStringLiteral("O operador \"%1\" não pertence a um grupo de acesso e não pode entrar.")
-                             .arg(usuario) +
-                         CR + QStringLiteral("Peça a quem cadastra os operadores que escolha o grupo dele."),
-                     Titulo, mb::MB_ICONERROR);
-            BtnCancelClick();
-            return;
-        }
-        const TField& id = operadores.FieldByName(QStringLiteral("idOperador"));
-        if (SenhaOperadorLegada(operadores))
-            MigraSenhaOperador(*DM1->ZConnection, id.AsLargeInt(), senha);
-        Entra(id.AsString(), operadores.FieldByName(QStringLiteral("dados")).AsString());
-        return;
+    if (!operadores.Locate(QStringLiteral("log"), usuario) || !SenhaOperadorConfere(operadores, senha))
+        return false;
+    // Without a group there is no list of what the operator may use; read as an empty list it
+    // would let him use everything.
+    if (operadores.FieldByName(QStringLiteral("grupo")).IsNull()) {
+        Mensagem(QStringLiteral("O operador \"%1\" não pertence a um grupo de acesso e não pode entrar.")
+                         .arg(usuario) +
+                     CR + QStringLiteral("Peça a quem cadastra os operadores que escolha o grupo dele."),
+                 Titulo, mb::MB_ICONERROR);
+        BtnCancelClick();
+        return true;
     }
-    if (OferecePrimeiroOperador(usuario, senha))
-        return;
-    Mensagem(QStringLiteral("Usuário e/ou senha incorreto(a)."), Titulo, mb::MB_ICONERROR);
-    BtnCancelClick();
+    const TField& id = operadores.FieldByName(QStringLiteral("idOperador"));
+    if (SenhaOperadorLegada(operadores))
+        MigraSenhaOperador(*DM1->ZConnection, id.AsLargeInt(), senha);
+    Entra(id.AsString(), operadores.FieldByName(QStringLiteral("dados")).AsString());
+    return true;
 }
 
 bool TfrmLogin::OferecePrimeiroOperador(const QString& usuario, const QString& senha) {
     // A name the column would cut could never be typed back at the next login.
     const int tamanho = DM1->zqOperadores->FieldByName(QStringLiteral("log")).Size();
-    if (usuario.trimmed().isEmpty() || usuario.size() > tamanho || ExisteOperador(*DM1->ZConnection))
+    if (usuario.trimmed().isEmpty() || usuario.size() > tamanho)
         return false;
+    // Another program may have made the first operator since the operators were read: the
+    // login then holds against him.
+    if (ExisteOperador(*DM1->ZConnection))
+        return EntraSeConfere(usuario, senha);
     // The first operator may do everything: he is never made without a password.
     if (senha.isEmpty()) {
         Mensagem(QStringLiteral("Não há operadores cadastrados.") + CR +
@@ -208,9 +221,17 @@ bool TfrmLogin::OferecePrimeiroOperador(const QString& usuario, const QString& s
     }
     const QString permissoes = PermissoesTodas();
     const qint64 id = CriaPrimeiroOperador(*DM1->ZConnection, usuario, senha, permissoes);
-    if (id == 0)
-        return false;
-    Entra(QString::number(id), permissoes);
+    if (id != 0) {
+        Entra(QString::number(id), permissoes);
+        return true;
+    }
+    // Another program (another office, on another node) made the first operator while this one
+    // asked, and its creation won: when it is the very operator typed here, this is a login;
+    // otherwise the person is told what happened, not that the password is wrong.
+    if (EntraSeConfere(usuario, senha))
+        return true;
+    Mensagem(PrimeiroOperadorDeOutroMensagem(), Titulo, mb::MB_ICONWARNING);
+    BtnCancelClick();
     return true;
 }
 

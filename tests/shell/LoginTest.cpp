@@ -21,6 +21,8 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <functional>
+#include <utility>
 
 using namespace testsupport;
 
@@ -556,6 +558,78 @@ TEST_F(LoginTest, OnlyAnEmptyTableOffersTheFirstOperator) {
         Reabre();
         Entra("admin", senha);
         ConfereEntrada(Valor("SELECT idOperador FROM operadores"));
+    }
+}
+
+// Runs its action when the question box is shown, before the answer: another program doing
+// its part while this one waits for the person.
+class AcaoNaPergunta : public IMessageBoxService {
+public:
+    explicit AcaoNaPergunta(std::function<void()> acao)
+        : acao_(std::move(acao)), anterior_(SetMessageBoxService(this)) {}
+    ~AcaoNaPergunta() override { SetMessageBoxService(anterior_); }
+    AcaoNaPergunta(const AcaoNaPergunta&) = delete;
+    AcaoNaPergunta& operator=(const AcaoNaPergunta&) = delete;
+
+    int MessageBox(const QString& text, const QString& caption, int flags) override {
+        if ((flags & 0x0F) == mb::MB_YESNO && acao_)
+            std::exchange(acao_, {})();
+        return anterior_->MessageBox(text, caption, flags);
+    }
+    void ShowMessage(const QString& text) override { anterior_->ShowMessage(text); }
+
+private:
+    std::function<void()> acao_;
+    IMessageBoxService* anterior_;
+};
+
+// Another office makes the first operator while this one's person reads the offer and answers
+// Yes: this creation is not made, and the typed name and password log in when they are that
+// operator's; otherwise the person is told that another program has just made the first
+// operator, not that the password is wrong.
+TEST_F(LoginTest, AFirstOperatorMadeMeanwhileByAnotherProgramLogsInWhenItIsTheOneTyped) {
+    const QString senha = QStringLiteral("primeira senha longa");
+    const struct {
+        const char* nome;
+        const char* usuario; // of the other program's operator
+        const char* senha;
+        bool entra;
+    } casos[] = {
+        {"the same name and password", "admin", "primeira senha longa", true},
+        {"another password", "admin", "outra senha", false},
+        {"another name", "chefe", "primeira senha longa", false},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        exec(raw(), "DELETE FROM operadores");
+        exec(raw(), "DELETE FROM grupos");
+        caixas.boxes.clear();
+        caixas.answer(mb::IDYES);
+        AcaoNaPergunta outro([&] {
+            InsereGrupo(5, "ADMINISTRADOR", Todas);
+            InsereOperador(9, QString::fromUtf8(c.usuario), {}, GeraHashSenha(QString::fromUtf8(c.senha)), 5);
+        });
+        Reabre();
+        Entra("admin", senha);
+
+        EXPECT_EQ(Valor("SELECT COUNT(*) FROM operadores"), "1");
+        EXPECT_EQ(Valor("SELECT COUNT(*) FROM grupos"), "1");
+        ASSERT_FALSE(caixas.boxes.isEmpty());
+        EXPECT_TRUE(caixas.boxes[0].text.startsWith("Não há operadores cadastrados.")) << Caixas();
+        if (c.entra) {
+            EXPECT_EQ(caixas.boxes.size(), 1) << Caixas();
+            ConfereEntrada("9");
+            EXPECT_EQ(Habilitados(), TudoLigado);
+            continue;
+        }
+        ASSERT_EQ(caixas.boxes.size(), 2) << Caixas();
+        EXPECT_EQ(caixas.boxes[1].text, TfrmLogin::PrimeiroOperadorDeOutroMensagem());
+        EXPECT_EQ(caixas.boxes[1].caption, "Login");
+        ASSERT_NE(Login(), nullptr);
+        EXPECT_EQ(Login()->edtUsuario->text(), "");
+        EXPECT_EQ(Login()->edtSenha->text(), "");
+        EXPECT_EQ(IdOperadorLogado, "0");
+        EXPECT_EQ(Habilitados(), TudoDesligado);
     }
 }
 

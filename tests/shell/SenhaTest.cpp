@@ -50,4 +50,26 @@ TEST_F(FirstOperatorTest, AFailureKeepsNeitherTheGroupNorTheOperator) {
     EXPECT_EQ(Valor("SELECT COUNT(*) FROM grupos"), "1");
 }
 
+// A plain password moved to a hash at login goes with its history row or not at all: a history
+// that cannot be written leaves nothing open on the shared session for a later commit (a
+// window's save) to take without it.
+TEST_F(FirstOperatorTest, APasswordMovedAtLoginIsCommittedWithItsHistoryOrNotAtAll) {
+    InsereOperador(30, "velho", "antiga-clara");
+    const QString estado = QStringLiteral(
+        "SELECT CONCAT_WS('|', COALESCE(pas, '<null>'), COALESCE(senhaHash LIKE '$argon2id$%', 0), "
+        "(SELECT COUNT(*) FROM historico WHERE tabela = 'operadores' AND chave = '30')) "
+        "FROM operadores WHERE idOperador = 30");
+    testsupport::exec(raw(), "RENAME TABLE historico TO historico_fora");
+    EXPECT_THROW(MigraSenhaOperador(*dm->ZConnection, 30, "antiga-clara"), Exception);
+    EXPECT_FALSE(dm->ZConnection->UncommittedWrites());
+    dm->ZConnection->Commit();
+    testsupport::exec(raw(), "RENAME TABLE historico_fora TO historico");
+    EXPECT_EQ(Valor(estado), "antiga-clara|0|0") << "the plain password stays, without a hash";
+
+    // Once the history can be written, the move and its two history rows go together.
+    MigraSenhaOperador(*dm->ZConnection, 30, "antiga-clara");
+    EXPECT_FALSE(dm->ZConnection->UncommittedWrites());
+    EXPECT_EQ(Valor(estado), "<null>|1|2");
+}
+
 } // namespace
