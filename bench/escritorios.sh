@@ -25,21 +25,30 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT INT TERM
+# The program's user holds the benchmark's own databases only.
+export VANTORO_DB_DATABASES='bench\_%'
 "$top/scripts/dbserver.sh" start "$work/plain" >/dev/null
 "$top/scripts/galera.sh" start "$work/three" >/dev/null
 "$top/scripts/galera.sh" start "$work/arbiter" --arbitrator >/dev/null
 load0=$(cut -d' ' -f1-3 /proc/loadavg)
 
-# settings FILE ENVFILE DATABASE: a program's settings file for one server or node.
+# shellcheck source=scripts/servidor-comum.sh
+. "$top/scripts/servidor-comum.sh"
+
+# settings FILE ENVFILE DATABASE: a program's settings file for one server or node; a node of the
+# encrypted clusters is verified against their CA, as its own vantoro.ini says.
 settings() {
   (
-    # shellcheck disable=SC1090
-    . "$2"
+    VANTORO_DB_TLS_CA=
+    read_settings "$2" VANTORO_DB_HOST VANTORO_DB_PORT VANTORO_DB_USER VANTORO_DB_PASSWORD \
+      VANTORO_DB_TLS_CA
     pass=${VANTORO_DB_PASSWORD//\\/\\\\}
     pass=${pass//\"/\\\"}
-    printf '[Conexao]\nHost=%s\nPorta=%s\nBanco=%s\nUsuario=%s\nSenha="%s"\n' \
-      "$VANTORO_DB_HOST" "$VANTORO_DB_PORT" "$3" "$VANTORO_DB_USER" "$pass" >"$1"
-    chmod 600 "$1"
+    {
+      printf '[Conexao]\nHost=%s\nPorta=%s\nBanco=%s\nUsuario=%s\nSenha="%s"\n' \
+        "$VANTORO_DB_HOST" "$VANTORO_DB_PORT" "$3" "$VANTORO_DB_USER" "$pass"
+      if [ -n "$VANTORO_DB_TLS_CA" ]; then printf 'TLS=verificado\nTLSCA=%s\n' "$VANTORO_DB_TLS_CA"; fi
+    } | write_private "$1"
   )
 }
 
