@@ -32,6 +32,9 @@
 # VANTORO_DB_SERVER_OPTIONS adds options to the server's command line (tests use it for a server
 # configured differently, e.g. "--sql-mode=").
 set -euo pipefail
+# Nothing this script makes is writable by others, whatever the caller's umask (the folder check
+# would refuse it on the next run).
+umask 022
 
 usage() {
   echo "usage: $0 start DIR [PORT] [--tls|--require-tls]  or  $0 stop|status|env DIR" >&2

@@ -61,6 +61,9 @@
 # a link. VANTORO_DB_SERVER_OPTIONS adds options to every node's command line;
 # VANTORO_GALERA_TIMEOUT (seconds, default 180) bounds each wait.
 set -euo pipefail
+# Nothing this script makes is writable by others, whatever the caller's umask (the folder check
+# would refuse it on the next run).
+umask 022
 
 cmd=${1:-}
 dir=${2:-}
