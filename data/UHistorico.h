@@ -15,7 +15,9 @@ struct TRegistro;
 // or a transaction that is rolled back leaves no history, and a save tried again after a conflict
 // writes it once. A row names the table, the record's key, the operation, the operator, the
 // server's date and time, one column and its old and new values as the user sees them (dates
-// dd/mm/yyyy). A password column is named with both values left null.
+// dd/mm/yyyy). A password column is named with both values left null. A change of a record's key
+// moves its earlier rows to the new key in the same transaction: the history follows the record,
+// and a record given the old key later starts with none.
 
 // What the history keeps of one register.
 struct THistoricoRegistro {

@@ -309,7 +309,7 @@ TEST_F(LicencasTest, TheModuleLookupSearchesNamesAndCodesAsTyped) {
     } casos[] = {
         {"nfe", {"NFE"}},                // the code
         {"Fiscal  ELETRÔNICA", {"NFE"}}, // the name
-        {"n", {"FIN", "NFE"}},           // both
+        {"n", {"NFE", "FIN"}},           // both, the code that starts with it first
         {"estoque financeiro", {}},      // nothing: Enter cannot take a row
     };
     TfchLicencas* ficha = AbreFicha(true);
