@@ -24,8 +24,9 @@
 # DIR/tls (keys 0600) and has the server offer TLS; --require-tls (VANTORO_DB_TLS=require) also
 # refuses clear text over TCP (require_secure_transport). The choice is kept in connection.env
 # (VANTORO_DB_TLS, VANTORO_DB_TLS_CA) and later starts follow it; a later flag changes it. The
-# certificate names 127.0.0.1 and localhost; VANTORO_DB_TLS_NAME (a host name) names that host
-# instead, for trying a name that does not match.
+# certificate names 127.0.0.1 and localhost; VANTORO_DB_TLS_NAME (a host name) on first start
+# names that host instead, for trying a name that does not match. The certificates are made
+# once and kept.
 #
 # Safety: DIR must be the script user's own and nobody else's to write (see check_folder), the
 # settings files are 0600 from their first byte, and stop kills only this folder's server.
