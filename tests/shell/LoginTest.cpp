@@ -292,7 +292,10 @@ TEST_F(LoginTest, ThePermissionListSetsTheMenu) {
          {true, false, true, false, false, false, true},
          false},
         {"eight lines", Todas + "\r\n0", TudoLigado, false},
-        {"too short", "0\r\n0", TudoLigado, true},
+        // Short lists keep the warning; the items past the end open only for a list that
+        // enables every item it holds (an administrator's from before the menu grew).
+        {"too short, an item off", "0\r\n-1", QList<bool>{false, true} + QList<bool>(5, false), true},
+        {"too short, every item on", "-1\r\n-1", TudoLigado, true},
     };
     for (const auto& c : casos) {
         SCOPED_TRACE(c.nome);
