@@ -3,12 +3,14 @@
 #include "util/UArquivo.h"
 #include "util/UErro.h"
 #include "util/UMensagens.h"
+#include "util/UTls.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <unistd.h>
@@ -20,6 +22,7 @@ const QStringList kFerramentas = {QStringLiteral("mysqldump"), QStringLiteral("m
 const QString kRotulo = QStringLiteral("TBackup.Executar:");
 
 QString g_interpretador = QStringLiteral("/bin/sh");
+int g_limite = 0;
 
 QString ComBarra(const QString& pasta) {
     return pasta.endsWith(u'/') ? pasta : pasta + u'/';
@@ -144,6 +147,7 @@ void TBackup::Limpa() {
     Porta = 0;
     Usuario.clear();
     Host.clear();
+    Tls = {};
 }
 
 void TBackup::PreencheDaConexao() {
@@ -159,6 +163,8 @@ void TBackup::PreencheDaConexao() {
         Porta = Conexao->Port;
     if (Banco.isEmpty())
         Banco = Conexao->Database;
+    if (Tls.Tls.isEmpty() && Tls.TlsCa.isEmpty() && Tls.TlsCertificado.isEmpty() && Tls.TlsChave.isEmpty())
+        Tls = *Conexao;
 }
 
 QString TBackup::AspasShell(const QString& valor) {
@@ -167,17 +173,36 @@ QString TBackup::AspasShell(const QString& valor) {
     return u'\'' + r + u'\'';
 }
 
-QString TBackup::TextoOpcoes(const QString& senha) {
+QString TBackup::TextoOpcoes(const QString& senha, const TConexaoInfo& tls) {
     // Inside double quotes the option-file reader keeps '#', ';' and blanks, and undoes exactly
     // these backslash escapes.
-    const QString especiais = QStringLiteral("\\\"\n\r\t\b");
-    const QString escapes = QStringLiteral("\\\"nrtb");
-    QString v;
-    for (const QChar c : senha) {
-        const qsizetype i = especiais.indexOf(c);
-        v += i < 0 ? QString(c) : QString(u'\\') + escapes[i];
-    }
-    return QStringLiteral("[client]\npassword=\"") + v + "\"\n";
+    const auto valor = [](const QString& texto) {
+        const QString especiais = QStringLiteral("\\\"\n\r\t\b");
+        const QString escapes = QStringLiteral("\\\"nrtb");
+        QString v;
+        for (const QChar c : texto) {
+            const qsizetype i = especiais.indexOf(c);
+            v += i < 0 ? QString(c) : QString(u'\\') + escapes[i];
+        }
+        return u'"' + v + u'"';
+    };
+    QString r = QStringLiteral("[client]\npassword=") + valor(senha) + u'\n';
+    // The dump reads every row: it is protected as the program's own sessions are. The tool can
+    // only refuse a server without TLS when it verifies the certificate; for "exigido" the
+    // program's own session, encrypted, has just shown that the server offers TLS.
+    const ModoTls modo = LeModoTls(tls.Tls).value_or(ModoTls::Verificado);
+    if (modo == ModoTls::Desligado)
+        return r + QStringLiteral("skip-ssl\n");
+    r += QStringLiteral("ssl\n");
+    if (modo == ModoTls::Verificado)
+        r += QStringLiteral("ssl-verify-server-cert\n");
+    if (!tls.TlsCa.isEmpty())
+        r += QStringLiteral("ssl-ca=") + valor(tls.TlsCa) + u'\n';
+    if (!tls.TlsCertificado.isEmpty())
+        r += QStringLiteral("ssl-cert=") + valor(tls.TlsCertificado) + u'\n';
+    if (!tls.TlsChave.isEmpty())
+        r += QStringLiteral("ssl-key=") + valor(tls.TlsChave) + u'\n';
+    return r;
 }
 
 QString TBackup::TextoScript(const TReturnString& local, const QString& arquivoOpcoes,
@@ -211,6 +236,19 @@ QString TBackup::SetInterpretadorParaTestes(const QString& programa) {
     return std::exchange(g_interpretador, programa);
 }
 
+int TBackup::LimiteSegundos() {
+    // The dump runs at start-up, before the structure changes, with the splash window waiting on
+    // it: a server that stops answering in the middle of a dump (the tool has no read timeout of
+    // its own) held the start-up for good. A database of a million people dumps in a minute or two
+    // across an office's network; ten minutes is the same bound as the wait for another program's
+    // provisioning.
+    return g_limite > 0 ? g_limite : 600;
+}
+
+void TBackup::SetLimiteParaTestes(int segundos) {
+    g_limite = segundos;
+}
+
 bool TBackup::Executar() {
     const TReturnString local = TMySQL::LocalizaMysqlDump();
     if (local.Erro) {
@@ -223,8 +261,9 @@ bool TBackup::Executar() {
     const PastaPrivada pasta;
     const QString opcoes = pasta.caminho() + "opcoes.cnf";
     const QString script = pasta.caminho() + "backup.sh";
-    GravaPrivado(opcoes, TextoOpcoes(Senha));
-    GravaPrivado(script, TextoScript(local, opcoes, ArquivoLog()));
+    GravaPrivado(opcoes, TextoOpcoes(Senha, Tls));
+    const QString log = ArquivoLog();
+    GravaPrivado(script, TextoScript(local, opcoes, log));
 
     QProcess processo;
     processo.setProgram(Interpretador());
@@ -237,7 +276,22 @@ bool TBackup::Executar() {
     processo.start();
     if (!processo.waitForStarted(-1))
         return false;
-    processo.waitForFinished(-1);
+    const bool privado = log != QStringLiteral("/dev/null");
+    if (!processo.waitForFinished(LimiteSegundos() * 1000)) {
+        // The script's session (setsid made it its leader): the tool goes with it.
+        ::kill(-static_cast<pid_t>(processo.processId()), SIGKILL);
+        processo.waitForFinished(10000);
+        CodigoSaida = -1;
+        if (QFile f(log); privado && f.open(QIODevice::Append))
+            f.write(QStringLiteral("O backup foi interrompido depois de %1 segundos sem terminar.\n")
+                        .arg(LimiteSegundos())
+                        .toUtf8());
+        return true;
+    }
     CodigoSaida = processo.exitStatus() == QProcess::NormalExit ? processo.exitCode() : -1;
+    // The tool's progress lines read like an error to whoever finds them; a good dump has nothing
+    // to report.
+    if (CodigoSaida == 0 && privado)
+        QFile::remove(log);
     return true;
 }

@@ -19,6 +19,12 @@ struct TConexaoInfo {
     QString Password;
     QString Database;
     int Port = 0;
+    // How the dump tool's session is protected, as the program's (util/UTls.h's words; empty is
+    // preferido) and its CA, client certificate and key files.
+    QString Tls;
+    QString TlsCa;
+    QString TlsCertificado;
+    QString TlsChave;
 };
 
 // Finds the server's dump tool: the two program folders' "mysql" trees, then the folders of
@@ -37,12 +43,12 @@ public:
     void Limpa();
 
     // Locates the tool, fills the empty fields from Conexao and runs the dump, waiting for its
-    // end. Returns whether the script started. Tool not found: a message box and false, nothing
-    // written. The tool's exit status is kept in CodigoSaida (0 for a good dump) and its error
-    // output in Log/mysqldump.txt of PastaDados() (util/UArquivo.h); the caller decides what a
-    // failed dump means. The dump's folder (created with its parents when missing) is 0700 and the
-    // dump file 0600. Throws Exception when the private folder, the option file or the script
-    // cannot be written.
+    // end, for LimiteSegundos at most. Returns whether the script started. Tool not found: a
+    // message box and false, nothing written. The tool's exit status is kept in CodigoSaida (0 for
+    // a good dump) and, when the dump failed, its error output in Log/mysqldump.txt of PastaDados()
+    // (util/UArquivo.h); a good dump leaves no log. The caller decides what a failed dump means. The dump's
+    // folder (created with its parents when missing) is 0700 and the dump file 0600. Throws Exception when
+    // the private folder, the option file or the script cannot be written.
     bool Executar();
     // The tool's exit status after Executar: 0 for a good dump, -1 when it did not run or was
     // killed.
@@ -56,12 +62,14 @@ public:
     int Porta;
     QString Usuario;
     QString Host;
+    TConexaoInfo Tls; // its Tls... fields, from Conexao when all are empty
 
     // The builders of what a run writes, public so that their quoting can be checked alone.
     // One shell word in single quotes: nothing inside can turn into shell syntax.
     static QString AspasShell(const QString& valor);
-    // The option file: the client group and the password, escaped for the option-file syntax.
-    static QString TextoOpcoes(const QString& senha);
+    // The option file: the client group, the password and the TLS settings of tls (its Tls...
+    // fields), values escaped for the option-file syntax.
+    static QString TextoOpcoes(const QString& senha, const TConexaoInfo& tls = {});
     // The script for /bin/sh that runs the tool found by `local`.
     QString TextoScript(const TReturnString& local, const QString& arquivoOpcoes,
                         const QString& arquivoLog) const;
@@ -70,6 +78,11 @@ public:
 
     // Test seam: replaces the interpreter (to make the start fail); returns the previous one.
     static QString SetInterpretadorParaTestes(const QString& programa);
+
+    // How long a dump may run: 600 s, or the seconds a test gives (0 restores 600). A tool still
+    // running then is killed with everything it started, and the dump counts as failed.
+    static int LimiteSegundos();
+    static void SetLimiteParaTestes(int segundos);
 
 private:
     void PreencheDaConexao();

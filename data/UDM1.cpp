@@ -5,6 +5,7 @@
 #include "data/URegistro.h"
 #include "util/UArquivo.h"
 #include "util/UErro.h"
+#include "util/UTls.h"
 
 #include <QDir>
 #include <QFile>
@@ -82,6 +83,11 @@ TConfiguracaoConexao LeConfiguracaoConexao(const QString& arquivo) {
     TConfiguracaoConexao c;
     if (!QFile::exists(arquivo))
         return c; // QSettings would read nothing too; this keeps it from touching the path
+    // QSettings reads an unreadable file as an empty one, and the start-up then failed to reach a
+    // server with no name, saying nothing of the file.
+    if (QFile f(arquivo); !f.open(QIODevice::ReadOnly))
+        throw Exception(QStringLiteral("O arquivo de configuração %1 não pôde ser lido: %2.")
+                            .arg(arquivo, f.errorString()));
     const QSettings ini(arquivo, QSettings::IniFormat);
     const QString g = GrupoConexao + QLatin1Char('/');
     c.host = TextoIni(ini, g + QStringLiteral("Host"));
@@ -101,6 +107,21 @@ TConfiguracaoConexao LeConfiguracaoConexao(const QString& arquivo) {
     c.banco = TextoIni(ini, g + QStringLiteral("Banco"));
     c.usuario = TextoIni(ini, g + QStringLiteral("Usuario"));
     c.senha = TextoIni(ini, g + QStringLiteral("Senha"));
+    c.tls = TextoIni(ini, g + QStringLiteral("TLS")).trimmed();
+    if (!LeModoTls(c.tls))
+        throw Exception(
+            QStringLiteral("O arquivo de configuração %1 tem um valor inválido na chave TLS do grupo "
+                           "Conexao: \"%2\". Use desligado, preferido, exigido ou verificado.")
+                .arg(arquivo, c.tls));
+    // A file named without its folder lies beside the settings file.
+    const QDir pasta = QFileInfo(arquivo).absoluteDir();
+    const auto caminho = [&](const QString& chave) {
+        const QString v = TextoIni(ini, g + chave).trimmed();
+        return v.isEmpty() ? v : QDir::cleanPath(pasta.absoluteFilePath(v));
+    };
+    c.tlsCa = caminho(QStringLiteral("TLSCA"));
+    c.tlsCertificado = caminho(QStringLiteral("TLSCertificado"));
+    c.tlsChave = caminho(QStringLiteral("TLSChave"));
     return c;
 }
 
@@ -120,6 +141,18 @@ void GravaConfiguracaoConexao(const QString& arquivo, const TConfiguracaoConexao
     ini.setValue(QStringLiteral("Banco"), configuracao.banco);
     ini.setValue(QStringLiteral("Usuario"), configuracao.usuario);
     ini.setValue(QStringLiteral("Senha"), configuracao.senha);
+    // Written only when set: a file without them keeps the default, encrypted when the server
+    // offers it.
+    const auto grava = [&](const QString& chave, const QString& valor) {
+        if (valor.isEmpty())
+            ini.remove(chave);
+        else
+            ini.setValue(chave, valor);
+    };
+    grava(QStringLiteral("TLS"), configuracao.tls);
+    grava(QStringLiteral("TLSCA"), configuracao.tlsCa);
+    grava(QStringLiteral("TLSCertificado"), configuracao.tlsCertificado);
+    grava(QStringLiteral("TLSChave"), configuracao.tlsChave);
     ini.endGroup();
     ini.sync();
     if (ini.status() != QSettings::NoError)
@@ -134,6 +167,11 @@ void AplicaConfiguracaoConexao(TZConnection& conexao, const TConfiguracaoConexao
     conexao.SetCatalog(configuracao.banco);
     conexao.SetUser(configuracao.usuario);
     conexao.SetPassword(configuracao.senha);
+    // A word that is no mode reaches the connection as it is, which refuses it when connecting.
+    conexao.SetProperty(QStringLiteral("tls"), configuracao.tls);
+    conexao.SetProperty(QStringLiteral("tls_ca"), configuracao.tlsCa);
+    conexao.SetProperty(QStringLiteral("tls_cert"), configuracao.tlsCertificado);
+    conexao.SetProperty(QStringLiteral("tls_key"), configuracao.tlsChave);
 }
 
 // ---- The registers -----------------------------------------------------------------------------

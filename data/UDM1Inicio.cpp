@@ -12,6 +12,9 @@ void VerificaEstrutura(TZConnection& Conexao) {
     db.Senha = Conexao.Password();
     db.Porta = static_cast<quint16>(Conexao.Port());
     db.Banco = Conexao.Database();
+    for (const QString& p : Conexao.Properties())
+        if (p.startsWith(QLatin1String("tls"), Qt::CaseInsensitive))
+            db.Propriedades << p;
     RegistraVantoro(db);
     db.CriarDB();
 }

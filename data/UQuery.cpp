@@ -235,6 +235,22 @@ void VoltaADigitar(TDataSet& query, TDataSetState estado, const Digitado& valore
 
 } // namespace
 
+namespace {
+
+// Whether the record just posted is on the server as posted, asked on a new session; a server
+// still out of reach (or a result without the row's key) says no.
+bool CommitChegou(TDataSet& query) {
+    try {
+        const bool gravado = query.StoredAsCurrent();
+        query.Connection()->EndReadTransaction();
+        return gravado;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+} // namespace
+
 bool SalvaEConfirma(TDataSet& query) {
     const TDataSetState estado = query.State();
     const Digitado digitado = ValoresDigitados(query);
@@ -269,6 +285,15 @@ bool SalvaEConfirma(TDataSet& query) {
             try {
                 conexao->Commit();
             } catch (const std::exception&) {
+                // The connection dropped at the commit: the server may have committed before its
+                // answer was lost. The row is looked up by the key the write gave it; found with
+                // what was typed, it was saved, and saving again would save it twice.
+                if (!conexao->Connected() && CommitChegou(query)) {
+                    Mensagem(QStringLiteral("A conexão com o servidor caiu ao confirmar a gravação, mas o "
+                                            "registro foi gravado."),
+                             QStringLiteral("Salvar"), mb::MB_ICONINFORMATION);
+                    return true;
+                }
                 // Saving again would find nothing left to post and report success, so the record
                 // goes back to being typed, with what was typed, before the error is shown.
                 VoltaADigitar(query, estado, digitado);

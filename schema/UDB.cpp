@@ -28,7 +28,7 @@ void TDB::CriarDB() {
     try {
         if (TipoSGDB != 0)
             throw Exception(QStringLiteral("Tipo de banco de dados não suportado: %1").arg(TipoSGDB));
-        SGDB = std::make_unique<TMysql>(Host, Usuario, Senha, Porta, Observador);
+        SGDB = std::make_unique<TMysql>(Host, Usuario, Senha, Porta, Observador, Propriedades);
         SGDB->CriarDB(Banco);
         ExecutaFase(0);
         SGDB->AtualizarCampos();

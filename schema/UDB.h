@@ -31,6 +31,8 @@ public:
     QString Host;
     QString Usuario;
     quint16 Porta = 0;
+    // The program connection's "tls..." properties, for the dialect's own connection and its dump.
+    QStringList Propriedades;
 
     // Passed to the dialect: receives the text of every statement it sends (tests, benchmarks).
     TMysql::TObservador Observador;

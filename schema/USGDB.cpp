@@ -141,7 +141,7 @@ bool Conflito(unsigned erro) {
 } // namespace
 
 TMysql::TMysql(const QString& Host, const QString& Usuario, const QString& Senha, quint16 Porta,
-               TObservador observador)
+               TObservador observador, const QStringList& propriedades)
     : observador_(std::move(observador)) {
     try {
         Conexao = std::make_unique<TZConnection>();
@@ -156,14 +156,16 @@ TMysql::TMysql(const QString& Host, const QString& Usuario, const QString& Senha
         // Provisioning waits up to ten minutes for another program's provisioning (the named lock
         // of AguardaOutroPrograma) and says so itself; its reads must outlast that wait, or the
         // connection's limit would cut it first with a lost connection.
-        Conexao->SetProperties({QStringLiteral("read_timeout=900")});
-        Conexao->Connect();
         // A table's structure changes only when no open transaction of another program holds
         // the table, and the server's default wait for that is a day, with every other program's
         // reads of the table queued behind the waiting change: a program left open on another
         // machine froze the office. The change waits a bounded time and then stops the start-up,
-        // saying which table is held (ExecutaNaTabela).
-        Conexao->ExecuteDirect(QStringLiteral("SET SESSION lock_wait_timeout = %1").arg(EsperaPorTabela()));
+        // saying which table is held (ExecutaNaTabela). A property, so that a session made again
+        // after a lost connection has the same bound.
+        Conexao->SetProperties(propriedades +
+                               QStringList{QStringLiteral("read_timeout=900"),
+                                           QStringLiteral("lock_wait_timeout=%1").arg(EsperaPorTabela())});
+        Conexao->Connect();
         EsperaPeloCluster();
         VerificaCaixaDosNomes();
         qryCampos = NovaConsulta(kCatalogoCampos);
@@ -632,12 +634,18 @@ void TMysql::CriaBackup() {
         }
 
         // A database not created yet has nothing to dump: the tool would only fail and leave its
-        // "Unknown database" in the log of a first start that went well. The empty file marks
-        // this build's dump, as the tool's failed run used to.
+        // "Unknown database" in the log of a first start that went well. The file marks this
+        // build's dump, as the tool's failed run used to, and its first line says why it holds
+        // nothing, so that nobody takes it for a failed dump.
         if (!bancoExiste_) {
             QFile marca(arquivo);
+            const QByteArray texto = QStringLiteral("-- Nada a copiar: o banco de dados %1 ainda não existia "
+                                                    "quando esta versão do programa o criou.\n")
+                                         .arg(schema_)
+                                         .toUtf8();
             if (!marca.open(QIODevice::WriteOnly) ||
-                !marca.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner))
+                !marca.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) ||
+                marca.write(texto) != texto.size())
                 semBackup(marca.errorString(), {QStringLiteral("O backup de %1 não foi marcado em %2: %3.")
                                                     .arg(schema_, arquivo, marca.errorString())});
             return;
@@ -649,6 +657,10 @@ void TMysql::CriaBackup() {
         info.Password = Conexao->Password();
         info.Database = schema_;
         info.Port = Conexao->Port();
+        info.Tls = Conexao->Property(QStringLiteral("tls"));
+        info.TlsCa = Conexao->Property(QStringLiteral("tls_ca"));
+        info.TlsCertificado = Conexao->Property(QStringLiteral("tls_cert"));
+        info.TlsChave = Conexao->Property(QStringLiteral("tls_key"));
         TBackup backup;
         backup.Conexao = &info;
         backup.Banco = schema_;

@@ -65,8 +65,10 @@ public:
     // Connects to information_schema with auto-commit on, checks that the server folds table
     // names to lower case (the catalog relies on "Licencas" and "licencas" being one table) and
     // opens both catalogues, empty until CriarDB names the database.
+    // propriedades: the program connection's "tls..." properties (platform/db/ZConnection.h), so
+    // that provisioning and its dump are protected as the program's own sessions are.
     TMysql(const QString& Host, const QString& Usuario, const QString& Senha, quint16 Porta,
-           TObservador observador = {});
+           TObservador observador = {}, const QStringList& propriedades = {});
     ~TMysql() override;
     TMysql(const TMysql&) = delete;
     TMysql& operator=(const TMysql&) = delete;

@@ -1,6 +1,8 @@
 #include "shell/UPrincipal.h"
 
+#include "data/UDM1.h"
 #include "forms/UfchBase.h"
+#include "platform/db/ZConnection.h"
 #include "platform/ui/UAction.h"
 #include "platform/ui/UAplicacao.h"
 #include "platform/ui/UMDI.h"
@@ -17,12 +19,14 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QPainter>
 #include <QPainterPath>
 #include <QScreen>
+#include <QStatusBar>
 #include <QVBoxLayout>
 #include <algorithm>
 
@@ -148,6 +152,17 @@ TfrmPrincipal::TfrmPrincipal(QWidget* owner) : TForm(owner) {
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setMenuBar(MainMenu_);
     layout->addWidget(area_);
+    auto* barra = new QStatusBar(this);
+    barra->setObjectName(QStringLiteral("StatusBar"));
+    barra->setSizeGripEnabled(false);
+    lblConexao_ = new QLabel(barra);
+    lblConexao_->setObjectName(QStringLiteral("lblConexao"));
+    barra->addWidget(lblConexao_);
+    layout->addWidget(barra);
+    if (DM1) {
+        connect(DM1->ZConnection, &TZConnection::connected, this, &TfrmPrincipal::MostraConexao);
+        MostraConexao();
+    }
     SetMenu(MainMenu_);
     connect(area_, &QMdiArea::subWindowActivated, this, &TfrmPrincipal::MesclaMenu);
 
@@ -233,9 +248,9 @@ void TfrmPrincipal::FormCreate() {
     MainMenu_->addMenu(janelas_);
     connect(janelas_, &QMenu::aboutToShow, this, &TfrmPrincipal::MontaJanelas);
 
-    // The designed 757 x 524 is the client area's, below the menu bar, whose height is only
-    // known once the menus are in it.
-    resize(757, 524 + MainMenu_->sizeHint().height());
+    // The designed 757 x 524 is the client area's, between the menu bar, whose height is only
+    // known once the menus are in it, and the status bar.
+    resize(757, 524 + MainMenu_->sizeHint().height() + lblConexao_->parentWidget()->sizeHint().height());
     if (QScreen* tela = screen())
         move(tela->availableGeometry().center() - rect().center());
 }
@@ -254,6 +269,38 @@ void TfrmPrincipal::FormShow() {
         MDI->SetFormPai(this);
         actCADALoginLogoutExecute();
     }
+}
+
+namespace {
+
+// This machine by name or loopback address: nothing travels on a network.
+bool HostLocal(const QString& host) {
+    const QString h = host.trimmed().toLower();
+    return h.isEmpty() || h == QLatin1String("localhost") || h == QLatin1String("::1") ||
+           h.startsWith(QLatin1String("127."));
+}
+
+} // namespace
+
+void TfrmPrincipal::MostraConexao() {
+    const TZConnection& conexao = *DM1->ZConnection;
+    if (!conexao.Connected()) {
+        lblConexao_->clear();
+        return;
+    }
+    const QString versao = conexao.TlsVersion();
+    QPalette cores = palette();
+    if (!versao.isEmpty()) {
+        lblConexao_->setText(QStringLiteral("Conexão protegida (%1)").arg(versao));
+    } else if (HostLocal(conexao.HostName())) {
+        lblConexao_->setText(QStringLiteral("Conexão local, sem criptografia"));
+    } else {
+        // The customers' documents and phones cross the network readable by anyone on the way.
+        lblConexao_->setText(QStringLiteral("Atenção: a conexão com o servidor %1 não é criptografada")
+                                 .arg(conexao.HostName()));
+        cores.setColor(QPalette::WindowText, QColor(0x9c, 0x00, 0x06));
+    }
+    lblConexao_->setPalette(cores);
 }
 
 void TfrmPrincipal::FormCloseQuery(bool& CanClose) {

@@ -7,6 +7,7 @@
 #include <QList>
 #include <QPointer>
 
+class QLabel;
 class QMdiArea;
 class QMdiSubWindow;
 class QMenu;
@@ -73,6 +74,10 @@ private:
     // (which may ask about unsaved changes). False when one refused, the others left open.
     bool FechaJanelas();
 
+    // The status bar's word on the connection to the server: encrypted, or not.
+    void MostraConexao();
+
+    QLabel* lblConexao_ = nullptr;
     TMainMenuEx* MainMenu_ = nullptr;
     TAreaPrincipal* area_ = nullptr;
     QMenu* janelas_ = nullptr;

@@ -4,9 +4,12 @@
 #include "platform/db/ZConnection.h"
 #include "util/UErro.h"
 #include "util/UMensagens.h"
+#include "util/UTls.h"
 
+#include <QComboBox>
 #include <QDir>
 #include <QEventLoop>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -64,6 +67,7 @@ const QString TextoInterromper = QStringLiteral("&Interromper teste");
 struct TResultadoTeste {
     std::atomic<bool> pronto{false};
     QString falha; // empty when the server took the connection and folds table names
+    QString tls;   // the protocol protecting the tested session; empty in clear text
 };
 
 // The test itself, on its own thread: nothing here touches a widget or shows a message. The
@@ -73,10 +77,8 @@ void TestaServidor(const TConfiguracaoConexao c, const std::shared_ptr<TResultad
     try {
         // The server only: the database is created by the start-up when it does not exist yet.
         TZConnection conexao;
-        conexao.SetHostName(c.host);
-        conexao.SetPort(c.porta);
-        conexao.SetUser(c.usuario);
-        conexao.SetPassword(c.senha);
+        AplicaConfiguracaoConexao(conexao, c);
+        conexao.SetDatabase({});
         try {
             conexao.Connect();
         } catch (const std::exception& e) {
@@ -95,6 +97,7 @@ void TestaServidor(const TConfiguracaoConexao c, const std::shared_ptr<TResultad
         }
         if (valor != QStringLiteral("1"))
             falha = CaixaDosNomes(valor);
+        resultado->tls = conexao.TlsVersion();
     } catch (const std::exception& e) {
         falha = MensagemDe(e);
     } catch (...) {
@@ -121,6 +124,19 @@ TfrmConexao::TfrmConexao(const QString& arquivo, QWidget* parent) : QDialog(pare
     edtUsuario = Caixa("edtUsuario", this);
     edtSenha = Caixa("edtSenha", this);
     edtSenha->setEchoMode(QLineEdit::Password);
+    cbxTls = new QComboBox(this);
+    cbxTls->setObjectName(QStringLiteral("cbxTls"));
+    // The words of the settings file's TLS key travel as each item's data.
+    cbxTls->addItem(QStringLiteral("Quando o servidor oferecer"), NomeModoTls(ModoTls::Preferido));
+    cbxTls->addItem(QStringLiteral("Exigida"), NomeModoTls(ModoTls::Exigido));
+    cbxTls->addItem(QStringLiteral("Exigida, com certificado verificado"), NomeModoTls(ModoTls::Verificado));
+    cbxTls->addItem(QStringLiteral("Desligada"), NomeModoTls(ModoTls::Desligado));
+    edtCa = Caixa("edtCa", this);
+    edtCa->setPlaceholderText(QStringLiteral("ca.pem do servidor"));
+    btnCa = new QPushButton(QStringLiteral("…"), this);
+    btnCa->setObjectName(QStringLiteral("btnCa"));
+    btnCa->setAutoDefault(false);
+    btnCa->setToolTip(QStringLiteral("Escolher o arquivo da autoridade certificadora"));
 
     auto* formulario = new QFormLayout;
     const auto linha = [&](const QString& texto, QLineEdit* caixa) {
@@ -133,6 +149,15 @@ TfrmConexao::TfrmConexao(const QString& arquivo, QWidget* parent) : QDialog(pare
     linha(QStringLiteral("&Banco de dados:"), edtBanco);
     linha(QStringLiteral("&Usuário:"), edtUsuario);
     linha(QStringLiteral("S&enha:"), edtSenha);
+    auto* rotuloTls = new QLabel(QStringLiteral("C&riptografia:"), this);
+    rotuloTls->setBuddy(cbxTls);
+    formulario->addRow(rotuloTls, cbxTls);
+    auto* linhaCa = new QHBoxLayout;
+    linhaCa->addWidget(edtCa);
+    linhaCa->addWidget(btnCa);
+    auto* rotuloCa = new QLabel(QStringLiteral("&Autoridade certificadora:"), this);
+    rotuloCa->setBuddy(edtCa);
+    formulario->addRow(rotuloCa, linhaCa);
 
     lblSituacao = new QLabel(this);
     lblSituacao->setObjectName(QStringLiteral("lblSituacao"));
@@ -167,6 +192,13 @@ TfrmConexao::TfrmConexao(const QString& arquivo, QWidget* parent) : QDialog(pare
     });
     connect(btnOk, &QPushButton::clicked, this, [this] { Ok(); });
     connect(btnCancelar, &QPushButton::clicked, this, &QDialog::reject);
+    connect(btnCa, &QPushButton::clicked, this, [this] {
+        const QString arquivo =
+            QFileDialog::getOpenFileName(this, QStringLiteral("Autoridade certificadora"), edtCa->text(),
+                                         QStringLiteral("Certificados (*.pem *.crt);;Todos os arquivos (*)"));
+        if (!arquivo.isEmpty())
+            edtCa->setText(arquivo);
+    });
     edtHost->setFocus();
 }
 
@@ -180,11 +212,8 @@ bool TfrmConexao::Testa(bool avisaSucesso) {
         edtPorta->setFocus();
         return false;
     }
-    TConfiguracaoConexao c;
-    c.host = edtHost->text().trimmed();
+    TConfiguracaoConexao c = Digitado();
     c.porta = porta;
-    c.usuario = edtUsuario->text();
-    c.senha = edtSenha->text();
 
     // The connection waits on the network, for as long as the connection's limits allow: on the
     // window's thread that froze the window. The thread is left to end by itself, so an
@@ -214,7 +243,11 @@ bool TfrmConexao::Testa(bool avisaSucesso) {
         lblSituacao->setText(QStringLiteral("Teste interrompido."));
         return false;
     }
-    lblSituacao->clear();
+    lblSituacao->setText(resultado->falha.isEmpty()
+                             ? (resultado->tls.isEmpty()
+                                    ? QStringLiteral("Conexão sem criptografia.")
+                                    : QStringLiteral("Conexão protegida (%1).").arg(resultado->tls))
+                             : QString());
     if (!resultado->falha.isEmpty()) {
         Mensagem(resultado->falha, Titulo, mb::MB_ICONERROR);
         return false;
@@ -228,7 +261,8 @@ void TfrmConexao::MostraTeste(bool testando) {
     // What was typed stays as it was tested: OK writes those values.
     for (QWidget* w :
          {static_cast<QWidget*>(edtHost), static_cast<QWidget*>(edtPorta), static_cast<QWidget*>(edtBanco),
-          static_cast<QWidget*>(edtUsuario), static_cast<QWidget*>(edtSenha), static_cast<QWidget*>(btnOk)})
+          static_cast<QWidget*>(edtUsuario), static_cast<QWidget*>(edtSenha), static_cast<QWidget*>(cbxTls),
+          static_cast<QWidget*>(edtCa), static_cast<QWidget*>(btnCa), static_cast<QWidget*>(btnOk)})
         w->setEnabled(!testando);
     btnTestar->setText(testando ? TextoInterromper : TextoTestar);
     if (testando)
@@ -253,12 +287,7 @@ void TfrmConexao::Ok() {
     }
     if (!Testa(false))
         return;
-    TConfiguracaoConexao c;
-    c.host = edtHost->text().trimmed();
-    c.porta = edtPorta->text().trimmed().toInt();
-    c.banco = edtBanco->text().trimmed();
-    c.usuario = edtUsuario->text();
-    c.senha = edtSenha->text();
+    const TConfiguracaoConexao c = Digitado();
     try {
         // The user's configuration folder may not exist yet on a first run.
         QDir().mkpath(QFileInfo(arquivo_).absolutePath());
@@ -268,6 +297,18 @@ void TfrmConexao::Ok() {
         return;
     }
     accept();
+}
+
+TConfiguracaoConexao TfrmConexao::Digitado() const {
+    TConfiguracaoConexao c;
+    c.host = edtHost->text().trimmed();
+    c.porta = edtPorta->text().trimmed().toInt();
+    c.banco = edtBanco->text().trimmed();
+    c.usuario = edtUsuario->text();
+    c.senha = edtSenha->text();
+    c.tls = cbxTls->currentData().toString();
+    c.tlsCa = edtCa->text().trimmed();
+    return c;
 }
 
 bool PedeConfiguracaoConexao(const QString& arquivo) {

@@ -4,13 +4,15 @@
 
 #include <QDialog>
 
+class QComboBox;
 class QEventLoop;
 class QLabel;
 class QLineEdit;
 class QPushButton;
 
 // The connection window of a first run: host, port, database, user and password of the server,
-// with "Testar conexão", OK and Cancel. "Testar conexão" connects with what was typed and says
+// how the connection is encrypted and the CA file that vouches for the server's certificate, with
+// "Testar conexão", OK and Cancel. "Testar conexão" connects with what was typed and says
 // whether it worked, with one message for each failure (server not reachable, user or password
 // refused, lower_case_table_names other than 1). OK tests the same way and only after a
 // successful test writes the settings file (mode 0600) and closes the window accepted; Cancel
@@ -31,6 +33,10 @@ public:
     QLineEdit* edtBanco = nullptr;
     QLineEdit* edtUsuario = nullptr;
     QLineEdit* edtSenha = nullptr;
+    // How the connection is encrypted (the settings file's TLS) and the CA file (TLSCA).
+    QComboBox* cbxTls = nullptr;
+    QLineEdit* edtCa = nullptr;
+    QPushButton* btnCa = nullptr;
     QLabel* lblSituacao = nullptr;
     QPushButton* btnTestar = nullptr;
     QPushButton* btnOk = nullptr;
@@ -52,6 +58,8 @@ private:
     void Ok();
     void Interrompe();
     void MostraTeste(bool testando);
+    // What was typed, as the settings file will hold it.
+    TConfiguracaoConexao Digitado() const;
 };
 
 // Shows the connection window for the settings file arquivo and waits for it. True once the

@@ -181,6 +181,11 @@ public:
     // that matches no row is refused the same way.
     void Post();
     void Cancel();
+    // Whether the server holds the current record as this dataset shows it: the row read again by
+    // its key, every field of its table reading the same. False when the row is missing or
+    // differs, and when the result holds no key to name it by. Used after a commit whose answer
+    // was lost with the connection, to learn whether it took place.
+    bool StoredAsCurrent();
     // Runs the delete statement for the current record and drops it from the dataset. A delete
     // that matches no row fails with the same message as a modify and the record stays.
     void Delete();

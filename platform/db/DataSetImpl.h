@@ -318,6 +318,12 @@ struct TDataSet::Impl {
         // checked when the result does not hold the table's key.
         void checkUnchanged() const;
         static QString changedByOthers();
+        // How the server holds a row of this dataset, read again by its key (locked until the
+        // transaction ends when lock): NoKey when the result does not hold the table's key (or the
+        // key names more than one row), else Missing, Same (every field of the table reads as
+        // the row's value) or Different. With existenceOnly the values are not compared.
+        enum class OnServer { NoKey, Missing, Same, Different };
+        OnServer compareWithServer(char** row, bool lock, bool existenceOnly = false) const;
 
     private:
         // The key the server chose for the record just inserted goes into its empty

@@ -40,8 +40,10 @@ TWaitHandler& waitHandler() {
     return handler;
 }
 
+// Over TLS a session cut off shows as the TLS layer's error.
 bool sessionLost(unsigned err) {
-    return err == CR_SERVER_GONE_ERROR || err == CR_SERVER_LOST || err == CR_SERVER_LOST_EXTENDED;
+    return err == CR_SERVER_GONE_ERROR || err == CR_SERVER_LOST || err == CR_SERVER_LOST_EXTENDED ||
+           err == CR_SSL_CONNECTION_ERROR;
 }
 
 } // namespace

@@ -224,9 +224,25 @@ QStringList TDataSet::Impl::Posting::keyConditions(const QString& table, char** 
 }
 
 void TDataSet::Impl::Posting::checkUnchanged() const {
+    char** editRow = d_.edit.editRow();
+    // A row this program wrote in a transaction it then rolled back shows values the server
+    // never kept: only its existence can be checked.
+    const auto posted = d_.store.writtenIn(editRow);
+    const bool existenceOnly = posted && d_.connection()->TransactionUndone(*posted);
+    switch (compareWithServer(editRow, true, existenceOnly)) {
+    case OnServer::Missing:
+    case OnServer::Different:
+        d_.fail(changedByOthers());
+    case OnServer::NoKey:
+    case OnServer::Same:
+        break;
+    }
+}
+
+TDataSet::Impl::Posting::OnServer TDataSet::Impl::Posting::compareWithServer(char** row, bool lock,
+                                                                             bool existenceOnly) const {
     QString table, database;
     const dataset::Store& store = d_.store;
-    char** editRow = d_.edit.editRow();
     for (const Column& c : store.columns())
         if (c.primaryKey && !c.table.isEmpty()) {
             table = c.table;
@@ -234,9 +250,9 @@ void TDataSet::Impl::Posting::checkUnchanged() const {
             break;
         }
     if (table.isEmpty())
-        return; // without the table's key in the result the row cannot be named
+        return OnServer::NoKey; // without the table's key in the result the row cannot be named
     TZConnection* c = d_.connection();
-    const QStringList keys = keyConditions(table, editRow);
+    const QStringList keys = keyConditions(table, row);
     std::vector<const TField*> compared;
     QStringList names;
     for (const auto& f : d_.fields)
@@ -246,37 +262,44 @@ void TDataSet::Impl::Posting::checkUnchanged() const {
             names << TZConnection::QuotedIdentifier(f->ColumnBinding().originalName);
         }
     if (compared.empty())
-        return;
+        return OnServer::NoKey;
     const QString target = QualifiedTable(database, table);
     // Locked until the transaction ends, so nobody changes the row between this look and the
     // write that follows.
     c->RealQuery((QStringLiteral("SELECT ") + names.join(QLatin1Char(',')) + QStringLiteral(" FROM ") +
                   target + QStringLiteral(" WHERE ") + keys.join(QStringLiteral(" AND ")) +
-                  QStringLiteral(" FOR UPDATE"))
+                  (lock ? QStringLiteral(" FOR UPDATE") : QString()))
                      .toUtf8());
     const ResultPtr r = StoreResult(c->Handle());
     if (!r)
         c->RaiseError();
     if (mysql_num_rows(r.get()) > 1)
-        return; // the key columns read name more than one row: there is no one row to compare
+        return OnServer::NoKey; // the key columns read name more than one row: no one row to compare
     MYSQL_ROW now = mysql_fetch_row(r.get());
     if (!now)
-        d_.fail(changedByOthers());
-    // A row this program wrote in a transaction it then rolled back shows values the server
-    // never kept: only its existence can be checked.
-    if (const auto posted = store.writtenIn(editRow); posted && c->TransactionUndone(*posted))
-        return;
+        return OnServer::Missing;
+    if (existenceOnly)
+        return OnServer::Same;
     const unsigned long* lengths = mysql_fetch_lengths(r.get());
     for (size_t i = 0; i < compared.size(); ++i) {
         const TField& f = *compared[i];
-        const RawValue before = d_.rowRaw(editRow, f);
+        const RawValue before = d_.rowRaw(row, f);
         // Compared as the field reads them, so that a number this program wrote reads the same
         // as the server's own rendering of it.
         const QVariant server = now[i] ? f.FromRaw(now[i], static_cast<qsizetype>(lengths[i])) : QVariant();
         const QVariant read = before ? f.FromRaw(before->constData(), before->size()) : QVariant();
         if (server.isNull() != read.isNull() || server != read)
-            d_.fail(changedByOthers());
+            return OnServer::Different;
     }
+    return OnServer::Same;
+}
+
+bool TDataSet::StoredAsCurrent() {
+    Impl& d = *d_;
+    d.checkActive();
+    if (d.editing() || d.store.empty())
+        return false;
+    return d.posting.compareWithServer(d.store.row(d.cur), false) == Impl::Posting::OnServer::Same;
 }
 
 void TDataSet::Impl::Posting::writeRecord(TZUpdateSQL* update, bool inserting) {

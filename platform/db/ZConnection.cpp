@@ -3,8 +3,10 @@
 #include "platform/db/DataSet.h"
 #include "platform/db/DataSetImpl.h"
 #include "util/UErro.h"
+#include "util/UTls.h"
 
 #include <QDateTime>
+#include <QFile>
 #include <cmath>
 #include <errmsg.h>
 #include <malloc.h>
@@ -17,7 +19,8 @@ namespace {
 // committed is gone, and the handle cannot be used again.
 bool connectionLost(unsigned err) {
     return err == CR_SERVER_GONE_ERROR || err == CR_SERVER_LOST || err == ER_CONNECTION_KILLED ||
-           err == CR_SERVER_LOST_EXTENDED || err == 4031 /* client idle timeout (MySQL 8) */;
+           err == CR_SERVER_LOST_EXTENDED || err == 4031 /* client idle timeout (MySQL 8) */ ||
+           err == CR_SSL_CONNECTION_ERROR /* an established session's TLS stream broken: cut off */;
 }
 
 QString isolationStatement(TZTransactIsolationLevel level) {
@@ -61,6 +64,16 @@ unsigned propertySeconds(const QStringList& properties, const QString& key, unsi
     return fallback;
 }
 
+// The text of a property ("tls_ca=/etc/..."), or an empty text when it is missing.
+QString propertyText(const QStringList& properties, const QString& key) {
+    for (const QString& p : properties) {
+        const qsizetype eq = p.indexOf(QLatin1Char('='));
+        if (eq >= 0 && p.left(eq).trimmed().compare(key, Qt::CaseInsensitive) == 0)
+            return p.mid(eq + 1).trimmed();
+    }
+    return {};
+}
+
 } // namespace
 
 TZConnection::TZConnection(QObject* parent) : QObject(parent) {}
@@ -71,6 +84,19 @@ TZConnection::~TZConnection() {
         ds->SetConnection(nullptr);
     // Reads stopped just now end in a moment; the program must not end under them.
     dataset::Reader::WaitForThreads(5000);
+}
+
+QString TZConnection::Property(const QString& key) const {
+    return propertyText(properties_, key);
+}
+
+void TZConnection::SetProperty(const QString& key, const QString& value) {
+    properties_.removeIf([&](const QString& p) {
+        const qsizetype eq = p.indexOf(QLatin1Char('='));
+        return eq >= 0 && p.left(eq).trimmed().compare(key, Qt::CaseInsensitive) == 0;
+    });
+    if (!value.isEmpty())
+        properties_ << key + QLatin1Char('=') + value;
 }
 
 void TZConnection::SetAutoCommit(bool v) {
@@ -85,6 +111,10 @@ struct SessionSettings {
     int port = 3306;
     bool compress = false;
     unsigned connectTimeout = 10, readTimeout = 600, writeTimeout = 60;
+    // The "tls" property's text, read again where the session is made so that a wrong word is
+    // reported there, with the files of tls_ca, tls_cert and tls_key.
+    QString tls;
+    QByteArray tlsCa, tlsCert, tlsKey;
 };
 
 namespace {
@@ -103,13 +133,81 @@ void keepCompressionMemory() {
     Q_UNUSED(kept);
 }
 
+ModoTls tlsMode(const SessionSettings& s) {
+    const std::optional<ModoTls> modo = LeModoTls(s.tls);
+    if (!modo)
+        throw Exception(TZConnection::TlsModeMessage(s.tls));
+    return *modo;
+}
+
+// A file the client library would read for the handshake: one that is missing or unreadable is
+// named with its setting before anything is sent, instead of the library's bare errno text.
+void checkTlsFile(const QByteArray& path, const char* key) {
+    if (path.isEmpty())
+        return;
+    QFile f(QFile::decodeName(path));
+    if (!f.open(QIODevice::ReadOnly))
+        throw Exception(
+            TZConnection::TlsFileMessage(QString::fromLatin1(key), f.fileName(), f.errorString()));
+}
+
+void setTlsOptions(MYSQL* m, const SessionSettings& s, ModoTls modo, bool verifyName) {
+    if (modo == ModoTls::Desligado)
+        return;
+    // The library asks the server for TLS whenever the server offers it, and falls back to clear
+    // text when it does not; the required modes refuse that fallback (connectSession).
+    my_bool on = 1;
+    mysql_options(m, MYSQL_OPT_SSL_ENFORCE, &on);
+    if (!s.tlsCa.isEmpty())
+        mysql_options(m, MYSQL_OPT_SSL_CA, s.tlsCa.constData());
+    if (!s.tlsCert.isEmpty())
+        mysql_options(m, MYSQL_OPT_SSL_CERT, s.tlsCert.constData());
+    if (!s.tlsKey.isEmpty())
+        mysql_options(m, MYSQL_OPT_SSL_KEY, s.tlsKey.constData());
+    if (verifyName)
+        mysql_options(m, MYSQL_OPT_SSL_VERIFY_SERVER_CERT, &on);
+}
+
+// Whether the server's certificate at least comes from the CA: a handshake without the host-name
+// check, logged in as nobody (the server refuses the login, never the handshake), so that no
+// credential is sent to a server whose certificate has just failed.
+bool certificateFromCa(const SessionSettings& s) {
+    MysqlPtr probe = NewMysql();
+    if (!probe)
+        return false;
+    mysql_options(probe.get(), MYSQL_OPT_CONNECT_TIMEOUT, &s.connectTimeout);
+    mysql_options(probe.get(), MYSQL_OPT_READ_TIMEOUT, &s.connectTimeout);
+    setTlsOptions(probe.get(), s, ModoTls::Exigido, false);
+    if (mysql_real_connect(probe.get(), s.host.constData(), "vantoro-tls-probe", "", nullptr,
+                           static_cast<unsigned>(s.port), nullptr, 0))
+        return true;
+    return mysql_errno(probe.get()) < CR_MIN_ERROR;
+}
+
+// The handshake failed in TLS: why, in the program's words, with the library's text below.
+QString tlsFailure(const SessionSettings& s, MYSQL* m, ModoTls modo, const QString& libraryText) {
+    const QString host = QString::fromUtf8(s.host);
+    // The server's greeting came before the failure and says whether it speaks TLS at all.
+    if (!(m->server_capabilities & CLIENT_SSL))
+        return TZConnection::TlsMissingMessage(host, s.port, NomeModoTls(modo)) + QChar(13) + libraryText;
+    if (modo == ModoTls::Verificado && !s.tlsCa.isEmpty() && certificateFromCa(s))
+        return TZConnection::TlsNameMessage(host, s.port) + QChar(13) + libraryText;
+    return TZConnection::TlsCertificateMessage(host, s.port, QFile::decodeName(s.tlsCa)) + QChar(13) +
+           libraryText;
+}
+
 // A connected session, or the exception Connect throws for that server.
 MysqlPtr connectSession(const SessionSettings& s, unsigned* lastError) {
+    const ModoTls modo = tlsMode(s);
+    checkTlsFile(s.tlsCa, "TLSCA");
+    checkTlsFile(s.tlsCert, "TLSCertificado");
+    checkTlsFile(s.tlsKey, "TLSChave");
     MysqlPtr owned = NewMysql();
     MYSQL* m = owned.get();
     if (!m)
         throw Exception(QStringLiteral("mysql_init failed: out of memory"));
     mysql_options(m, MYSQL_SET_CHARSET_NAME, "utf8mb4");
+    setTlsOptions(m, s, modo, modo == ModoTls::Verificado);
     my_bool off = 0;
     mysql_options(m, MYSQL_OPT_RECONNECT, &off);
     if (s.compress)
@@ -126,12 +224,22 @@ MysqlPtr connectSession(const SessionSettings& s, unsigned* lastError) {
         const QString msg = QString::fromUtf8(mysql_error(m));
         if (lastError)
             *lastError = err;
+        if (err == CR_SSL_CONNECTION_ERROR && modo != ModoTls::Desligado)
+            throw Exception(tlsFailure(s, m, modo, msg));
         // A server out of reach says so in the program's words first; a refused login or an
         // unknown database is the server's own answer and stays as it is.
         if (err >= CR_MIN_ERROR && err <= CR_MAX_ERROR)
             throw Exception(TZConnection::UnreachableMessage(QString::fromUtf8(s.host), s.port) + QChar(13) +
                             msg);
         throw Exception(msg);
+    }
+    // The library fell back to clear text on a server that offers no TLS. Nothing has been
+    // asked of the session yet; it is closed unused.
+    if ((modo == ModoTls::Exigido || modo == ModoTls::Verificado) && !mysql_get_ssl_cipher(m)) {
+        if (lastError)
+            *lastError = CR_SSL_CONNECTION_ERROR;
+        throw Exception(
+            TZConnection::TlsMissingMessage(QString::fromUtf8(s.host), s.port, NomeModoTls(modo)));
     }
     return owned;
 }
@@ -158,6 +266,10 @@ SessionSettings TZConnection::sessionSettings() const {
     s.connectTimeout = propertySeconds(properties_, QStringLiteral("connect_timeout"), 10);
     s.readTimeout = propertySeconds(properties_, QStringLiteral("read_timeout"), 600);
     s.writeTimeout = propertySeconds(properties_, QStringLiteral("write_timeout"), 60);
+    s.tls = propertyText(properties_, QStringLiteral("tls"));
+    s.tlsCa = QFile::encodeName(propertyText(properties_, QStringLiteral("tls_ca")));
+    s.tlsCert = QFile::encodeName(propertyText(properties_, QStringLiteral("tls_cert")));
+    s.tlsKey = QFile::encodeName(propertyText(properties_, QStringLiteral("tls_key")));
     return s;
 }
 
@@ -175,10 +287,23 @@ void TZConnection::Connect() {
         mysql_.reset();
         throw;
     }
+    emit connected();
 }
 
 TZConnection::SessionFactory TZConnection::ReaderSessions() const {
-    return [s = sessionSettings()] { return connectSession(s, nullptr); };
+    // Auto-commit and the isolation level are stated, never taken from the server's defaults: on
+    // a server configured with autocommit=0 a kept reading session held one old snapshot for
+    // good (a list read again missed a person just saved) and the metadata locks of every table
+    // it had read, so another program's ALTER TABLE at start-up waited for it in vain.
+    return [s = sessionSettings(), iso = isolationStatement(isolation_).toUtf8()] {
+        MysqlPtr session = connectSession(s, nullptr);
+        MYSQL* m = session.get();
+        if (mysql_autocommit(m, 1) != 0 ||
+            (!iso.isEmpty() &&
+             mysql_real_query(m, iso.constData(), static_cast<unsigned long>(iso.size())) != 0))
+            throw Exception(QString::fromUtf8(mysql_error(m)));
+        return session;
+    };
 }
 
 MysqlPtr TZConnection::TakeIdleSession() {
@@ -240,6 +365,13 @@ void TZConnection::applySessionSettings() {
     const QString iso = isolationStatement(isolation_);
     if (!iso.isEmpty()) {
         const QByteArray q = iso.toUtf8();
+        if (mysql_real_query(m, q.constData(), static_cast<unsigned long>(q.size())) != 0)
+            RaiseError();
+    }
+    // Set on every session, so that a reconnection keeps the bound its owner chose.
+    if (const unsigned espera = propertySeconds(properties_, QStringLiteral("lock_wait_timeout"), 0);
+        espera > 0) {
+        const QByteArray q = "SET SESSION lock_wait_timeout = " + QByteArray::number(espera);
         if (mysql_real_query(m, q.constData(), static_cast<unsigned long>(q.size())) != 0)
             RaiseError();
     }
@@ -415,6 +547,61 @@ QString TZConnection::UnreachableMessage(const QString& host, int port) {
         .arg(port);
 }
 
+QString TZConnection::TlsVersion() const {
+    if (!mysql_ || !mysql_get_ssl_cipher(mysql_.get()))
+        return {};
+    const char* version = nullptr;
+    if (mariadb_get_infov(mysql_.get(), MARIADB_CONNECTION_TLS_VERSION, &version) != 0 || !version)
+        return QStringLiteral("TLS");
+    return QString::fromLatin1(version);
+}
+
+QString TZConnection::TlsModeMessage(const QString& value) {
+    return QStringLiteral("O valor \"%1\" da chave TLS não é válido; use desligado, preferido, exigido ou "
+                          "verificado.")
+        .arg(value);
+}
+
+QString TZConnection::TlsFileMessage(const QString& key, const QString& file, const QString& reason) {
+    return QStringLiteral("O arquivo %1, indicado na chave %2 da configuração da conexão, não pôde ser lido: "
+                          "%3. Nenhuma conexão foi feita.")
+        .arg(file, key, reason);
+}
+
+QString TZConnection::TlsMissingMessage(const QString& host, int port, const QString& mode) {
+    return QStringLiteral(
+               "O servidor de banco de dados %1:%2 não oferece conexão criptografada (TLS), e a "
+               "chave TLS da configuração da conexão pede \"%3\". A conexão foi encerrada antes de "
+               "qualquer comando; ative o TLS no servidor.")
+        .arg(host)
+        .arg(port)
+        .arg(mode);
+}
+
+QString TZConnection::TlsCertificateMessage(const QString& host, int port, const QString& caFile) {
+    if (caFile.isEmpty())
+        return QStringLiteral("O certificado do servidor de banco de dados %1:%2 não é de uma autoridade "
+                              "certificadora conhecida. Indique na chave TLSCA da configuração da conexão o "
+                              "arquivo da autoridade que o emitiu. Nenhum dado foi enviado.")
+            .arg(host)
+            .arg(port);
+    return QStringLiteral("O certificado do servidor de banco de dados %1:%2 não foi emitido pela autoridade "
+                          "certificadora do arquivo %3 (chave TLSCA da configuração da conexão). Nenhum dado "
+                          "foi enviado.")
+        .arg(host)
+        .arg(port)
+        .arg(caFile);
+}
+
+QString TZConnection::TlsNameMessage(const QString& host, int port) {
+    return QStringLiteral("O certificado do servidor de banco de dados %1:%2 é da autoridade certificadora "
+                          "da chave TLSCA, mas não foi emitido para o nome \"%1\" (chave Host da "
+                          "configuração da conexão). Use o nome que consta do certificado. Nenhum dado foi "
+                          "enviado.")
+        .arg(host)
+        .arg(port);
+}
+
 QString TZConnection::LostChangesMessage() {
     return QStringLiteral("A conexão com o servidor foi perdida antes de as alterações serem confirmadas; "
                           "elas não foram gravadas.");
@@ -433,11 +620,19 @@ void TZConnection::RealQuery(const QByteArray& sql) {
         }
         RaiseError();
     }
-    statementRan(m);
+    statementRan(m, MayWrite(sql));
 }
 
-void TZConnection::statementRan(st_mysql* m) {
-    if (!autoCommit_ && mysql_field_count(m) == 0)
+bool TZConnection::MayWrite(const QByteArray& sql) {
+    const QByteArray s = sql.trimmed().left(8).toUpper();
+    return !(s.startsWith("SELECT") || s.startsWith("SHOW") || s.startsWith("DESC") ||
+             s.startsWith("EXPLAIN") || s.startsWith("WITH") || s.startsWith('('));
+}
+
+void TZConnection::statementRan(st_mysql* m, bool mayWrite) {
+    // A statement with a result may have written too (INSERT ... RETURNING): counted by what it
+    // is, so that a read meanwhile neither ends its transaction nor runs again in a new one.
+    if (!autoCommit_ && (mysql_field_count(m) == 0 || mayWrite))
         uncommittedWrites_ = true;
 }
 
@@ -445,13 +640,17 @@ void TZConnection::SendQuery(const QByteArray& sql) {
     MYSQL* m = Handle();
     if (mysql_send_query(m, sql.constData(), static_cast<unsigned long>(sql.size())) != 0)
         RaiseError();
+    sentMayWrite_ = MayWrite(sql);
 }
 
 void TZConnection::ReadQueryResult() {
     MYSQL* m = Handle();
-    if (mysql_read_query_result(m) != 0)
+    if (mysql_read_query_result(m) != 0) {
+        // Its writes, if it made any before failing, are undone with the statement; the
+        // transaction's earlier ones are counted already.
         RaiseError();
-    statementRan(m);
+    }
+    statementRan(m, sentMayWrite_);
 }
 
 st_mysql* TZConnection::Handle() {
@@ -471,8 +670,14 @@ void TZConnection::UnregisterDataSet(TDataSet* ds) {
 
 void TZConnection::RaiseError() {
     MYSQL* m = mysql_.get();
-    const unsigned err = m ? mysql_errno(m) : 0;
-    const QString msg = m ? QString::fromUtf8(mysql_error(m)) : QStringLiteral("Not connected");
+    unsigned err = m ? mysql_errno(m) : 0;
+    QString msg = m ? QString::fromUtf8(mysql_error(m)) : QStringLiteral("Not connected");
+    // An established session whose TLS stream breaks (a read timeout, a server that went away)
+    // has lost its connection like a plain one: said and handled the same way.
+    if (err == CR_SSL_CONNECTION_ERROR) {
+        err = CR_SERVER_LOST;
+        msg = QStringLiteral("Lost connection to server during query (%1)").arg(msg);
+    }
     lastError_ = err;
     if (connectionLost(err)) {
         dropLostConnection();

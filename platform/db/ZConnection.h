@@ -36,7 +36,14 @@ enum TZTransactIsolationLevel {
 // right after connecting. Properties are "key=value" texts; "compress=yes" turns on protocol
 // compression; "connect_timeout", "read_timeout" and "write_timeout" give those limits in seconds
 // (10, 600 and 60 when absent; see Connect), after which the operation fails as a lost or
-// unreachable server does.
+// unreachable server does. "lock_wait_timeout" bounds, on every session the connection makes, the
+// wait for a table another session holds (the server's own default is a day). "tls" gives how every session
+// is encrypted (util/UTls.h: desligado, preferido, the default, exigido, verificado), "tls_ca" the CA file
+// the server's certificate is checked against, "tls_cert" and "tls_key" a client certificate; the same
+// settings go to the reading sessions. A required mode never falls back to clear text: a server without TLS,
+// a certificate that does not verify, an unreadable file each throw the program's own message
+// (TlsMissingMessage, TlsCertificateMessage, TlsNameMessage, TlsFileMessage) before any
+// statement is sent.
 //
 // Errors: every failure throws Exception (util/UErro.h) whose message is the client library's
 // own text, e.g. "Duplicate entry ...", except: a server that cannot be reached gives
@@ -90,6 +97,10 @@ public:
     void SetPassword(const QString& v) { password_ = v; }
     QStringList Properties() const { return properties_; }
     void SetProperties(const QStringList& v) { properties_ = v; }
+    // One property's text (empty when missing), and setting it in place of the one there (an
+    // empty value removes it).
+    QString Property(const QString& key) const;
+    void SetProperty(const QString& key, const QString& value);
     // On by default (as the client library); the data module turns it off.
     bool AutoCommit() const { return autoCommit_; }
     void SetAutoCommit(bool v);
@@ -116,6 +127,9 @@ public:
 
     // Whether a statement is a SELECT that takes no row locks.
     static bool PlainRead(const QByteArray& sql);
+    // Whether a statement may change rows, whatever it returns (INSERT ... RETURNING does both):
+    // anything but SELECT, SHOW, DESCRIBE, EXPLAIN and WITH.
+    static bool MayWrite(const QByteArray& sql);
 
     // Runs one statement that returns no rows; returns the number of affected rows.
     qint64 ExecuteDirect(const QString& sql);
@@ -142,6 +156,19 @@ public:
     static QString UnreachableMessage(const QString& host, int port);
     // The first line of the error of a cluster node cut off from the others.
     static QString NodeNotReadyMessage();
+    // The refusals of the tls properties: an unknown mode; a file that cannot be read (key is the
+    // settings file's key: TLSCA, TLSCertificado, TLSChave); a server that offers no TLS when the
+    // mode requires it; a certificate not from the CA; a certificate from the CA but not for the
+    // host's name.
+    static QString TlsModeMessage(const QString& value);
+    static QString TlsFileMessage(const QString& key, const QString& file, const QString& reason);
+    static QString TlsMissingMessage(const QString& host, int port, const QString& mode);
+    static QString TlsCertificateMessage(const QString& host, int port, const QString& caFile);
+    static QString TlsNameMessage(const QString& host, int port);
+
+    // The protocol protecting the open session ("TLSv1.3"), or an empty text when the session is
+    // in clear text or there is none.
+    QString TlsVersion() const;
 
     // The number of the transaction now open; every Commit, Rollback or loss of the session
     // ends it and the next one has the next number. TransactionUndone tells whether a
@@ -198,13 +225,18 @@ public:
     // server out of reach, leaves nothing to stop.
     void KillQuery(unsigned long serverThread);
 
+signals:
+    // A session was opened (the first, or a new one after a loss): what protects it may differ
+    // from the last one's (TlsVersion).
+    void connected();
+
 private:
     SessionSettings sessionSettings() const;
     void applySessionSettings();
     void dropLostConnection();
     void endTransaction(bool committed);
     // After a statement that succeeded: in an open transaction, one without a result wrote.
-    void statementRan(st_mysql* m);
+    void statementRan(st_mysql* m, bool mayWrite);
     // The server dropped the open transaction: what it had written is gone, and the next Commit
     // says so with message.
     void transactionRolledBack(const QString& message, bool conflict = false);
@@ -229,6 +261,7 @@ private:
     };
     std::shared_ptr<IdleSessions> idle_ = std::make_shared<IdleSessions>();
     bool uncommittedWrites_ = false; // a write ran in the open transaction
+    bool sentMayWrite_ = false;      // the statement SendQuery sent may write
     bool lostChanges_ = false;       // ... and the server dropped it before a commit
     QString lostMessage_;            // what the next Commit says then
     QList<TDataSet*> dataSets_;

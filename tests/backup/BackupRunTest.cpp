@@ -4,8 +4,10 @@
 #include "util/UErro.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QScopeGuard>
+#include <csignal>
 #include <gtest/gtest.h>
 #include <vector>
 
@@ -52,7 +54,37 @@ TEST(BackupRun, ToolGetsValuesUnchangedPasswordOnlyInOptionFile) {
     EXPECT_TRUE(pai[0].startsWith(TBackup::Interpretador() + " ")) << pai[0].toStdString();
     EXPECT_TRUE(saida.contains("script:umask 077\ncd ")) << "the script as run is part of the output";
     EXPECT_FALSE(QString::fromUtf8(saida).contains(kSenha)) << "password in the script or a command line";
-    EXPECT_EQ(LeArquivo(amb.Caminho("exe/Log/mysqldump.txt")), "aviso da ferramenta\n");
+    EXPECT_FALSE(QFileInfo::exists(amb.Caminho("exe/Log/mysqldump.txt")))
+        << "a good dump leaves no log, whatever the tool printed on its way";
+    EXPECT_TRUE(amb.RestosTemporarios().isEmpty()) << amb.RestosTemporarios().join(", ").toStdString();
+}
+
+// A tool that never ends (a server that stopped answering in the middle of a dump) is killed at
+// the limit with everything it started, and the dump counts as failed, with the reason in the log.
+TEST(BackupRun, AToolThatNeverEndsIsStoppedAtTheLimit) {
+    Ambiente amb;
+    const QString pid = amb.Caminho("ferramenta.pid");
+    amb.CriaArquivo("exe/mysql/mysqldump",
+                    "#!/bin/sh\n/bin/sleep 300 &\necho $! > '" + pid.toUtf8() + "'\nwait\n");
+    TBackup::SetLimiteParaTestes(1);
+    const auto volta = qScopeGuard([] { TBackup::SetLimiteParaTestes(0); });
+    TBackup b;
+    b.Banco = "loja";
+    b.Arquivo = amb.Caminho("Backup/loja_v1.sql");
+    QElapsedTimer relogio;
+    relogio.start();
+    ASSERT_TRUE(b.Executar());
+    EXPECT_LT(relogio.elapsed(), 15000);
+    EXPECT_EQ(b.CodigoSaida, -1);
+    EXPECT_FALSE(b.Sucesso());
+    const qint64 dorminhoco = LeArquivo(pid).trimmed().toLongLong();
+    ASSERT_GT(dorminhoco, 0);
+    // Gone, or dead and waiting for the system to reap it (its parent was killed with it).
+    const QByteArray estado = LeArquivo(QStringLiteral("/proc/%1/stat").arg(dorminhoco));
+    EXPECT_TRUE(estado.isEmpty() || estado.mid(estado.lastIndexOf(')') + 2, 1) == "Z")
+        << "the tool's own child was left running: " << estado.toStdString();
+    EXPECT_TRUE(LeArquivo(amb.Caminho("exe/Log/mysqldump.txt"))
+                    .contains(QStringLiteral("interrompido depois de 1 segundos").toUtf8()));
     EXPECT_TRUE(amb.RestosTemporarios().isEmpty()) << amb.RestosTemporarios().join(", ").toStdString();
 }
 
@@ -124,6 +156,9 @@ TEST(BackupRun, NothingIsLeftInTheTemporaryFolder) {
         case Fim::Terminou:
             EXPECT_TRUE(b.Executar());
             EXPECT_TRUE(LeArquivo(b.Arquivo).contains("arg:loja"));
+            // The tool's error output is kept only when the dump failed.
+            EXPECT_EQ(LeArquivo(amb.Caminho("exe/Log/mysqldump.txt")),
+                      b.Sucesso() ? QByteArray() : QByteArray("aviso da ferramenta\n"));
             break;
         case Fim::NaoIniciou:
             EXPECT_FALSE(b.Executar());

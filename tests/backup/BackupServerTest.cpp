@@ -92,7 +92,7 @@ TEST(BackupServer, DumpTakenWithAHostilePasswordRestoresTheSameRows) {
     const QByteArray log = LeArquivo(amb.Caminho("exe/Log/mysqldump.txt"));
     const QByteArray dump = LeArquivo(b.Arquivo);
     ASSERT_TRUE(dump.contains("CREATE TABLE `pessoas`")) << log.toStdString();
-    EXPECT_TRUE(log.contains("Retrieving table structure")) << "the -v progress goes to the log";
+    EXPECT_FALSE(QFile::exists(amb.Caminho("exe/Log/mysqldump.txt"))) << "a good dump leaves no log";
     ScratchDatabase destino("bkdest");
     Restaura(dump, origem.name(), destino.name(), amb);
     EXPECT_EQ(Conteudo(destino.raw(), destino.name(), "pessoas", "id, nome, IFNULL(obs, 'NULL')"),

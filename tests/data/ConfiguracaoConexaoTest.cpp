@@ -77,11 +77,20 @@ TEST(ConfiguracaoConexao, InvalidPortIsAnErrorNamingTheFileAndTheKey) {
     }
 }
 
-TEST(ConfiguracaoConexao, MissingOrUnreadableFileGivesTheDefaults) {
+// A missing file is a first run (the connection window follows); one that is there and cannot be
+// read is named with the reason, instead of a connection to a server with no name.
+TEST(ConfiguracaoConexao, MissingFileGivesTheDefaultsAndAnUnreadableOneIsNamed) {
     QTemporaryDir dir;
     EsperaIgual(LeConfiguracaoConexao(dir.filePath("nao-existe.ini")), {});
     EXPECT_FALSE(QFile::exists(dir.filePath("nao-existe.ini"))) << "reading never creates the file";
-    EsperaIgual(LeConfiguracaoConexao(dir.path()), {}); // a folder, not a file
+    try {
+        LeConfiguracaoConexao(dir.path()); // a folder, not a file
+        ADD_FAILURE() << "an unreadable settings file was read as empty";
+    } catch (const Exception& e) {
+        EXPECT_TRUE(
+            e.Message().startsWith("O arquivo de configuração " + dir.path() + " não pôde ser lido: "))
+            << e.what();
+    }
 }
 
 TEST(ConfiguracaoConexao, WritesForTheOwnerOnlyAndReadsBackTheSame) {

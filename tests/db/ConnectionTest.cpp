@@ -236,3 +236,76 @@ TEST_F(LenientServerTest, ValuesTheColumnCannotHoldAreRefusedNotCut) {
     stored.Open();
     EXPECT_EQ(stored.FieldByName(QStringLiteral("v")).AsString(), QStringLiteral("a"));
 }
+
+// INSERT ... RETURNING writes and returns rows: it is a write of the open transaction, so a plain
+// read meanwhile neither ends that transaction (committing half a unit of work) nor takes it for
+// an idle one. The same through the pipelined halves (SendQuery, ReadQueryResult).
+TEST_F(DbTest, AStatementThatReturnsRowsAndWritesIsAWrite) {
+    exec(QStringLiteral("CREATE TABLE t (id BIGINT AUTO_INCREMENT PRIMARY KEY, v VARCHAR(10))"));
+    const auto linhas = [&] { return scalar(QStringLiteral("SELECT COUNT(*) FROM t")); };
+    for (const bool emDuasMetades : {false, true}) {
+        SCOPED_TRACE(emDuasMetades ? "SendQuery + ReadQueryResult" : "RealQuery");
+        const QByteArray insert = "INSERT INTO t (v) VALUES ('a'), ('b') RETURNING id";
+        if (emDuasMetades) {
+            conn.SendQuery(insert);
+            conn.ReadQueryResult();
+        } else {
+            conn.RealQuery(insert);
+        }
+        EXPECT_EQ(mysql_num_rows(StoreResult(conn.Handle()).get()), 2u);
+        EXPECT_TRUE(conn.UncommittedWrites());
+
+        auto leitura = query<TZReadOnlyQuery>({QStringLiteral("SELECT COUNT(*) AS n FROM t")});
+        leitura->Open();
+        EXPECT_EQ(leitura->FieldByName(QStringLiteral("n")).AsInteger(), 2)
+            << "the transaction sees its rows";
+        conn.EndReadTransaction();
+        EXPECT_EQ(linhas(), QStringLiteral("0")) << "a read committed the rows written before it";
+        conn.Rollback();
+        EXPECT_EQ(linhas(), QStringLiteral("0"));
+    }
+    EXPECT_TRUE(TZConnection::MayWrite("  delete from t returning id"));
+    EXPECT_FALSE(TZConnection::MayWrite("\n SELECT * FROM t"));
+    EXPECT_FALSE(TZConnection::MayWrite("show tables"));
+}
+
+// A server whose sessions start with auto-commit off: the reading sessions, kept between reads,
+// are set up as the shared one is told to be, auto-commit on. Otherwise a kept session held one
+// old snapshot for good, and the metadata lock of the table it had read.
+class AutocommitOffServerTest : public RestartTest {
+protected:
+    QStringList serverOptions() const override { return {QStringLiteral("--autocommit=0")}; }
+};
+
+TEST_F(AutocommitOffServerTest, KeptReadingSessionsSeeNewRowsAndHoldNoLock) {
+    conn.SetTransactIsolationLevel(tiReadCommitted);
+    const auto le = [&] {
+        TZReadOnlyQuery q;
+        q.SetConnection(&conn);
+        q.SetProgressive(true);
+        q.SQL() = QStringList{QStringLiteral("SELECT v FROM t ORDER BY id")};
+        q.Open();
+        EXPECT_TRUE(q.WaitLoaded());
+        QStringList v;
+        for (q.First(); !q.Eof(); q.Next())
+            v << q.FieldByName(QStringLiteral("v")).AsString();
+        return v;
+    };
+    EXPECT_EQ(le(), QStringList{QStringLiteral("antes")});
+
+    const testsupport::MysqlPtr outra = testsupport::connectRaw(server->settings(), QStringLiteral("r"));
+    testsupport::exec(outra.get(), QStringLiteral("INSERT INTO t VALUES (2, 'depois')"));
+    testsupport::exec(outra.get(), QStringLiteral("COMMIT"));
+    EXPECT_EQ(le(), (QStringList{QStringLiteral("antes"), QStringLiteral("depois")}))
+        << "a kept session read an old snapshot";
+    EXPECT_EQ(
+        testsupport::scalar(outra.get(), QStringLiteral("SELECT COUNT(*) FROM information_schema.PROCESSLIST "
+                                                        "WHERE DB = 'r' AND COMMAND = 'Sleep'"))
+                .toInt() > 0,
+        true)
+        << "the read's session was not kept, so nothing was tried";
+
+    // Another program's start-up changes the table while this one's sessions sit idle.
+    testsupport::exec(outra.get(), QStringLiteral("SET SESSION lock_wait_timeout = 3"));
+    EXPECT_NO_THROW(testsupport::exec(outra.get(), QStringLiteral("ALTER TABLE t ADD COLUMN w INT")));
+}

@@ -97,9 +97,16 @@ TEST(NewDatabase, CreatesEverythingInOrderAndThenOnlyReads) {
     EXPECT_EQ(sql[26].count(CRLF), 16) << "the stored function's 17 lines";
 
     EXPECT_TRUE(dumpAntesDoCreate);
-    // The new database's dump is the empty file that marks this build's: no tool ran, so no
-    // "Unknown database" is left in the log of a first start that went well.
-    EXPECT_EQ(QFileInfo(amb.Backup(b)).size(), 0);
+    // The new database's dump is the file that marks this build's, saying there was nothing to
+    // dump: no tool ran, so no "Unknown database" is left in the log of a first start that went
+    // well.
+    QFile marca(amb.Backup(b));
+    ASSERT_TRUE(marca.open(QIODevice::ReadOnly));
+    EXPECT_EQ(marca.readAll(),
+              QStringLiteral("-- Nada a copiar: o banco de dados %1 ainda não existia quando esta "
+                             "versão do programa o criou.\n")
+                  .arg(b)
+                  .toUtf8());
     EXPECT_FALSE(QFile::exists(amb.Log("mysqldump.txt")));
     EXPECT_EQ(status.textos.first(), QStringLiteral("Criando Banco de dados: ") + b);
     EXPECT_TRUE(status.textos.contains(QStringLiteral("Criando tabela: Licencas")));

@@ -76,8 +76,9 @@ TEST(InstalledProgram, DumpsAndLogsInTheUsersDataFolderPrivate) {
     EXPECT_TRUE(instalado.NadaJuntoAoExecutavel());
     for (const QString& pasta : {casa.filePath("share"), dados, dados + "Backup", dados + "Log"})
         EXPECT_EQ(Modo(pasta), QFileDevice::Permissions(0x0700)) << pasta.toStdString();
-    for (const QString& arquivo : {dump, dados + "Log/SQL_CriarTabela.txt", dados + "Log/mysqldump.txt"})
+    for (const QString& arquivo : {dump, dados + "Log/SQL_CriarTabela.txt"})
         EXPECT_EQ(Modo(arquivo), QFileDevice::Permissions(0x0600)) << arquivo.toStdString();
+    EXPECT_FALSE(QFile::exists(dados + "Log/mysqldump.txt")) << "a good dump leaves no log";
     EXPECT_TRUE(caixas.boxes.isEmpty());
 }
 

@@ -7,13 +7,18 @@
 
 namespace testsupport {
 
-inline TConfiguracaoConexao ConfiguracaoTeste(const QString& banco, const ServerSettings& s = serverSettings()) {
+inline TConfiguracaoConexao ConfiguracaoTeste(const QString& banco,
+                                              const ServerSettings& s = serverSettings()) {
     TConfiguracaoConexao c;
     c.host = s.host;
     c.porta = static_cast<int>(s.port);
     c.banco = banco;
     c.usuario = s.user;
     c.senha = s.password;
+    if (!s.tlsCa.isEmpty()) {
+        c.tls = QStringLiteral("verificado");
+        c.tlsCa = s.tlsCa;
+    }
     return c;
 }
 

@@ -87,7 +87,7 @@ void Programa::SetUp() {
 
 void Programa::AbreBanco() {
     if (ServidorProprio()) {
-        proprio_ = std::make_unique<PrivateServer>();
+        proprio_ = std::make_unique<PrivateServer>(QStringList{}, AmbienteDoServidor());
         servidor_ = proprio_->settings();
         banco_ = QStringLiteral("programa");
         conexaoPropria_ = connectRaw(servidor_);

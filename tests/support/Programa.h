@@ -78,6 +78,8 @@ protected:
 
     // A server of the test's own, for tests that restart it; the shared scratch server otherwise.
     virtual bool ServidorProprio() const { return false; }
+    // The script's variables for that server (e.g. VANTORO_DB_TLS=require).
+    virtual QHash<QString, QString> AmbienteDoServidor() const { return {}; }
     // The fixture's rows (and tables of its own), written before the data module connects.
     virtual void Semeia() {}
 

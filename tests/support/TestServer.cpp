@@ -34,6 +34,7 @@ ServerSettings serverSettings() {
     s.port = requiredEnv("VANTORO_TEST_PORT").toUInt();
     s.user = requiredEnv("VANTORO_TEST_USER");
     s.password = requiredEnv("VANTORO_TEST_PASSWORD");
+    s.tlsCa = qEnvironmentVariable("VANTORO_TEST_TLS_CA");
     return s;
 }
 
@@ -62,7 +63,12 @@ MysqlPtr connectRaw(const ServerSettings& s, const QString& database) {
         throw std::runtime_error("mysql_init failed");
     mysql_options(m.get(), MYSQL_SET_CHARSET_NAME, "utf8mb4");
     const QByteArray host = s.host.toUtf8(), user = s.user.toUtf8(), pass = s.password.toUtf8(),
-                     db = database.toUtf8();
+                     db = database.toUtf8(), ca = s.tlsCa.toLocal8Bit();
+    if (!s.tlsCa.isEmpty()) {
+        my_bool verifica = 1;
+        mysql_options(m.get(), MYSQL_OPT_SSL_CA, ca.constData());
+        mysql_options(m.get(), MYSQL_OPT_SSL_VERIFY_SERVER_CERT, &verifica);
+    }
     if (!mysql_real_connect(m.get(), host.constData(), user.constData(), pass.constData(),
                             database.isEmpty() ? nullptr : db.constData(), s.port, nullptr, 0))
         throw std::runtime_error(std::string("cannot connect to the scratch server: ") +
@@ -136,7 +142,9 @@ ScratchDatabase::~ScratchDatabase() {
     }
 }
 
-PrivateServer::PrivateServer(const QStringList& serverOptions) : options_(serverOptions) {
+PrivateServer::PrivateServer(const QStringList& serverOptions,
+                             const QHash<QString, QString>& scriptEnvironment)
+    : options_(serverOptions), environment_(scriptEnvironment) {
     if (!dir_.isValid())
         throw std::runtime_error("no temporary folder for the private server");
     run("start");
@@ -153,6 +161,7 @@ PrivateServer::PrivateServer(const QStringList& serverOptions) : options_(server
     settings_.port = values.value(QStringLiteral("VANTORO_DB_PORT")).toUInt();
     settings_.user = values.value(QStringLiteral("VANTORO_DB_USER"));
     settings_.password = values.value(QStringLiteral("VANTORO_DB_PASSWORD"));
+    settings_.tlsCa = values.value(QStringLiteral("VANTORO_DB_TLS_CA"));
 }
 
 PrivateServer::~PrivateServer() {
@@ -188,6 +197,8 @@ void PrivateServer::run(const char* command) {
     p.setProcessChannelMode(QProcess::MergedChannels);
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("VANTORO_DB_SERVER_OPTIONS"), options_.join(u' '));
+    for (auto i = environment_.cbegin(); i != environment_.cend(); ++i)
+        env.insert(i.key(), i.value());
     p.setProcessEnvironment(env);
     p.start(QStringLiteral("bash"), {QStringLiteral(VANTORO_SOURCE_DIR "/scripts/dbserver.sh"),
                                      QString::fromLatin1(command), dir_.path()});

@@ -2,6 +2,7 @@
 
 #include "platform/db/MysqlHandle.h"
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -18,6 +19,9 @@ struct ServerSettings {
     unsigned port = 0;
     QString user;
     QString password;
+    // The CA of a server that speaks TLS (VANTORO_TEST_TLS_CA, a node's VANTORO_DB_TLS_CA): when
+    // set, raw connections and the programs' settings verify the server's certificate with it.
+    QString tlsCa;
 };
 
 // Throws std::runtime_error naming the missing variable when the test command did not set it.
@@ -68,10 +72,16 @@ private:
 // restart it: the shared scratch server must keep running for the tests beside them. Started by
 // the constructor, stopped and removed by the destructor; throws std::runtime_error when the
 // script fails.
-// serverOptions are added to the server's command line at every start.
+// serverOptions are added to the server's command line at every start; scriptEnvironment are
+// variables for the script (VANTORO_DB_TLS=require for a server that takes TLS connections only,
+// VANTORO_DB_TLS_NAME for a certificate made out to another name). A server with TLS fills
+// settings().tlsCa.
 class PrivateServer {
 public:
-    explicit PrivateServer(const QStringList& serverOptions = {});
+    explicit PrivateServer(const QStringList& serverOptions = {},
+                           const QHash<QString, QString>& scriptEnvironment = {});
+    // The folder the server lives in (its certificates in tls/).
+    QString path() const { return dir_.path(); }
     ~PrivateServer();
     PrivateServer(const PrivateServer&) = delete;
     PrivateServer& operator=(const PrivateServer&) = delete;
@@ -88,6 +98,7 @@ private:
 
     QTemporaryDir dir_;
     QStringList options_;
+    QHash<QString, QString> environment_;
     ServerSettings settings_;
 };
 
