@@ -150,6 +150,7 @@ TfrmPrincipal::TfrmPrincipal(QWidget* owner) : TForm(owner) {
     area_->setObjectName(QStringLiteral("ClientMDI"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0); // the status bar right below the client area, as in a main window
     layout->setMenuBar(MainMenu_);
     layout->addWidget(area_);
     auto* barra = new QStatusBar(this);
