@@ -20,6 +20,7 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QThread>
+#include <cstring>
 #include <gtest/gtest.h>
 #include <memory>
 #include <stdexcept>
@@ -118,13 +119,13 @@ QString CriaBanco(const ServerSettings& servidor) {
     return banco;
 }
 
-// The data module's session to the server, in the mode given, without protocol compression: the
-// data module's own settings otherwise.
-std::unique_ptr<TDM1> Programa(const ServerSettings& servidor, const QString& banco, const QString& modo) {
+// The data module's session to the server, verified against the server's CA or in clear text,
+// without protocol compression: the data module's own settings otherwise.
+std::unique_ptr<TDM1> Programa(const ServerSettings& servidor, const QString& banco, bool cifrado) {
     auto dm = std::make_unique<TDM1>();
     TConfiguracaoConexao c = ConfiguracaoTeste(banco, servidor);
-    c.tls = modo;
-    c.tlsCa = modo == QLatin1String("verificado") ? servidor.tlsCa : QString();
+    c.tls = cifrado ? QStringLiteral("verificado") : QStringLiteral("desligado");
+    c.tlsCa = cifrado ? servidor.tlsCa : QString();
     AplicaConfiguracaoConexao(*dm->ZConnection, c);
     dm->ZConnection->SetProperty(QStringLiteral("compress"), {});
     return dm;
@@ -184,8 +185,7 @@ TEST_F(Fio, TheProgramsSessionCarriesNoNameInClearWhenEncrypted) {
         const QString marca = Marca();
 
         Captura captura({s.port});
-        auto dm =
-            Programa(s, banco, caso.cifrado ? QStringLiteral("verificado") : QStringLiteral("desligado"));
+        auto dm = Programa(s, banco, caso.cifrado);
         dm->ZConnection->Connect();
         EXPECT_EQ(dm->ZConnection->TlsVersion().startsWith(QLatin1String("TLSv1.")), caso.cifrado)
             << dm->ZConnection->TlsVersion().toStdString();
@@ -199,7 +199,7 @@ TEST_F(Fio, TheProgramsSessionCarriesNoNameInClearWhenEncrypted) {
     }
 }
 
-// The Galera ports of every member of node n's cluster, as the node itself was given them
+// The Galera ports of every member of the node's cluster, as the node itself was given them
 // (gcomm://host:port,...).
 QList<unsigned> PortasDoGalera(const ServerSettings& no) {
     const QString endereco = scalar(connectRaw(no).get(), QStringLiteral("SELECT @@wsrep_cluster_address"));
@@ -224,8 +224,7 @@ TEST_F(Fio, TheReplicationBetweenNodesCarriesNoNameInClearWhenEncrypted) {
         const ServerSettings& no1 = cluster.No(1);
         const QString banco = CriaBanco(no1);
         const QString marca = Marca();
-        auto dm =
-            Programa(no1, banco, caso.cifrado ? QStringLiteral("verificado") : QStringLiteral("desligado"));
+        auto dm = Programa(no1, banco, caso.cifrado);
         dm->ZConnection->Connect();
 
         Captura captura(PortasDoGalera(no1));
