@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
@@ -229,6 +230,9 @@ TEST_F(TlstAuxiliarTest, OpensAtTheSizeOfItsRowsWithinTheScreen) {
         ASSERT_EQ(ultima, 3);
         EXPECT_LE(grade->rowViewportPosition(ultima) + grade->rowHeight(ultima), grade->viewport()->height());
         EXPECT_LE(grade->horizontalHeader()->length(), grade->viewport()->width());
+        // No taller than its rows need: five at least, and a row's room for the scroll bar.
+        EXPECT_LE(grade->viewport()->height(),
+                  6 * grade->rowHeight(0) + grade->horizontalScrollBar()->height());
         Tecla(Qt::Key_Escape);
     });
 }
