@@ -4,7 +4,10 @@
 // an encrypted full copy) and a node cut off from the others; on two nodes and the arbitrator,
 // any one member killed while an office works.
 #include "Verificacoes.h"
+#include "platform/db/DataSet.h"
 #include "platform/db/ZConnection.h"
+#include "support/ConexaoTeste.h"
+#include "util/UErro.h"
 
 #include <QThread>
 
@@ -164,6 +167,38 @@ TEST_F(Cluster3, ANodeCutOffRefusesASaveThatGoesThroughOnceItIsBack) {
                                     QStringLiteral("SELECT razaoSocial FROM pessoas")),
                   QStringList{QStringLiteral("ISOLADO 0")})
             << "node " << n;
+}
+
+// A transaction on node 1 that wrote through INSERT ... RETURNING (as the import does) is undone
+// from outside: another office's write of the same key, committed on node 2, wins the cluster's
+// certification. The next read on node 1 is told, instead of running again in a new transaction
+// as a read of an idle transaction may, and the commit refuses: nothing is reported saved.
+TEST_F(Cluster3, AWriteThatReturnsRowsUndoneFromOutsideIsNeverReportedSaved) {
+    const testsupport::MysqlPtr outro = ConectaEmDia(cluster->No(2), banco);
+    testsupport::exec(outro.get(), QStringLiteral("CREATE TABLE t (id INT PRIMARY KEY, v VARCHAR(10))"));
+    TZConnection conexao;
+    AplicaConfiguracaoConexao(conexao, testsupport::ConfiguracaoTeste(banco, cluster->No(1)));
+    conexao.SetAutoCommit(false);
+    conexao.SetTransactIsolationLevel(tiReadCommitted);
+    conexao.ExecuteDirect(QStringLiteral("SET SESSION wsrep_sync_wait = 1"));
+    conexao.RealQuery("INSERT INTO t VALUES (1, 'no 1') RETURNING id");
+    StoreResult(conexao.Handle());
+    ASSERT_TRUE(conexao.UncommittedWrites());
+
+    testsupport::exec(outro.get(), QStringLiteral("INSERT INTO t VALUES (1, 'no 2')"));
+    QString erro;
+    try {
+        TZReadOnlyQuery q;
+        q.SetConnection(&conexao);
+        q.SQL() = QStringList{QStringLiteral("SELECT COUNT(*) AS n FROM t")};
+        q.Open();
+    } catch (const std::exception& e) {
+        erro = MensagemDe(e);
+    }
+    EXPECT_EQ(erro, TZConnection::RolledBackChangesMessage()) << "the read ran again in a new transaction";
+    EXPECT_THROW(conexao.Commit(), Exception);
+    EXPECT_EQ(testsupport::rows(ConectaEmDia(cluster->No(3), banco).get(), QStringLiteral("SELECT v FROM t")),
+              QStringList{QStringLiteral("no 2")});
 }
 
 // Two offices and the arbitrator: the two members left keep the majority whichever one dies, the
