@@ -1,11 +1,26 @@
 #include "platform/ui/UFileDialog.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QStandardPaths>
 
 namespace {
 
 IFileDialogService* servicoAtual = nullptr;
+
+QString& UltimaPasta() {
+    static QString pasta;
+    return pasta;
+}
+
+// A chosen file's folder is where the next dialog starts.
+QString Lembra(const QString& arquivo) {
+    if (!arquivo.isEmpty())
+        UltimaPasta() = QFileInfo(arquivo).absolutePath();
+    return arquivo;
+}
 
 } // namespace
 
@@ -15,14 +30,32 @@ IFileDialogService* SetFileDialogService(IFileDialogService* servico) {
     return anterior;
 }
 
+QString PastaDosArquivos() {
+    if (!UltimaPasta().isEmpty() && QFileInfo(UltimaPasta()).isDir())
+        return UltimaPasta();
+    const QString documentos = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (!documentos.isEmpty() && QFileInfo(documentos).isDir())
+        return documentos;
+    return QDir::homePath();
+}
+
+void EsquecePastaDosArquivos() {
+    UltimaPasta().clear();
+}
+
 QString ArquivoParaSalvar(const QString& titulo, const QString& sugerido, const QString& filtro) {
     if (servicoAtual)
-        return servicoAtual->ArquivoParaSalvar(titulo, sugerido, filtro);
-    return QFileDialog::getSaveFileName(QApplication::activeWindow(), titulo, sugerido, filtro);
+        return Lembra(servicoAtual->ArquivoParaSalvar(titulo, sugerido, filtro));
+    const QString inicio = sugerido.isEmpty() || QFileInfo(sugerido).isAbsolute()
+                               ? sugerido
+                               : QDir(PastaDosArquivos()).filePath(sugerido);
+    return Lembra(QFileDialog::getSaveFileName(QApplication::activeWindow(), titulo,
+                                               inicio.isEmpty() ? PastaDosArquivos() : inicio, filtro));
 }
 
 QString ArquivoParaAbrir(const QString& titulo, const QString& filtro) {
     if (servicoAtual)
-        return servicoAtual->ArquivoParaAbrir(titulo, filtro);
-    return QFileDialog::getOpenFileName(QApplication::activeWindow(), titulo, QString(), filtro);
+        return Lembra(servicoAtual->ArquivoParaAbrir(titulo, filtro));
+    return Lembra(
+        QFileDialog::getOpenFileName(QApplication::activeWindow(), titulo, PastaDosArquivos(), filtro));
 }

@@ -22,6 +22,13 @@ public:
 // Installs the service (not owned; nullptr goes back to the Qt dialog). Returns the previous one.
 IFileDialogService* SetFileDialogService(IFileDialogService* servico);
 
+// Where the dialogs start: the folder of the last file chosen in this run (while it exists), or
+// else the user's documents folder (the home folder when there is none), never the program's.
+QString PastaDosArquivos();
+// Forgets the last folder (for tests).
+void EsquecePastaDosArquivos();
+
+// The dialogs (or the installed service). A relative suggested name is placed in PastaDosArquivos.
 QString ArquivoParaSalvar(const QString& titulo, const QString& sugerido, const QString& filtro);
 
 QString ArquivoParaAbrir(const QString& titulo, const QString& filtro);

@@ -1,13 +1,20 @@
 #include "platform/ui/DBCtrls.h"
+#include "platform/ui/UFileDialog.h"
 #include "support/Pessoa.h"
 #include "ui/RegistroTeste.h"
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDir>
+#include <QFileDialog>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
+using testsupport::AtivaJanela;
 using testsupport::Digita;
 using testsupport::Tecla;
 
@@ -360,4 +367,58 @@ TEST_F(DBCtrlsTest, TypingInEmptyListStartsARecordKeepingTheText) {
     zq->Post();
     conn.Commit();
     EXPECT_EQ(scalar(QStringLiteral("SELECT nome FROM registros")), QStringLiteral("zeca"));
+}
+
+// The file dialogs (export, import, refused lines) open in the user's documents folder, never in
+// the program's, and then where the last file was chosen, while that folder is there.
+TEST(FileDialogTest, StartsInTheDocumentsFolderThenInTheLastOneChosen) {
+    QTemporaryDir casa;
+    ASSERT_TRUE(casa.isValid());
+    const QByteArray home = qgetenv("HOME"), config = qgetenv("XDG_CONFIG_HOME");
+    const auto volta = qScopeGuard([&] {
+        qputenv("HOME", home);
+        config.isNull() ? qunsetenv("XDG_CONFIG_HOME") : qputenv("XDG_CONFIG_HOME", config);
+        EsquecePastaDosArquivos();
+    });
+    qputenv("HOME", casa.path().toLocal8Bit());
+    qputenv("XDG_CONFIG_HOME", (casa.path() + "/.config").toLocal8Bit());
+    const QString documentos = casa.path() + "/Documents", planilhas = casa.path() + "/Planilhas";
+    ASSERT_TRUE(QDir().mkpath(documentos) && QDir().mkpath(planilhas));
+    EsquecePastaDosArquivos();
+
+    // Each dialog: the folder it opened in, then the file typed (Enter) or Esc when none.
+    QString aberta;
+    const auto responde = [&aberta](const QString& arquivo) {
+        QTimer::singleShot(0, [&aberta, arquivo] {
+            auto* dialogo = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            if (!dialogo)
+                return;
+            aberta = dialogo->directory().absolutePath();
+            AtivaJanela(dialogo);
+            if (arquivo.isEmpty()) {
+                Tecla(Qt::Key_Escape);
+                return;
+            }
+            Digita(arquivo);
+            Tecla(Qt::Key_Return);
+        });
+    };
+    responde(planilhas + "/Clientes.csv");
+    EXPECT_EQ(ArquivoParaSalvar("Exportar CSV", "Clientes.csv", "CSV (*.csv)"), planilhas + "/Clientes.csv");
+    EXPECT_EQ(aberta, documentos);
+    EXPECT_NE(aberta, QDir::currentPath());
+
+    responde({});
+    EXPECT_EQ(ArquivoParaAbrir("Importar pessoas", "CSV (*.csv)"), "");
+    EXPECT_EQ(aberta, planilhas);
+    // A cancelled dialog leaves the folder as it was.
+    responde({});
+    EXPECT_EQ(ArquivoParaSalvar("Exportar linhas recusadas", "Recusadas.csv", "CSV (*.csv)"), "");
+    EXPECT_EQ(aberta, planilhas);
+
+    // The folder gone (a pen drive taken out): back to the documents.
+    ASSERT_TRUE(QDir(planilhas).removeRecursively());
+    responde({});
+    EXPECT_EQ(ArquivoParaAbrir("Importar pessoas", "CSV (*.csv)"), "");
+    EXPECT_EQ(aberta, documentos);
 }
