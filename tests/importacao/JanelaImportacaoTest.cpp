@@ -116,6 +116,9 @@ TEST_F(ImportWindowTest, ImportsFromThePeopleListMenuWithTheMappingChosen) {
         Tecla(Qt::Key_Down);
     EXPECT_EQ(janela->Mapeamento()[4], "nomeFantasia");
     EXPECT_TRUE(janela->tblPrevia->horizontalHeaderItem(4)->text().endsWith("→ nomeFantasia"));
+    // An update takes the cells that hold a value only, and the option says so.
+    EXPECT_EQ(janela->rbAtualizar->text(),
+              "&Atualizar a pessoa com os dados do arquivo (célula vazia mantém o valor cadastrado)");
     Clica(janela->rbAtualizar);
     EXPECT_TRUE(janela->rbAtualizar->isChecked());
 
