@@ -31,8 +31,15 @@ void TCheckListBox::SetItems(const QStringList& textos) {
     const QScopedValueRollback guarda(programa_, true);
     clear();
     const int altura = 18;
-    for (const QString& texto : textos) {
+    for (const QString& linha : textos) {
+        // Shown as a menu shows its captions: the "&" that marks an accelerator is not read as
+        // part of the name ("&&" stands for one "&"). The line itself stays for the code.
+        QString texto = linha;
+        texto.replace(QLatin1String("&&"), QString(QChar(0xFFFF)))
+            .remove(QLatin1Char('&'))
+            .replace(QChar(0xFFFF), QLatin1Char('&'));
         auto* item = new QListWidgetItem(texto, this);
+        item->setData(Qt::UserRole, linha);
         item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
         item->setCheckState(Qt::Unchecked);
         item->setSizeHint(QSize(fontMetrics().horizontalAdvance(texto) + 2 * altura, altura));
@@ -40,7 +47,7 @@ void TCheckListBox::SetItems(const QStringList& textos) {
 }
 
 QString TCheckListBox::Texto(int indice) const {
-    return item(indice)->text();
+    return item(indice)->data(Qt::UserRole).toString();
 }
 
 bool TCheckListBox::Checked(int indice) const {

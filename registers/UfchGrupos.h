@@ -17,6 +17,7 @@ public:
     // Replaces the items by the texts, all unchecked.
     void SetItems(const QStringList& textos);
     int Count() const { return count(); }
+    // The line as the menu listing gives it, markers kept (the item shows it without them).
     QString Texto(int indice) const;
     bool Checked(int indice) const;
     void SetChecked(int indice, bool marcado);

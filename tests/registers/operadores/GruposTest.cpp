@@ -98,6 +98,10 @@ TEST_F(GruposTest, ANewGroupHoldsAZeroLinePerMenuItemAtOnce) {
     for (int i = 0; i < ficha->CheckListBox1->Count(); ++i)
         itens << ficha->CheckListBox1->Texto(i);
     EXPECT_EQ(itens, listagem);
+    // On screen without the accelerators' markers, as the menu shows the same captions.
+    EXPECT_EQ(ficha->CheckListBox1->item(0)->text(), "Acesso:>  Grupo de Acesso");
+    for (int i = 0; i < ficha->CheckListBox1->Count(); ++i)
+        EXPECT_FALSE(ficha->CheckListBox1->item(i)->text().contains('&')) << listagem[i].toStdString();
     EXPECT_EQ(Marcas(ficha), QList<bool>(7, false));
     EXPECT_EQ(Dados(), Lista({0, 0, 0, 0, 0, 0, 0}));
     EXPECT_EQ(ficha->DBMemo1->toPlainText(), "0\n0\n0\n0\n0\n0\n0");
