@@ -221,8 +221,8 @@ const TRegistro& Operadores() {
                               QStringLiteral("ORDER BY idOperador"),
                               {}},
                              {
-                                 {"idOperador", ftLargeint, 0, nullptr, Chave | AutoInc},
-                                 {"log", ftString, 15},
+                                 {"idOperador", ftLargeint, 0, "Código", Chave | AutoInc},
+                                 {"log", ftString, 15, "Login"},
                                  // The group's description and permissions, for the login; written by the
                                  // group's own register only.
                                  {"descricao", ftString, 25, nullptr, Oculta | Juncao},
@@ -241,10 +241,10 @@ const TRegistro& Grupos() {
     static const TRegistro r{QStringLiteral("grupos"),
                              SqlSimples(QStringLiteral("grupos"), QStringLiteral("idGrupo")),
                              {
-                                 {"idGrupo", ftLargeint, 0, nullptr, Chave | AutoInc},
+                                 {"idGrupo", ftLargeint, 0, "Código", Chave | AutoInc},
                                  {"descricao", ftString, 25, "Descrição"},
-                                 {"dados", ftMemo},
-                                 {"chk", ftString, 1},
+                                 {"dados", ftMemo, 0, "Permissões"},
+                                 {"chk", ftString, 1, "Sincronização"},
                              }};
     return r;
 }
@@ -261,32 +261,34 @@ const TRegistro& Pessoas() {
          QStringLiteral("ORDER BY idPessoa"),
          {}},
         {
-            {"idPessoa", ftLargeint, 0, nullptr, Chave | AutoInc | Oculta},
+            {"idPessoa", ftLargeint, 0, "Código", Chave | AutoInc | Oculta},
             {"grupo", ftString, 1, "Grupo"},
             {"tipo", ftString, 1, "Tipo"},
             {"razaoSocial", ftString, 45, "Razão Social"},
-            {"nomeFantasia", ftString, 45},
-            {"cpfCnpj", ftString, 18, "CNPJ/CPF"},
+            {"nomeFantasia", ftString, 45, "Nome Fantasia"},
+            {"cpfCnpj", ftString, 18, "CNPJ/CPF", 0, nullptr, feDocumento},
             {"rgIe", ftString, 20, "RG/IE"},
-            {"tel", ftString, 14, nullptr, 0, Telefone},
-            {"cel", ftString, 14, nullptr, 0, Telefone},
-            {"bairro", ftString, 30, nullptr, Oculta},
-            {"logradouro", ftString, 40, nullptr, Oculta},
-            {"numero", ftString, 5, nullptr, Oculta},
-            {"complemento", ftString, 15, nullptr, Oculta},
-            {"cep", ftString, 10, nullptr, Oculta, "00\\.000\\-999;1;_"},
-            {"im", ftString, 15, nullptr, Oculta},
-            {"codCidade", ftString, 7, nullptr, Oculta},
-            {"email", ftString, 100, nullptr, Oculta},
-            {"placaVeiculo", ftString, 9, nullptr, Oculta},
-            {"ufVeiculo", ftString, 2, nullptr, Oculta},
-            {"rntc", ftString, 20, nullptr, Oculta},
+            {"tel", ftString, 14, "Telefone", 0, Telefone, feTelefone},
+            {"cel", ftString, 14, "Celular", 0, Telefone, feTelefone},
+            {"bairro", ftString, 30, "Bairro", Oculta},
+            {"logradouro", ftString, 40, "Logradouro", Oculta},
+            {"numero", ftString, 5, "Número", Oculta},
+            {"complemento", ftString, 15, "Complemento", Oculta},
+            {"cep", ftString, 10, "CEP", Oculta, "00\\.000\\-999;1;_", feCep},
+            {"im", ftString, 15, "Inscrição Municipal", Oculta},
+            {"codCidade", ftString, 7, "Cód. Cidade", Oculta},
+            {"email", ftString, 100, "E-mail", Oculta},
+            {"placaVeiculo", ftString, 9, "Placa do Veículo", Oculta},
+            {"ufVeiculo", ftString, 2, "UF do Veículo", Oculta},
+            {"rntc", ftString, 20, "RNTC", Oculta},
             // The city's state and name, filled by the city lookup; the person keeps codCidade.
-            {"uf", ftString, 2, nullptr, Oculta | Juncao},
-            {"cidade", ftString, 30, nullptr, Oculta | Juncao},
-            {"suframa", ftString, 9, nullptr, Oculta},
-            {"chk", ftString, 1, nullptr, Oculta},
-            {"idOperador", ftLargeint},
+            {"uf", ftString, 2, "UF", Oculta | Juncao},
+            {"cidade", ftString, 30, "Cidade", Oculta | Juncao},
+            {"suframa", ftString, 9, "Suframa", Oculta},
+            {"chk", ftString, 1, "Sincronização", Oculta},
+            // Who saved the row last: the history window names the operator of every save, so
+            // the list leaves the number out.
+            {"idOperador", ftLargeint, 0, "Operador", Oculta},
         }};
     return r;
 }
@@ -295,13 +297,13 @@ const TRegistro& Licencas() {
     static const TRegistro r{QStringLiteral("licencas"),
                              SqlDaPessoa(QStringLiteral("licencas"), QStringLiteral("idLicenca")),
                              {
-                                 {"idLicenca", ftLargeint, 0, nullptr, Chave | AutoInc | Oculta},
-                                 {"idPessoa", ftLargeint, 0, nullptr, Oculta},
+                                 {"idLicenca", ftLargeint, 0, "Código", Chave | AutoInc | Oculta},
+                                 {"idPessoa", ftLargeint, 0, "Pessoa", Oculta},
                                  {"codModulo", ftString, 10, "Cod. Módulo"},
                                  {"dtLancamento", ftDate, 0, "Dt. Lançamento", 0, Data},
                                  {"dtInicio", ftDate, 0, "Dt. Inicio", 0, Data},
                                  {"validade", ftLargeint, 0, "Validade"},
-                                 {"idOperador", ftLargeint, 0, nullptr, Oculta},
+                                 {"idOperador", ftLargeint, 0, "Operador", Oculta},
                              }};
     return r;
 }
@@ -311,10 +313,10 @@ const TRegistro& Maquinas() {
     static const TRegistro r{QStringLiteral("maquinas"),
                              SqlDaPessoa(QStringLiteral("maquinas"), QStringLiteral("serial")),
                              {
-                                 {"idPessoa", ftLargeint, 0, nullptr, Chave | AutoInc | Oculta},
+                                 {"idPessoa", ftLargeint, 0, "Pessoa", Chave | AutoInc | Oculta},
                                  {"serial", ftString, 30, "Serial", Chave},
                                  {"descricao", ftString, 255, "Descrição"},
-                                 {"idOperador", ftLargeint},
+                                 {"idOperador", ftLargeint, 0, "Operador", Oculta},
                              }};
     return r;
 }
@@ -325,8 +327,8 @@ const TRegistro& Modulos() {
                              {
                                  {"codModulo", ftString, 10, "Cod. Módulo", Chave},
                                  {"descricao", ftString, 255, "Descrição"},
-                                 {"valorAnual", ftLargeint, 0, "Valor Anual"},
-                                 {"idOperador", ftLargeint},
+                                 {"valorAnual", ftLargeint, 0, "Valor Anual", 0, nullptr, feDinheiro},
+                                 {"idOperador", ftLargeint, 0, "Operador", Oculta},
                              }};
     return r;
 }

@@ -6,27 +6,35 @@
 
 namespace {
 
+// A field of the column's type; one with a display form carries it (TCampoFormatado).
+template <class Campo, class... Args>
+std::unique_ptr<TField> NovoDoTipo(TFormatoExibicao formato, Args&&... args) {
+    if (formato == feTexto)
+        return std::make_unique<Campo>(std::forward<Args>(args)...);
+    return std::make_unique<TCampoFormatado<Campo>>(formato, std::forward<Args>(args)...);
+}
+
 std::unique_ptr<TField> NovoCampo(const TColunaRegistro& c) {
     const QString nome = QString::fromLatin1(c.nome);
     std::unique_ptr<TField> f;
     switch (c.tipo) {
     case ftLargeint:
-        f = std::make_unique<TLargeintField>(nome);
+        f = NovoDoTipo<TLargeintField>(c.formato, nome);
         break;
     case ftInteger:
-        f = std::make_unique<TIntegerField>(nome);
+        f = NovoDoTipo<TIntegerField>(c.formato, nome);
         break;
     case ftFloat:
-        f = std::make_unique<TFloatField>(nome);
+        f = NovoDoTipo<TFloatField>(c.formato, nome);
         break;
     case ftMemo:
-        f = std::make_unique<TMemoField>(nome);
+        f = NovoDoTipo<TMemoField>(c.formato, nome);
         break;
     case ftDate:
-        f = std::make_unique<TDateField>(nome);
+        f = NovoDoTipo<TDateField>(c.formato, nome);
         break;
     default:
-        f = std::make_unique<TStringField>(nome, c.tamanho > 0 ? c.tamanho : 20);
+        f = NovoDoTipo<TStringField>(c.formato, nome, c.tamanho > 0 ? c.tamanho : 20);
         break;
     }
     if (c.rotulo)

@@ -2,6 +2,7 @@
 
 #include "platform/db/DataSet.h"
 #include "platform/db/ZUpdateSQL.h"
+#include "util/UFormatos.h"
 
 #include <QString>
 #include <QStringList>
@@ -26,10 +27,11 @@ enum TMarcaColuna : unsigned {
 struct TColunaRegistro {
     const char* nome;
     TFieldType tipo;
-    int tamanho = 0;               // characters of a text column
-    const char* rotulo = nullptr;  // what the user sees; null: the column name
-    unsigned marcas = 0;           // TMarcaColuna values
-    const char* mascara = nullptr; // edit mask in the notation of TField::EditMask
+    int tamanho = 0;                    // characters of a text column
+    const char* rotulo = nullptr;       // what the user sees; null: the column name
+    unsigned marcas = 0;                // TMarcaColuna values
+    const char* mascara = nullptr;      // edit mask in the notation of TField::EditMask
+    TFormatoExibicao formato = feTexto; // how the lists show the stored value
 };
 
 struct TRegistro {

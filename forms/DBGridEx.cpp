@@ -1,19 +1,17 @@
 #include "forms/DBGridEx.h"
 
-#include "platform/ui/ULinhaSimples.h"
-
+#include <QApplication>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStyledItemDelegate>
 
 namespace {
 
-// Paints a data cell from its roles as an edit box shows its text: filled flat with its
-// background, its text on one line 2 pixels in from the top left corner, without the style's
-// margins, centring or focus frame; the text written with the font's glyphs where it needs no
-// shaping (TLinhaSimples), which paints a page several times faster than the text engine. The
-// indicator keeps the style's painting.
-class TCelulaComoEdicao : public QStyledItemDelegate {
+// Paints a data cell from its roles: filled flat with its background (the zebra or the window's
+// colours), its text on one line by the text engine, aligned as the model says (numbers and money
+// right) 2 pixels in from the cell's sides; a selected cell in the style's highlight colours, the
+// current cell with the style's focus frame. The indicator keeps the style's painting.
+class TCelulaDaGrade : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
 
@@ -30,27 +28,32 @@ public:
         p->fillRect(option.rect, selecionada       ? cores.brush(QPalette::Highlight)
                                  : fundo.isValid() ? fundo.value<QBrush>()
                                                    : cores.brush(QPalette::Base));
-        p->setPen(selecionada       ? cores.color(QPalette::ButtonText)
+        p->setPen(selecionada       ? cores.color(QPalette::HighlightedText)
                   : texto.isValid() ? texto.value<QBrush>().color()
                                     : cores.color(QPalette::Text));
-        // The text stays inside its own rectangle, as drawText keeps it: a capital's accent or a
-        // J's tail would otherwise reach into the 2-pixel margin.
-        const QRect onde = option.rect.adjusted(2, 2, 0, 0);
-        p->setClipRect(onde);
-        const QString valor = index.data(Qt::DisplayRole).toString();
-        if (!linha_.Escreve(p, onde, valor))
-            p->drawText(onde, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, valor);
+        const QVariant alinhamento = index.data(Qt::TextAlignmentRole);
+        const Qt::Alignment onde =
+            alinhamento.isValid() ? alinhamento.value<Qt::Alignment>() : Qt::AlignLeft | Qt::AlignVCenter;
+        p->drawText(option.rect.adjusted(2, 0, -2, 0), int(onde) | Qt::TextSingleLine,
+                    index.data(Qt::DisplayRole).toString());
         p->restore();
+        if (option.state.testFlag(QStyle::State_HasFocus)) {
+            QStyleOptionFocusRect foco;
+            foco.QStyleOption::operator=(option);
+            foco.rect = option.rect;
+            foco.state |= QStyle::State_KeyboardFocusChange | QStyle::State_Item;
+            foco.backgroundColor = cores.color(selecionada ? QPalette::Highlight : QPalette::Base);
+            const QWidget* w = option.widget;
+            QStyle* estilo = w ? w->style() : QApplication::style();
+            estilo->drawPrimitive(QStyle::PE_FrameFocusRect, &foco, p, w);
+        }
     }
-
-private:
-    mutable TLinhaSimples linha_;
 };
 
 } // namespace
 
 TDBGridEx::TDBGridEx(QWidget* parent) : TDBGrid(parent), corZebrado_(palette().color(QPalette::ToolTipBase)) {
-    setItemDelegate(new TCelulaComoEdicao(this));
+    setItemDelegate(new TCelulaDaGrade(this));
     Model()->SetWholeMemos(true);
 }
 
@@ -61,8 +64,10 @@ void TDBGridEx::SetCorZebrado(const QColor& cor) {
 
 TRowLook TDBGridEx::BaseRowLook(int row) const {
     const int registro = row + 1;
-    return {registro % 2 == 1 ? corZebrado_ : palette().color(QPalette::Base),
-            palette().color(QPalette::ButtonText)};
+    // The zebra's colour is the tooltip's background: its text colour is the one that reads on it.
+    if (registro % 2 == 1)
+        return {corZebrado_, palette().color(QPalette::ToolTipText)};
+    return {palette().color(QPalette::Base), palette().color(QPalette::Text)};
 }
 
 void TDBGridEx::mouseDoubleClickEvent(QMouseEvent* evento) {

@@ -6,9 +6,9 @@
 
 // The grid of the list windows and the lookup list: odd records (the first, the third …) in the
 // zebra colour, even ones in the grid's own colour, under whatever colours the window gives
-// (SetRowColours); selected cells in the selection colour; every cell filled flat and its text
-// written 2 pixels in from the cell's top left corner, as a field shows it for editing, selected
-// cells in the button-text colour; memo fields show their whole text on one line.
+// (SetRowColours); every cell filled flat, its text written by the text engine with the model's
+// alignment, selected cells in the style's highlight and highlighted-text colours, the current
+// cell with the style's focus frame; memo fields show their whole text on one line.
 class TDBGridEx : public TDBGrid {
     Q_OBJECT
 public:
@@ -22,7 +22,7 @@ protected:
     // A double click on the grid's empty part counts too: it asks to edit, and an empty list
     // then says there is nothing to edit.
     void mouseDoubleClickEvent(QMouseEvent* evento) override;
-    // The zebra, with every text in the button-text colour.
+    // The zebra, each row's text in the colour that reads on its background.
     TRowLook BaseRowLook(int row) const override;
 
 private:

@@ -3,6 +3,7 @@
 #include "platform/db/DataSet.h"
 #include "platform/ui/DBGrid.h"
 #include "util/UErro.h"
+#include "util/UFormatos.h"
 
 #include <QDate>
 #include <QFontMetrics>
@@ -15,10 +16,15 @@
 
 namespace {
 
+// The value as the grid shows it: a document, a phone or a CEP written out, which a spreadsheet
+// keeps as text with its leading zeros (and the program's import reads back by its digits); a
+// number, money included, as the number it is.
 QString Valor(const TDataSet& dados, int linha, const TField& campo) {
     if (campo.DataType() == ftMemo)
         return dados.ValueAt(linha, campo).toString();
-    return dados.TextAt(linha, campo);
+    const QString texto = dados.TextAt(linha, campo);
+    const TFormatoExibicao formato = FormatoDe(campo);
+    return FormatoNumerico(formato) ? texto : FormataExibicao(formato, texto);
 }
 
 // A spreadsheet takes a cell that begins with "=", "+", "-" or "@" for a formula, and some

@@ -3,9 +3,11 @@
 #include "data/UDM1.h"
 #include "data/UHistorico.h"
 #include "forms/DBGridEx.h"
+#include "util/UFormatos.h"
 #include "util/UMensagens.h"
 
 #include <QHBoxLayout>
+#include <QHash>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -54,10 +56,13 @@ TfrmHistorico::TfrmHistorico(QWidget* owner, const TDataSet& registros, const TC
         QStringLiteral("  COALESCE(o.log, CAST(h.idOperador AS CHAR)) AS operador,"),
         QStringLiteral("  ") + RotulosDasColunas(conexao, registros) + QStringLiteral(" AS campo,"),
         QStringLiteral("  ") + oculto + QStringLiteral("h.valorAntigo) AS valorAntigo,"),
-        QStringLiteral("  ") + oculto + QStringLiteral("h.valorNovo) AS valorNovo"),
-        QStringLiteral("FROM historico AS h"),
+        QStringLiteral("  ") + oculto + QStringLiteral("h.valorNovo) AS valorNovo,"),
+        QStringLiteral("  h.campo AS coluna"), QStringLiteral("FROM historico AS h"),
         QStringLiteral("  LEFT JOIN operadores AS o ON (o.idOperador = h.idOperador)"),
         QStringLiteral("WHERE h.tabela = :tabela AND h.chave = :chave"),
+        // Every save stamps the operator who made it, which the window shows on each row: the
+        // stamp is not a change of its own (an operator's own key is, on its insert).
+        QStringLiteral("  AND NOT (h.campo = 'idOperador' AND h.tabela <> 'operadores')"),
         // One event's columns in the record window's order.
         QStringLiteral("ORDER BY h.evento DESC, h.ordem")};
     zqHistorico->ParamByName(QStringLiteral("tabela")).SetAsString(chave.tabela);
@@ -68,6 +73,7 @@ TfrmHistorico::TfrmHistorico(QWidget* owner, const TDataSet& registros, const TC
     Campo<TStringField>(*zqHistorico, "campo", QStringLiteral("Campo"), 16);
     Campo<TMemoField>(*zqHistorico, "valorAntigo", QStringLiteral("Valor anterior"), 24);
     Campo<TMemoField>(*zqHistorico, "valorNovo", QStringLiteral("Valor novo"), 24);
+    zqHistorico->AddField<TStringField>(QStringLiteral("coluna"), 64)->SetVisible(false);
     dsHistorico = new TDataSource(this);
     dsHistorico->setObjectName(QStringLiteral("dsHistorico"));
     dsHistorico->SetDataSet(zqHistorico);
@@ -79,6 +85,21 @@ TfrmHistorico::TfrmHistorico(QWidget* owner, const TDataSet& registros, const TC
     DBGridEx->SetReadOnly(true);
     DBGridEx->SetRowSelect(true);
     DBGridEx->SetDataSource(dsHistorico);
+    // The values as the list shows its column: a document, a phone or a price written out.
+    QHash<QString, TFormatoExibicao> formatos;
+    for (int i = 0; i < registros.FieldCount(); ++i)
+        if (const TFormatoExibicao f = FormatoDe(*registros.Fields(i)); f != feTexto)
+            formatos.insert(registros.Fields(i)->FieldName(), f);
+    const TField* coluna = &zqHistorico->FieldByName(QStringLiteral("coluna"));
+    const TField* antigo = &zqHistorico->FieldByName(QStringLiteral("valorAntigo"));
+    const TField* novo = &zqHistorico->FieldByName(QStringLiteral("valorNovo"));
+    DBGridEx->Model()->SetCellText([formatos, coluna, antigo, novo](const TDataSet& dados, int linha,
+                                                                    const TField& campo,
+                                                                    const QString& texto) {
+        if (&campo != antigo && &campo != novo)
+            return texto;
+        return FormataExibicao(formatos.value(dados.ValueAt(linha, *coluna).toString(), feTexto), texto);
+    });
     LblRegistro->setBuddy(DBGridEx);
     BtnFechar = new QPushButton(QStringLiteral("&Fechar"), this);
     BtnFechar->setObjectName(QStringLiteral("BtnFechar"));

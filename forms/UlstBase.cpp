@@ -11,6 +11,7 @@
 #include "platform/ui/UFileDialog.h"
 #include "platform/ui/UInputBox.h"
 #include "platform/ui/UMDI.h"
+#include "util/UFormatos.h"
 #include "util/UMensagens.h"
 
 #include <QApplication>
@@ -247,10 +248,18 @@ void TlstBase::BtnLocalizarClick() {
         const TField& campo = ZQMestre->FieldByName(CampoLocalizar);
         const QString valor = InputBox(QStringLiteral("Localizar"), campo.DisplayLabel(), QString());
         // Found as people type it, without the accents the stored text may carry, in any column
-        // (the first one too: the code, which is what the staff are often told).
-        if (!ZQMestre->Locate(CampoLocalizar, valor,
-                              loCaseInsensitive | loAccentInsensitive | loPartialKey) &&
-            !ZQMestre->LoadStopped())
+        // (the first one too: the code, which is what the staff are often told). A document, a
+        // phone or a CEP is stored by its digits and typed with or without its punctuation.
+        const auto acha = [&](const QString& texto) {
+            return ZQMestre->Locate(CampoLocalizar, texto,
+                                    loCaseInsensitive | loAccentInsensitive | loPartialKey);
+        };
+        const QString digitos = SoDigitos(valor);
+        bool achou = acha(valor);
+        if (!achou && !ZQMestre->LoadStopped() && FormatoSoDeDigitos(FormatoDe(campo)) &&
+            !digitos.isEmpty() && digitos != valor)
+            achou = acha(digitos);
+        if (!achou && !ZQMestre->LoadStopped())
             Mensagem(QStringLiteral("Valor não encontrado."), Aviso, mb::MB_ICONERROR);
     });
 }

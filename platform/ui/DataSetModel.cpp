@@ -50,6 +50,11 @@ void TDataSetModel::SetWholeMemos(bool whole) {
     dataRowsChanged({Qt::DisplayRole, Qt::EditRole});
 }
 
+void TDataSetModel::SetCellText(TCellTextFunction text) {
+    cellText_ = std::move(text);
+    dataRowsChanged({Qt::DisplayRole});
+}
+
 void TDataSetModel::SetRowLook(TRowLookFunction look) {
     look_ = std::move(look);
     RowLookChanged();
@@ -67,12 +72,15 @@ void TDataSetModel::dataRowsChanged(const QList<int>& roles) {
 
 void TDataSetModel::rebuildColumns() {
     columns_.clear();
+    formats_.clear();
     TDataSet* ds = DataSet();
     if (!ds || !ds->Active())
         return;
     for (int i = 0; i < ds->FieldCount(); ++i)
-        if (TField* f = ds->Fields(i); f->Visible())
+        if (TField* f = ds->Fields(i); f->Visible()) {
             columns_.append(f);
+            formats_.append(FormatoDe(*f));
+        }
 }
 
 // Everything may have changed: the rows, the fields, the current record. The count is taken once;
@@ -150,6 +158,10 @@ int TDataSetModel::FieldColumn(const TField* field) const {
     return i < 0 ? -1 : static_cast<int>(i) + 1;
 }
 
+TFormatoExibicao TDataSetModel::ColumnFormat(int column) const {
+    return column >= 1 && column <= formats_.size() ? formats_.at(column - 1) : feTexto;
+}
+
 int TDataSetModel::CurrentRow() const {
     TDataSet* ds = DataSet();
     return ds && ds->Active() ? ds->ViewRow() : -1;
@@ -185,11 +197,15 @@ QVariant TDataSetModel::data(const QModelIndex& index, int role) const {
     const TField* f = columns_.at(index.column() - 1);
     switch (role) {
     case Qt::DisplayRole:
+        return cellText(row, *f,
+                        FormataExibicao(formats_.at(index.column() - 1), displayText(row, *f).toString()));
     case Qt::EditRole:
         return displayText(row, *f);
-    case Qt::TextAlignmentRole:
-        return QVariant::fromValue(Qt::Alignment(numerico(*f) ? Qt::AlignRight | Qt::AlignVCenter
-                                                              : Qt::AlignLeft | Qt::AlignVCenter));
+    case Qt::TextAlignmentRole: {
+        const bool direita = numerico(*f) || FormatoNumerico(formats_.at(index.column() - 1));
+        return QVariant::fromValue(
+            Qt::Alignment(direita ? Qt::AlignRight | Qt::AlignVCenter : Qt::AlignLeft | Qt::AlignVCenter));
+    }
     case Qt::BackgroundRole:
     case Qt::ForegroundRole:
         return rowLook(row, role);
@@ -210,6 +226,18 @@ QVariant TDataSetModel::displayText(int row, const TField& field) const {
     QString texto = ds->ValueAt(row, field).toString();
     return texto.replace(QLatin1String("\r\n"), QLatin1String(" "))
         .replace(QLatin1Char('\n'), QLatin1Char(' '));
+}
+
+QString TDataSetModel::cellText(int row, const TField& field, const QString& text) const {
+    TDataSet* ds = DataSet();
+    if (!cellText_ || !ds || row >= ds->ViewRowCount())
+        return text;
+    try {
+        return cellText_(*ds, row, field, text);
+    } catch (const std::exception&) {
+        // A row whose data cannot be read keeps its field's text; painting goes on.
+        return text;
+    }
 }
 
 QVariant TDataSetModel::rowLook(int row, int role) const {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/db/DataSource.h"
+#include "util/UFormatos.h"
 
 #include <QAbstractTableModel>
 #include <QBrush>
@@ -20,6 +21,12 @@ struct TRowLook {
 // leaves the row as the view paints it.
 using TRowLookFunction = std::function<TRowLook(const TDataSet& dataSet, int row)>;
 
+// The text of a painted cell, from the text its field's display form gives (`texto`): for a
+// column whose form depends on the row (a history's values, each of another column). It reads
+// that row only (TDataSet::ValueAt); an error it throws leaves the text as it was.
+using TCellTextFunction =
+    std::function<QString(const TDataSet& dataSet, int row, const TField& field, const QString& texto)>;
+
 // A table model over a dataset as a grid shows it: column 0 is the record indicator, then one
 // column per visible field in field order. It is virtual: a cell is read from the dataset
 // (TDataSet::TextAt) only when the view asks for it, so opening a million rows costs nothing
@@ -31,12 +38,13 @@ using TRowLookFunction = std::function<TRowLook(const TDataSet& dataSet, int row
 // the indicator of the two rows; a field set repaints the current row. The row count is the
 // one the model last announced, so a view never sees the count change without a signal.
 //
-// Data: DisplayRole is the field's text; a memo field shows "(MEMO)", or "(memo)" when empty, as
-// its text may hold many lines, unless whole memos are asked for (then its text on one line).
-// Numbers align right. BackgroundRole and ForegroundRole of the data cells come from the row
-// look function, when one is given; the indicator column keeps the view's look. The indicator
-// shows "▶" on the current record, "✎" while it is edited and "✱" on a new record. Cells are not
-// editable: the windows edit records in their own edits.
+// Data: DisplayRole is the field's text as a person writes it (its TFormatoExibicao, applied to
+// the cell being read only; sorting and finding use the stored value); a memo field shows "(MEMO)", or
+// "(memo)" when empty, as its text may hold many lines, unless whole memos are asked for (then its text on
+// one line). Numbers and money align right. BackgroundRole and ForegroundRole of the data cells come from the
+// row look function, when one is given; the indicator column keeps the view's look. The indicator shows "▶"
+// on the current record, "✎" while it is edited and "✱" on a new record. Cells are not editable: the windows
+// edit records in their own edits.
 class TDataSetModel : public QAbstractTableModel {
     Q_OBJECT
 public:
@@ -55,6 +63,9 @@ public:
     bool WholeMemos() const { return wholeMemos_; }
     void SetWholeMemos(bool whole);
 
+    // The texts of the painted cells; an empty function leaves each field's display form.
+    void SetCellText(TCellTextFunction text);
+
     // The colours of the data rows; an empty function leaves every row to the view.
     void SetRowLook(TRowLookFunction look);
     // The look function gives other colours now (a colour it reads was changed).
@@ -64,6 +75,8 @@ public:
     TField* ColumnField(int column) const;
     // The model column of a field; -1 when it is not shown.
     int FieldColumn(const TField* field) const;
+    // The display form of a model column; feTexto for the indicator and out of range.
+    TFormatoExibicao ColumnFormat(int column) const;
     // The dataset's current row (TDataSet::ViewRow), -1 when none.
     int CurrentRow() const;
 
@@ -88,15 +101,18 @@ private:
     void dataRowsChanged(const QList<int>& roles);
     QVariant displayText(int row, const TField& field) const;
     QVariant rowLook(int row, int role) const;
+    QString cellText(int row, const TField& field, const QString& text) const;
 
     QPointer<TDataSource> source_;
     QList<QMetaObject::Connection> connections_;
     QMetaObject::Connection dataSetGone_;
-    QVector<TField*> columns_; // visible fields, in field order
+    QVector<TField*> columns_;          // visible fields, in field order
+    QVector<TFormatoExibicao> formats_; // each column's, asked of its field once
     int rows_ = 0;
     int current_ = -1;
     TDataSetState state_ = dsInactive;
     bool fieldNames_ = false;
     bool wholeMemos_ = false;
     TRowLookFunction look_;
+    TCellTextFunction cellText_;
 };

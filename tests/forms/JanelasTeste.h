@@ -83,6 +83,16 @@ public:
     }
 };
 
+// The people list over the data module's query.
+class TlstPessoasDM : public TlstBase {
+    Q_OBJECT
+public:
+    explicit TlstPessoasDM(QWidget* owner = nullptr) : TlstBase(owner) {
+        setWindowTitle(QStringLiteral("Lista de Pessoas"));
+        DBGridEx->SetDataSource(DM1->dsPessoas);
+    }
+};
+
 using testsupport::ProcessaLiberacoes;
 
 class BancoJanelas : public testsupport::Programa {

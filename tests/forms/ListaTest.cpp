@@ -10,6 +10,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
+#include <functional>
 
 using namespace testsupport;
 
@@ -243,20 +244,46 @@ TEST_F(TlstBaseTest, ClosingPutsTheQueryBackAndTheNextListStartsUnfiltered) {
 TEST_F(TlstBaseTest, ZebraRowsAndSelectedCellInTheSelectionColour) {
     TlstItens* lista = Abre<TlstItens>();
     TDBGridEx* grade = lista->DBGridEx;
+    // Colours no theme shares, so that each pixel tells which one painted it; the button text
+    // differs from the highlighted text, as on dark and high-contrast themes.
+    QPalette cores = grade->palette();
+    cores.setColor(QPalette::Highlight, QColor(0, 0, 128));
+    cores.setColor(QPalette::HighlightedText, QColor(255, 255, 0));
+    cores.setColor(QPalette::ButtonText, QColor(255, 0, 0));
+    cores.setColor(QPalette::Text, QColor(0, 128, 0));
+    grade->setPalette(cores);
     grade->SetCorZebrado(QColor(250, 240, 200));
     const int coluna = Coluna(grade, "nome");
     grade->setFocus();
     Clica(grade->viewport(), grade->visualRect(grade->model()->index(2, coluna)).center());
     ASSERT_EQ(zqItens->RecNo(), 3);
     const QImage imagem = grade->viewport()->grab().toImage();
+    const auto celula = [&](int linha) { return grade->visualRect(grade->model()->index(linha, coluna)); };
     const auto cor = [&](int linha) {
-        const QRect r = grade->visualRect(grade->model()->index(linha, coluna));
-        return QColor(imagem.pixel(r.right() - 3, r.bottom() - 3));
+        const QRect r = celula(linha);
+        return QColor(imagem.pixel(r.right() - 4, r.center().y()));
     };
+    // The text's pixels, told apart by their hue (the edges of the glyphs are blends).
+    const auto textos = [&](int linha, const std::function<bool(const QColor&)>& de) {
+        const QRect r = celula(linha).adjusted(3, 3, -3, -3);
+        int achados = 0;
+        for (int y = r.top(); y <= r.bottom(); ++y)
+            for (int x = r.left(); x <= r.right(); ++x)
+                achados += de(QColor(imagem.pixel(x, y)));
+        return achados;
+    };
+    const auto amarelo = [](const QColor& c) { return c.red() > 150 && c.green() > 150 && c.blue() < 100; };
+    const auto vermelho = [](const QColor& c) { return c.red() > 150 && c.green() < 80; };
+    const auto verde = [](const QColor& c) { return c.green() > c.red() + 40 && c.green() > c.blue() + 40; };
     EXPECT_EQ(cor(0), QColor(250, 240, 200));
-    EXPECT_EQ(cor(1), grade->palette().color(QPalette::Base));
-    EXPECT_EQ(cor(2), grade->palette().color(QPalette::Highlight));
-    EXPECT_EQ(cor(3), grade->palette().color(QPalette::Base));
+    EXPECT_EQ(cor(1), cores.color(QPalette::Base));
+    EXPECT_EQ(cor(3), cores.color(QPalette::Base));
+    const QColor selecao = cor(2);
+    EXPECT_LE(std::abs(selecao.blue() - 128) + selecao.red() + selecao.green(), 12)
+        << "the selection colour, under the focus frame: " << qPrintable(selecao.name());
+    EXPECT_GT(textos(2, amarelo), 5) << "selected text in the highlighted-text colour";
+    EXPECT_EQ(textos(2, vermelho), 0) << "never in the button-text colour";
+    EXPECT_GT(textos(1, verde), 5) << "other rows in the text colour";
     // The default zebra colour is the tooltip background.
     EXPECT_EQ(TDBGridEx().CorZebrado(), QApplication::palette().color(QPalette::ToolTipBase));
 }
@@ -277,6 +304,43 @@ TEST_F(TlstBaseTest, ARealQueryOfTheDataModuleListsAndSearchesItsRows) {
     lista->BtnLocalizar->click();
     EXPECT_EQ(entradas.perguntas.value(1), "Localizar|Descrição|");
     EXPECT_EQ(DM1->zqModulos->FieldByName("codModulo").AsString(), "EST");
+}
+
+// The people list over the data module's own query: titles people read, documents, phones and
+// prices written out, and a document found typed with or without its punctuation.
+TEST_F(TlstBaseTest, ARealListShowsValuesWrittenAndFindsThemByTheStoredValue) {
+    exec(raw(),
+         "INSERT INTO pessoas (idPessoa, grupo, tipo, razaoSocial, nomeFantasia, cpfCnpj, tel, cel) VALUES "
+         "(1, 'C', 'F', 'Ana', 'Ana', '52998224725', '1133334444', '11912345678'), "
+         "(2, 'C', 'J', 'Beta', 'Beta Ltda', '07351426000139', NULL, NULL), "
+         "(3, 'C', 'J', 'Gama', 'Gama', '11222333000181', '(11)3333-4444', NULL)");
+    TlstPessoasDM* lista = Abre<TlstPessoasDM>();
+    TDBGridEx* grade = lista->DBGridEx;
+    QStringList titulos;
+    for (int c = 1; c < grade->model()->columnCount(); ++c)
+        titulos << grade->model()->headerData(c, Qt::Horizontal).toString();
+    EXPECT_EQ(titulos, QStringList({"Grupo", "Tipo", "Razão Social", "Nome Fantasia", "CNPJ/CPF", "RG/IE",
+                                    "Telefone", "Celular"}));
+    const auto texto = [&](int linha, const char* campo) {
+        return grade->model()->index(linha, Coluna(grade, campo)).data().toString();
+    };
+    EXPECT_EQ(texto(0, "cpfCnpj"), "529.982.247-25");
+    EXPECT_EQ(texto(1, "cpfCnpj"), "07.351.426/0001-39");
+    EXPECT_EQ(texto(0, "tel"), "(11) 3333-4444");
+    EXPECT_EQ(texto(0, "cel"), "(11) 91234-5678");
+    EXPECT_EQ(texto(2, "tel"), "(11) 3333-4444");
+
+    // Sorted by the stored digits; found typed either way.
+    ClicaTitulo(grade, "cpfCnpj");
+    EXPECT_EQ(texto(0, "cpfCnpj"), "07.351.426/0001-39");
+    EXPECT_EQ(texto(2, "cpfCnpj"), "529.982.247-25");
+    for (const char* digitado : {"11.222.333", "11222333", "11.222.333/0001-81"}) {
+        DM1->zqPessoas->First();
+        entradas.respostas.push_back(QString::fromUtf8(digitado));
+        lista->BtnLocalizar->click();
+        EXPECT_EQ(DM1->zqPessoas->FieldByName("idPessoa").AsInteger(), 3) << digitado;
+    }
+    EXPECT_TRUE(caixas.boxes.empty());
 }
 
 // A real modal box, closed by the user a moment later: the delete is asked once and done once.

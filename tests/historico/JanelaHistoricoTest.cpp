@@ -1,13 +1,17 @@
 // "Histórico" in a list grid's right-click menu, as a person opens it: a right click on the row,
 // the menu's last item by the arrow keys and Enter, then the record's history in its window.
 #include "BancoLicencas.h"
+#include "data/UHistorico.h"
+#include "forms/DBGridEx.h"
 #include "forms/UfrmHistorico.h"
 #include "support/Pessoa.h"
+#include "util/UFormatos.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QLabel>
 #include <QMenu>
+#include <QScopeGuard>
 #include <QTest>
 
 using namespace testsupport;
@@ -76,8 +80,9 @@ TEST_F(JanelaHistorico, ALicenceWhoseStartWasMovedByOpeningItShowsTheOldDate) {
     ASSERT_NE(janela, nullptr) << Caixas();
     EXPECT_TRUE(janela->isVisible());
     EXPECT_EQ(janela->windowTitle(), "Histórico — " + lista->windowTitle());
-    EXPECT_EQ(Mostradas(janela), QStringList({"Alteração|MARIA|Dt. Inicio|15/01/2024|14/03/2031",
-                                              "Alteração|MARIA|idOperador|3|7"}));
+    // The operator's stamp that every save writes is who saved (the "Operador" column), not a
+    // change of its own.
+    EXPECT_EQ(Mostradas(janela), QStringList({"Alteração|MARIA|Dt. Inicio|15/01/2024|14/03/2031"}));
     EXPECT_EQ(janela->LblRegistro->buddy(), janela->DBGridEx);
 
     const QString pasta = qEnvironmentVariable("VANTORO_SCREENSHOTS");
@@ -93,6 +98,32 @@ TEST_F(JanelaHistorico, ALicenceWhoseStartWasMovedByOpeningItShowsTheOldDate) {
     QApplication::processEvents();
     EXPECT_EQ(lista->findChild<TfrmHistorico*>(), nullptr);
     EXPECT_EQ(DM1->zqLicencas->FieldByName("idLicenca").AsInteger(), 10);
+}
+
+// A price and a document as the lists write them, under their labels, and the operator by login.
+TEST_F(JanelaHistorico, ValuesAreWrittenAsTheListShowsThemUnderTheColumnsLabels) {
+    TDataSet& modulos = *DM1->zqModulos;
+    if (!modulos.Active())
+        modulos.Open();
+    ASSERT_TRUE(modulos.Locate("codModulo", "NFE"));
+    const QString antes = FormataExibicao(feDinheiro, modulos.FieldByName("valorAnual").AsString());
+    modulos.Edit();
+    modulos.FieldByName("valorAnual").SetAsLargeInt(1850);
+    modulos.Post();
+
+    auto* janela = new TfrmHistorico(nullptr, modulos, *ChaveHistoricoAtual(modulos));
+    const auto fecha = qScopeGuard([janela] { delete janela; });
+    QAbstractItemModel* grade = janela->DBGridEx->model();
+    QStringList titulos, linha;
+    for (int c = 1; c < grade->columnCount(); ++c) {
+        titulos << grade->headerData(c, Qt::Horizontal).toString();
+        linha << grade->index(0, c).data().toString();
+    }
+    EXPECT_EQ(titulos,
+              QStringList({"Data e hora", "Operação", "Operador", "Campo", "Valor anterior", "Valor novo"}));
+    linha.removeFirst(); // the server's clock
+    EXPECT_EQ(linha, QStringList({"Alteração", "MARIA", "Valor Anual", antes, "R$ 1.850,00"}));
+    EXPECT_EQ(grade->rowCount(), 1) << "the operator's stamp is no row of its own";
 }
 
 TEST_F(JanelaHistorico, AListWithoutRecordsSaysSo) {
