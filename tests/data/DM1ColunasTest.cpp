@@ -229,13 +229,14 @@ TEST_F(DM1Columns, ListsShowTheLabelsOfTheVisibleFields) {
         TDataSource* fonte;
         QStringList titulos;
     } casos[] = {
-        {dm->dsOperadores, {"idOperador", "log"}},
-        {dm->dsGrupos, {"idGrupo", "Descrição", "dados", "chk"}},
+        {dm->dsOperadores, {"Código", "Login"}},
+        {dm->dsGrupos, {"Código", "Descrição", "Permissões", "Sincronização"}},
+        // The operator's stamp is left out of the lists: the history says who saved each change.
         {dm->dsPessoas,
-         {"Grupo", "Tipo", "Razão Social", "nomeFantasia", "CNPJ/CPF", "RG/IE", "tel", "cel", "idOperador"}},
+         {"Grupo", "Tipo", "Razão Social", "Nome Fantasia", "CNPJ/CPF", "RG/IE", "Telefone", "Celular"}},
         {dm->dsLicencas, {"Cod. Módulo", "Dt. Lançamento", "Dt. Inicio", "Validade"}},
-        {dm->dsMaquinas, {"Serial", "Descrição", "idOperador"}},
-        {dm->dsModulos, {"Cod. Módulo", "Descrição", "Valor Anual", "idOperador"}},
+        {dm->dsMaquinas, {"Serial", "Descrição"}},
+        {dm->dsModulos, {"Cod. Módulo", "Descrição", "Valor Anual"}},
         {dm->dsCidades, {"Cod. Cidade", "UF", "Cidade"}},
     };
     for (const auto& c : casos) {
@@ -268,7 +269,7 @@ TEST_F(DM1Columns, ServerRefusalNamesTheFieldByItsLabel) {
         {dm->zqCidades,
          {{"codCidade", "3550308"}, {"uf", "SP"}, {"cidade", "X"}},
          "Cod. Cidade \"3550308\" já existe."},
-        {dm->zqGrupos, {{"idGrupo", 1}, {"descricao", "X"}}, "idGrupo \"1\" já existe."},
+        {dm->zqGrupos, {{"idGrupo", 1}, {"descricao", "X"}}, "Código \"1\" já existe."},
         {dm->zqGrupos, {{"idGrupo", 9}}, "O campo Descrição está vazio!"},
         {dm->zqMaquinas, {{"idPessoa", 1}, {"serial", "SN-1"}}, "Serial \"SN-1\" já existe."},
         {dm->zqPessoas, {{"grupo", "C"}}, "O campo Razão Social está vazio!"},
