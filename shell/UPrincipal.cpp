@@ -29,6 +29,7 @@
 #include <QStatusBar>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <mysql.h>
 
 TfrmPrincipal* frmPrincipal = nullptr;
 
@@ -139,7 +140,35 @@ QFont FonteDasJanelas() {
     return fonte;
 }
 
+QIcon IconeVantoro() {
+    QIcon icone;
+    for (const int lado : {16, 24, 32, 48, 64}) {
+        QPixmap pix(lado, lado);
+        pix.fill(Qt::transparent);
+        QPainter p(&pix);
+        p.setRenderHint(QPainter::Antialiasing);
+        // Drawn on the picture's own 64 x 64 grid: a list with a check mark.
+        p.scale(lado / 64.0, lado / 64.0);
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(0x1f, 0x4e, 0x79));
+        p.drawRoundedRect(QRectF(4, 4, 56, 56), 10, 10);
+        p.setBrush(QColor(0x9c, 0xc3, 0xe6));
+        p.drawRoundedRect(QRectF(14, 14, 36, 6), 2, 2);
+        p.drawRoundedRect(QRectF(14, 26, 36, 6), 2, 2);
+        p.drawRoundedRect(QRectF(14, 38, 22, 6), 2, 2);
+        p.setPen(QPen(QColor(0xf2, 0xc1, 0x4e), 5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        p.setBrush(Qt::NoBrush);
+        p.drawPolyline(QPolygonF({QPointF(40, 36), QPointF(46, 50), QPointF(54, 30)}));
+        p.end();
+        icone.addPixmap(pix);
+    }
+    return icone;
+}
+
 TfrmPrincipal::TfrmPrincipal(QWidget* owner) : TForm(owner) {
+    // The program's own icon on every window that has none of its own (the MDI children's title
+    // bars would otherwise show the toolkit's).
+    QApplication::setWindowIcon(IconeVantoro());
     setObjectName(QStringLiteral("frmPrincipal"));
     SetFormStyle(TFormStyle::fsMDIForm);
     setWindowTitle(QStringLiteral("Vantoro"));
@@ -248,6 +277,12 @@ void TfrmPrincipal::FormCreate() {
     janelas_->setObjectName(QStringLiteral("mnuJanelas"));
     MainMenu_->addMenu(janelas_);
     connect(janelas_, &QMenu::aboutToShow, this, &TfrmPrincipal::MontaJanelas);
+    // Help for anyone as well, always the last menu.
+    ajuda_ = new QMenu(QStringLiteral("Aj&uda"), this);
+    ajuda_->setObjectName(QStringLiteral("mnuAjuda"));
+    connect(ajuda_->addAction(QStringLiteral("&Sobre o Vantoro")), &QAction::triggered, this,
+            &TfrmPrincipal::MostraSobre);
+    MainMenu_->addMenu(ajuda_);
 
     // The designed 757 x 524 is the client area's, between the menu bar, whose height is only
     // known once the menus are in it, and the status bar.
@@ -302,6 +337,36 @@ void TfrmPrincipal::MostraConexao() {
         cores.setColor(QPalette::WindowText, QColor(0x9c, 0x00, 0x06));
     }
     lblConexao_->setPalette(cores);
+}
+
+QString TfrmPrincipal::TextoSobre() const {
+    const QString programa =
+        ArquivoPrograma().isEmpty() ? QCoreApplication::applicationFilePath() : ArquivoPrograma();
+    // Four numbers, the last the build.
+    const QStringList numeros = VersaoArquivo(programa).split(QLatin1Char('.'));
+    QString versao = QStringLiteral("Versão: %1").arg(numeros.mid(0, 3).join(QLatin1Char('.')));
+    if (numeros.size() > 3)
+        versao += QStringLiteral(" (compilação %1)").arg(numeros[3]);
+    if (numeros.join(QString()).isEmpty())
+        versao = QStringLiteral("Versão: não informada");
+    QStringList linhas{
+        QStringLiteral("Vantoro"), versao, QStringLiteral("Qt: %1").arg(QString::fromLatin1(qVersion())),
+        QStringLiteral("Biblioteca cliente: %1").arg(QString::fromLatin1(mysql_get_client_info()))};
+    TZConnection* conexao = DM1 ? DM1->ZConnection : nullptr;
+    if (!conexao || !conexao->Connected()) {
+        linhas << QStringLiteral("Servidor: não conectado");
+    } else {
+        linhas << QStringLiteral("Servidor: %1 (%2)")
+                      .arg(QString::fromUtf8(mysql_get_server_info(conexao->Handle())), conexao->HostName());
+        const QString tls = conexao->TlsVersion();
+        linhas << (tls.isEmpty() ? QStringLiteral("Conexão: sem criptografia")
+                                 : QStringLiteral("Conexão: criptografada (%1)").arg(tls));
+    }
+    return linhas.join(QLatin1Char('\n'));
+}
+
+void TfrmPrincipal::MostraSobre() {
+    Mensagem(TextoSobre(), QStringLiteral("Sobre o Vantoro"), mb::MB_OK | mb::MB_ICONINFORMATION);
 }
 
 void TfrmPrincipal::FormCloseQuery(bool& CanClose) {

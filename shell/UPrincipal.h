@@ -19,6 +19,10 @@ class TMainMenuEx;
 // person asked the system for larger text.
 QFont FonteDasJanelas();
 
+// The program's icon, the one the desktop shows for it (packaging/vantoro.svg), drawn at the
+// sizes title bars and task bars ask for.
+QIcon IconeVantoro();
+
 // The program's main window: the MDI parent of every register, record and login window. It
 // builds its menu from its actions when created, shows the program version and the optional
 // background picture when shown, opens the login, and asks before the program is closed
@@ -59,6 +63,10 @@ public:
     // another; an empty text restores the running program.
     static void SetArquivoPrograma(const QString& arquivo);
 
+    // What "Ajuda" > "Sobre o Vantoro" shows: the program's version and build, the Qt and client
+    // library versions, and the server's version and whether the session is encrypted.
+    QString TextoSobre() const;
+
 protected:
     void FormCreate() override;
     void FormShow() override;
@@ -70,6 +78,7 @@ private:
     void MesclaMenu(QMdiSubWindow* ativa);
     // "Janelas": the open windows (the active one checked), then next and previous.
     void MontaJanelas();
+    void MostraSobre();
     // Closes every child but the login, record windows first, each through its own close
     // (which may ask about unsaved changes). False when one refused, the others left open.
     bool FechaJanelas();
@@ -81,6 +90,7 @@ private:
     TMainMenuEx* MainMenu_ = nullptr;
     TAreaPrincipal* area_ = nullptr;
     QMenu* janelas_ = nullptr;
+    QMenu* ajuda_ = nullptr;
     QObject* ActionList_ = nullptr;
     QList<QIcon> ImageListCaregory_;
     QList<QPointer<QAction>> mesclados_;

@@ -2,6 +2,7 @@
 #include "platform/ui/UAction.h"
 #include "shell/MainMenuEx.h"
 #include "shell/UPrincipal.h"
+#include "support/Pessoa.h"
 #include "support/ScriptedMessageBox.h"
 #include "util/UArquivo.h"
 
@@ -173,11 +174,12 @@ TEST_F(PrincipalTest, AChildsMenuShowsWhileActiveOutsideTheWalk) {
     ASSERT_NE(lista, nullptr);
     const auto mostrado = [&] { return form->MainMenu()->actions().contains(lista->Opcoes1->menuAction()); };
     EXPECT_TRUE(mostrado());
-    // After the program's own menus, before "Janelas", which stays the last one.
+    // After the program's own menus, before "Janelas" and "Ajuda", which stay the last ones.
     const QList<QAction*> menus = form->MainMenu()->actions();
-    ASSERT_GE(menus.size(), 2);
-    EXPECT_EQ(menus[menus.size() - 2], lista->Opcoes1->menuAction());
-    EXPECT_EQ(menus.last()->text(), "&Janelas");
+    ASSERT_GE(menus.size(), 3);
+    EXPECT_EQ(menus[menus.size() - 3], lista->Opcoes1->menuAction());
+    EXPECT_EQ(menus[menus.size() - 2]->text(), "&Janelas");
+    EXPECT_EQ(menus.last()->text(), "Aj&uda");
     EXPECT_FALSE(lista->Menu()->isVisible());
 
     EXPECT_EQ(form->MainMenu()->ToString().size(), 7);
@@ -195,7 +197,50 @@ TEST_F(PrincipalTest, AChildsMenuShowsWhileActiveOutsideTheWalk) {
 
     lista->Close();
     ProcessaLiberacoes();
-    EXPECT_EQ(form->MainMenu()->actions().size(), 4);
+    EXPECT_EQ(form->MainMenu()->actions().size(), 5);
+}
+
+// Every window without an icon of its own shows the program's, never the toolkit's.
+TEST_F(PrincipalTest, ChildWindowsShowTheProgramsIcon) {
+    MDI = std::make_unique<TMDI>();
+    TfrmPrincipal::SetClasseLogin({});
+    Abre();
+    MDI->CriarLst<TlstTesteA>();
+    auto* lista = form->findChild<TlstTesteA*>("TlstTesteA");
+    ASSERT_NE(lista, nullptr);
+    lista->SubJanela()->showNormal();
+    const QImage esperado = IconeVantoro().pixmap(16).toImage();
+    EXPECT_FALSE(esperado.isNull());
+    EXPECT_EQ(lista->SubJanela()->windowIcon().pixmap(16).toImage(), esperado);
+    EXPECT_EQ(form->windowIcon().pixmap(16).toImage(), esperado);
+}
+
+// "Ajuda" > "Sobre o Vantoro" is anyone's, whatever the group's list: outside the walk, on with
+// every item off. Without a server it says so.
+TEST_F(PrincipalTest, AboutIsOutsideThePermissionsAndNamesTheVersions) {
+    TfrmPrincipal::SetClasseLogin({});
+    Abre();
+    ASSERT_TRUE(testsupport::AtivaJanela(form.get()));
+    EXPECT_EQ(form->MainMenu()->ToString().size(), 7);
+    form->MainMenu()->DisableAll();
+    ASSERT_TRUE(testsupport::Tecla(Qt::Key_U, Qt::AltModifier));
+    auto* ajuda = form->findChild<QMenu*>("mnuAjuda");
+    ASSERT_NE(ajuda, nullptr);
+    ASSERT_TRUE(ajuda->isVisible());
+    ASSERT_TRUE(testsupport::Tecla(Qt::Key_S));
+    ASSERT_EQ(caixas.boxes.size(), 1);
+    EXPECT_EQ(caixas.boxes[0].caption, "Sobre o Vantoro");
+    const QStringList numeros = QStringLiteral(VANTORO_VERSION).split('.');
+    const QStringList esperado{
+        "Vantoro",
+        QStringLiteral("Versão: %1 (compilação %2)").arg(numeros.mid(0, 3).join('.'), numeros.value(3)),
+        QStringLiteral("Qt: ") + qVersion(),
+    };
+    const QStringList linhas = caixas.boxes[0].text.split('\n');
+    EXPECT_EQ(linhas.mid(0, 3), esperado) << caixas.boxes[0].text.toStdString();
+    ASSERT_EQ(linhas.size(), 5);
+    EXPECT_TRUE(linhas[3].startsWith("Biblioteca cliente: ") && linhas[3].size() > 20);
+    EXPECT_EQ(linhas[4], "Servidor: não conectado");
 }
 
 } // namespace
