@@ -6,6 +6,7 @@
 #include "registers/UHoje.h"
 #include "registers/USalvaFicha.h"
 
+#include <QDate>
 #include <QLabel>
 #include <QPushButton>
 #include <QScopedValueRollback>
@@ -32,7 +33,10 @@ void DozeMeses(TDataSet& licenca) {
 
 TfchLicencas::TfchLicencas(QWidget* owner) : TfchBase(owner) {
     setWindowTitle(QStringLiteral("Ficha de Licenças"));
-    DefineTamanho(497, 144);
+    DefineTamanho(497, 168);
+    lblRenovacao = new QLabel(Ficha);
+    lblRenovacao->setObjectName(QStringLiteral("lblRenovacao"));
+    lblRenovacao->setWordWrap(true);
     using enum TTipoItem;
     // The date's mask comes from its field.
     const TFichaMontada ficha = Declara(
@@ -50,6 +54,7 @@ TfchLicencas::TfchLicencas(QWidget* owner) : TfchBase(owner) {
             {"DBEditEx1", Edit, QStringLiteral("Dt. Inicio"), QStringLiteral("dtInicio"), 0, 13},
             {"DBEditEx2", Edit, QStringLiteral("Validade (meses)"), QStringLiteral("validade"), 0, 14,
              nullptr, item::SomenteLeitura | item::ForaDoTab},
+            {"lblRenovacao", Proprio, {}, {}, 1, 60},
         },
         DM1->dsLicencas);
     db = ficha.Controle<TDBEditEx>("db");
@@ -62,7 +67,15 @@ TfchLicencas::TfchLicencas(QWidget* owner) : TfchBase(owner) {
 void TfchLicencas::FormCreate() {
     TfchBase::FormCreate();
     // Also over the stored date of a licence opened for editing; the user may type another.
-    ZQMestre->FieldByName(QStringLiteral("dtInicio")).SetAsDate(Hoje());
+    TField& inicio = ZQMestre->FieldByName(QStringLiteral("dtInicio"));
+    inicio.SetAsDate(Hoje());
+    // Whoever presses Enter on an old licence must know it is renewed from today's date.
+    const QDate gravado = inicio.OldValue().toDate();
+    lblRenovacao->setVisible(ZQMestre->State() == dsEdit && gravado.isValid());
+    lblRenovacao->setText(
+        QStringLiteral(
+            "Início gravado: %1. Ao salvar, a licença é renovada a partir da data em \"Dt. Inicio\".")
+            .arg(gravado.toString(QStringLiteral("dd/MM/yyyy"))));
 }
 
 void TfchLicencas::BtnOkClick(QObject* Sender) {

@@ -2,6 +2,7 @@
 
 #include "forms/UfchBase.h"
 
+class QLabel;
 class QPushButton;
 
 // A licence of the person current in the people list, on DM1->zqLicencas. The module is only
@@ -18,6 +19,9 @@ public:
     QPushButton* BitBtn1 = nullptr; // the module lookup
     TDBEditEx* DBEditEx1 = nullptr; // Dt. Inicio
     TDBEditEx* DBEditEx2 = nullptr; // Validade (meses), read-only
+    // Under the dates of a licence opened for editing: its stored start, and that saving renews it
+    // from the date shown. Hidden for a new licence.
+    QLabel* lblRenovacao = nullptr;
 
     void BtnOkClick(QObject* Sender) override;
 

@@ -178,6 +178,17 @@ void TfchPessoas::FormCreate() {
 
 void TfchPessoas::FormShow() {
     cbGrupoChange();
+    FocaInicio();
+}
+
+void TfchPessoas::FocaInicio() {
+    // The group comes chosen from the list. A new person's type comes first, since the
+    // document's form depends on it; after it, and on a person already typed, the name.
+    const TDataSet* pessoa = ZQMestre;
+    if (pessoa && pessoa->State() == dsInsert && dbrgTipo->ItemIndex() < 0)
+        dbrgTipo->setFocus();
+    else
+        DBEditEx1->setFocus();
 }
 
 void TfchPessoas::cbGrupoChange() {
@@ -257,7 +268,11 @@ void TfchPessoas::BtnOkClick(QObject* Sender) {
             return;
         }
     }
+    const int gravados = ZQMestre->RecordCount();
     TfchBase::BtnOkClick(Sender);
+    // Saved, and "Inserir outro" answered yes: the next person starts where the first did.
+    if (isVisible() && ZQMestre->State() == dsInsert && ZQMestre->RecordCount() != gravados)
+        FocaInicio();
 }
 
 QString TfchPessoas::PessoaComODocumento(const QString& documento, const QVariant& idPessoa) const {

@@ -60,6 +60,8 @@ public:
 protected:
     void FormCreate() override;
     void FormShow() override;
+    // The focus on the first control a person fills.
+    void FocaInicio();
 
 private:
     // The name of another person saved with this CPF/CNPJ (the first one), or empty.

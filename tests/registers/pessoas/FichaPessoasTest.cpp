@@ -264,6 +264,39 @@ TEST_F(TfchPessoasTest, TheDocumentIsCheckedOnSaveByTheTypeItHas) {
     }
 }
 
+// The window opens on what a person fills first: a new person's type (the document's form depends
+// on it), then the name; a person already saved opens on the name. "Inserir outro" starts over.
+TEST_F(TfchPessoasTest, TheFocusStartsOnTheFirstThingToFill) {
+    const auto foco = [] { return QApplication::focusWidget(); };
+    TfchPessoas* ficha = AbreFicha();
+    ASSERT_NE(ficha, nullptr);
+    ASSERT_NE(foco(), nullptr);
+    EXPECT_TRUE(ficha->dbrgTipo->isAncestorOf(foco())) << foco()->objectName().toStdString();
+    Clica(ficha->dbrgTipo->Button(1));
+    Escreve(ficha->DBEditEx1, QStringLiteral("Primeira"));
+    Salva(ficha, mb::IDYES);
+    ASSERT_EQ(Ficha(), ficha);
+    EXPECT_EQ(DM1->zqPessoas->State(), dsInsert);
+    EXPECT_EQ(ficha->dbrgTipo->ItemIndex(), -1);
+    ASSERT_NE(foco(), nullptr);
+    EXPECT_TRUE(ficha->dbrgTipo->isAncestorOf(foco())) << foco()->objectName().toStdString();
+    // A refusal leaves the focus where the check put it.
+    Clica(ficha->dbrgTipo->Button(0));
+    Escreve(ficha->DBEditEx1, QStringLiteral("Segunda"));
+    Escreve(ficha->DBEditEx3, QStringLiteral("11111111111"));
+    Salva(ficha, mb::IDYES);
+    EXPECT_EQ(foco(), ficha->DBEditEx3);
+    Clica(ficha->BtnCancel);
+    ProcessaLiberacoes();
+    ASSERT_EQ(Ficha(), nullptr);
+
+    ficha = AbreFicha(UltimoId());
+    ASSERT_NE(ficha, nullptr);
+    EXPECT_EQ(foco(), ficha->DBEditEx1);
+    Clica(ficha->BtnCancel);
+    ProcessaLiberacoes();
+}
+
 // A screen reader picks the type through the radio button's accessibility action, which
 // checks the button without a click: the type is written all the same, and the document is
 // checked by it.

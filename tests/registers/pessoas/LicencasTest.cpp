@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QHeaderView>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
@@ -132,6 +133,10 @@ TEST_F(LicencasTest, EditingShowsTodayAndCancelAsksForIt) {
     EXPECT_EQ(ficha->State, dsEdit);
     EXPECT_EQ(ficha->DBEditEx1->text(), "14/03/2031");
     EXPECT_EQ(ficha->db->text(), "FIN");
+    // The note under the dates: what is stored, and what Enter does to it.
+    EXPECT_TRUE(ficha->lblRenovacao->isVisible());
+    EXPECT_EQ(ficha->lblRenovacao->text(), "Início gravado: 15/01/2024. Ao salvar, a licença é renovada a "
+                                           "partir da data em \"Dt. Inicio\".");
 
     // Only the start date differs from what was read, and that is a change.
     ClicaBotao(ficha->BtnCancel);
@@ -286,6 +291,7 @@ TEST_F(LicencasTest, EveryLicenceAfterInserirOutroStartsToday) {
         EXPECT_EQ(DM1->zqLicencas->State(), dsInsert);
         EXPECT_EQ(ficha->DBEditEx1->text(), "14/03/2031");
         EXPECT_EQ(ficha->db->text(), "");
+        EXPECT_FALSE(ficha->lblRenovacao->isVisible()) << "a new licence renews nothing";
         EscolheModulo(ficha, modulo);
         caixas.answer(modulo == modulos.last() ? mb::IDNO : mb::IDYES);
         Clica(ficha->DBEditEx1);
