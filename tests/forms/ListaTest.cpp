@@ -1,9 +1,12 @@
 #include "JanelasTeste.h"
+#include "data/UImportaPessoas.h"
 #include "data/UQuery.h"
+#include "forms/UExportacao.h"
 #include "platform/ui/UMessageBoxQt.h"
 #include "support/Pessoa.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QHeaderView>
 #include <QMessageBox>
 #include <QPushButton>
@@ -341,6 +344,39 @@ TEST_F(TlstBaseTest, ARealListShowsValuesWrittenAndFindsThemByTheStoredValue) {
         EXPECT_EQ(DM1->zqPessoas->FieldByName("idPessoa").AsInteger(), 3) << digitado;
     }
     EXPECT_TRUE(caixas.boxes.empty());
+}
+
+// Exported as CSV, then read back by the program's own import: documents and CEPs come back with
+// their leading zeros, which a spreadsheet keeps in the written form.
+TEST_F(TlstBaseTest, CsvExportedAndImportedBackKeepsTheLeadingZeros) {
+    exec(raw(), "INSERT INTO pessoas (idPessoa, grupo, tipo, razaoSocial, cpfCnpj, tel, cep) VALUES "
+                "(1, 'C', 'J', 'Zero Ltda', '07351426000139', '1133334444', '01310100'), "
+                "(2, 'C', 'F', 'Ana', '01234567890', NULL, '04001000')");
+    TDataSet& pessoas = *DM1->zqPessoas;
+    pessoas.Open();
+    QList<TField*> campos;
+    for (const char* nome : {"grupo", "tipo", "razaoSocial", "cpfCnpj", "tel", "cep"})
+        campos << &pessoas.FieldByName(nome);
+    QBuffer arquivo;
+    arquivo.open(QIODevice::WriteOnly);
+    ExportaCSV(pessoas, campos, arquivo);
+    const QByteArray csv = arquivo.data();
+    EXPECT_TRUE(csv.contains("Grupo;Tipo;Razão Social;CNPJ/CPF;Telefone;CEP\r\n")) << csv.constData();
+    EXPECT_TRUE(csv.contains("C;J;Zero Ltda;07.351.426/0001-39;(11) 3333-4444;01310-100\r\n"))
+        << csv.constData();
+    EXPECT_TRUE(csv.contains("C;F;Ana;012.345.678-90;;04001-000\r\n")) << csv.constData();
+    pessoas.Close();
+
+    exec(raw(), "DELETE FROM pessoas");
+    TImportacaoPessoas importacao(*DM1->ZConnection, pessoas);
+    const TArquivoCSV lido = LeCSV(csv);
+    importacao.Confere(lido, MapeamentoInicial(lido.cabecalho, importacao.Campos()));
+    ASSERT_TRUE(importacao.Recusas().isEmpty()) << importacao.Recusas().value(0).motivo.toStdString();
+    EXPECT_EQ(importacao.Importa(TRepetidos::Ignorar).inseridas, 2);
+    EXPECT_EQ(
+        Valor("SELECT GROUP_CONCAT(cpfCnpj, ' ', REGEXP_REPLACE(cep, '[^0-9]', '') ORDER BY razaoSocial) "
+              "FROM pessoas"),
+        "01234567890 04001000,07351426000139 01310100");
 }
 
 // A real modal box, closed by the user a moment later: the delete is asked once and done once.
