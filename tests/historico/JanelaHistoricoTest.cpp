@@ -88,7 +88,9 @@ TEST_F(JanelaHistorico, ALicenceWhoseStartWasMovedByOpeningItShowsTheOldDate) {
     const QString pasta = qEnvironmentVariable("VANTORO_SCREENSHOTS");
     if (!pasta.isEmpty()) {
         QDir().mkpath(pasta);
-        EXPECT_TRUE(janela->grab().save(pasta + "/historico.png"));
+        // One picture per scale the run was given (QT_SCALE_FACTOR).
+        const QString escala = qEnvironmentVariable("QT_SCALE_FACTOR", QStringLiteral("1"));
+        EXPECT_TRUE(janela->grab().save(pasta + "/historico-escala-" + escala + ".png"));
     }
 
     // Esc closes it, and the list is left as it was.

@@ -203,6 +203,29 @@ bool ParteDoQt(const QWidget* w) {
     return w->objectName().startsWith(QLatin1String("qt_"));
 }
 
+// The data cells of a grid's rows shown whose text is wider than its column (the cell writes it
+// 2 pixels in from each side).
+QString CelulasCortadas(const TDBGrid* grade) {
+    QStringList cortadas;
+    const QAbstractItemModel* m = grade->model();
+    const QFontMetrics fm(grade->font());
+    const int linhas = std::min(m->rowCount(), 20);
+    for (int c = 1; c < m->columnCount(); ++c) {
+        if (grade->isColumnHidden(c))
+            continue;
+        for (int r = 0; r < linhas; ++r) {
+            const QString texto = m->index(r, c).data().toString();
+            if (grade->columnWidth(c) < fm.horizontalAdvance(texto) + 4)
+                cortadas << QStringLiteral("%1 (%2 of %3 px)")
+                                .arg(texto)
+                                .arg(grade->columnWidth(c))
+                                .arg(fm.horizontalAdvance(texto) + 4);
+        }
+    }
+    return cortadas.isEmpty() ? QString()
+                              : QStringLiteral("cells cut: ") + cortadas.join(QStringLiteral(", "));
+}
+
 struct Verificacao {
     QWidget* janela;
     QStringList problemas;
@@ -231,12 +254,16 @@ struct Verificacao {
                     problemas << QStringLiteral("%1 and %2 overlap").arg(Nome(filhos[i]), Nome(filhos[j]));
         for (QWidget* w : filhos) {
             if (qobject_cast<QAbstractItemView*>(w)) {
-                // A grid's column titles, nothing else of its inside.
+                // A grid's column titles and the values of its data grid's cells as written out
+                // (a document, a phone, a price), nothing else of its inside.
                 auto* grade = static_cast<QAbstractItemView*>(w);
                 for (auto* titulos : grade->findChildren<QHeaderView*>())
                     if (titulos->isVisible())
                         if (const QString corte = TextoCortado(titulos); !corte.isEmpty())
                             problemas << QStringLiteral("%1: %2").arg(Nome(grade), corte);
+                if (auto* dados = qobject_cast<TDBGrid*>(grade))
+                    if (const QString corte = CelulasCortadas(dados); !corte.isEmpty())
+                        problemas << QStringLiteral("%1: %2").arg(Nome(grade), corte);
                 continue;
             }
             if (!Inteiro(w))
@@ -334,9 +361,11 @@ protected:
     void Semeia() override {
         exec(raw(), "INSERT INTO pessoas (idPessoa, grupo, tipo, razaoSocial, nomeFantasia, cpfCnpj) VALUES "
                     "(1, 'C', 'J', 'ALFA SISTEMAS LTDA', 'ALFA', '11222333000181'), "
-                    "(2, 'T', 'J', 'TRANSPORTES BETA LTDA', 'BETA', NULL)");
+                    "(2, 'T', 'J', 'TRANSPORTES BETA LTDA', 'BETA', '07351426000139'), "
+                    "(3, 'C', 'F', 'MARIA DA SILVA', 'MARIA', '52998224725')");
+        exec(raw(), "UPDATE pessoas SET tel = '1133334444', cel = '11912345678' WHERE idPessoa IN (1, 3)");
         exec(raw(), "INSERT INTO modulos (codModulo, descricao, valorAnual, idOperador) VALUES "
-                    "('EST', 'ESTOQUE', 900, 7), ('NFE', 'NOTA FISCAL ELETRONICA', 1500, 7)");
+                    "('EST', 'ESTOQUE', 900, 7), ('NFE', 'NOTA FISCAL ELETRONICA', 1850, 7)");
         exec(raw(),
              "INSERT INTO licencas (idLicenca, idPessoa, codModulo, dtLancamento, dtInicio, validade, "
              "idOperador) VALUES (10, 1, 'NFE', CURDATE(), DATE_SUB(CURDATE(), INTERVAL 350 DAY), 12, 7), "
