@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QFont>
 #include <QList>
 #include <QString>
 
@@ -27,7 +28,25 @@ QString TextoSelecionado(const TDBGrid& grade);
 // the dataset's cursor. Throws Exception when the file cannot be written.
 void ExportaCSV(const TDataSet& dados, const QList<TField*>& campos, QIODevice& saida);
 
-// Lays the rows out on pages: the caption and the date at the top of each page, the column
-// titles under them, then the rows; columns share the page width by their display widths.
-void ImprimeLista(const TDataSet& dados, const QList<TField*>& campos, const QString& titulo,
-                  QPagedPaintDevice& pagina);
+// How a list was laid out for the page: the orientation, the font the rows were written in,
+// the columns' left edges and widths (device pixels, from the printable area's left edge), the
+// rows a page holds and the pages printed.
+struct DiagramaImpressao {
+    bool paisagem = false;
+    QFont fonte;
+    QList<int> esquerdas;
+    QList<int> larguras;
+    int larguraPagina = 0;
+    int linhasPorPagina = 0;
+    int paginas = 0;
+};
+
+// Lays the grid's rows out on pages, each value as the grid shows it and aligned as there: on
+// top of every page the caption, the date and "Página N de M", then the column titles, then the
+// rows. Each column is as wide as its widest text; a list wider than a portrait page turns the
+// page to landscape, and one still wider has its font made smaller until every column fits, so
+// no value is ever cut. Returns the layout used.
+DiagramaImpressao ImprimeLista(const TDBGrid& grade, const QString& titulo, QPagedPaintDevice& pagina);
+// The same for the rows of a dataset and the given fields, each value as the CSV export writes it.
+DiagramaImpressao ImprimeLista(const TDataSet& dados, const QList<TField*>& campos, const QString& titulo,
+                               QPagedPaintDevice& pagina);

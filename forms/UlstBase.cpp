@@ -301,7 +301,7 @@ void TlstBase::actImprimirExecute() {
         return;
     SetScreenCursor(TCursor::crHourGlass);
     const auto cursor = qScopeGuard([] { SetScreenCursor(TCursor::crDefault); });
-    ImprimeLista(*ZQMestre, CamposDaGrade(*DBGridEx), windowTitle(), impressora);
+    ImprimeLista(*DBGridEx, windowTitle(), impressora);
 }
 
 void TlstBase::DefineTeclas() {

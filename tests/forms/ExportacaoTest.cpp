@@ -13,6 +13,8 @@
 #include <QJsonDocument>
 #include <QPrinter>
 #include <QProcess>
+#include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <sys/stat.h>
 
@@ -219,6 +221,121 @@ TEST_F(ExportTest, PrintedListHasTheCaptionAndTheDateOnTop) {
     EXPECT_TRUE(linhas[0].contains(QDate::currentDate().toString("dd/MM/yyyy"))) << lido.toStdString();
     EXPECT_TRUE(linhas[1].contains("Nome")) << lido.toStdString();
     EXPECT_TRUE(lido.contains("Alfabeto")) << lido.toStdString();
+}
+
+// A list printed at A4 in either orientation: every column inside the page and wide enough for
+// its widest value, the page count as the rows need, the header and "Página N de M" on each page.
+TEST_F(ExportTest, PrintedListFitsThePageAndCountsItsPages) {
+    // People with the longest values the register holds, so the list is wider than a page.
+    exec(raw(), "INSERT INTO pessoas (idPessoa, grupo, tipo, razaoSocial, nomeFantasia, cpfCnpj, tel, cel, "
+                "email, logradouro, bairro) "
+                "SELECT seq, 'C', 'J', CONCAT('Transportadora Rodoviária Longa Rota ', LPAD(seq, 4, '0')), "
+                "'Fantasia Muito Comprida De Um Cliente Grande', '11222333000181', '1133334444', "
+                "'11912345678', CONCAT('atendimento.comercial', seq, '@transportadora-exemplo.com.br'), "
+                "'Avenida Brigadeiro Faria Lima, 3477', 'Jardim Paulistano Oeste' "
+                "FROM seq_1_to_130");
+    const struct {
+        const char* nome;
+        bool pessoas;
+        bool todasAsColunas; // every field of the people shown: wider than a landscape page at 8 points
+        QPageLayout::Orientation orientacao;
+        bool paisagem;
+    } casos[] = {
+        {"narrow list, portrait page", false, false, QPageLayout::Portrait, false},
+        {"narrow list, landscape page", false, false, QPageLayout::Landscape, true},
+        {"wide list, portrait page", true, false, QPageLayout::Portrait, true},
+        {"wide list, landscape page", true, false, QPageLayout::Landscape, true},
+        {"wider than landscape", true, true, QPageLayout::Portrait, true},
+    };
+    for (const auto& caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        for (int i = 0; i < DM1->zqPessoas->FieldCount(); ++i)
+            if (caso.todasAsColunas)
+                DM1->zqPessoas->Fields(i)->SetVisible(true);
+        TlstBase* lista = caso.pessoas ? static_cast<TlstBase*>(Abre<TlstPessoasTeste>())
+                                       : static_cast<TlstBase*>(Abre<TlstItens>());
+        QPrinter impressora(QPrinter::HighResolution);
+        impressora.setOutputFormat(QPrinter::PdfFormat);
+        impressora.setPageSize(QPageSize(QPageSize::A4));
+        impressora.setPageOrientation(caso.orientacao);
+        const QString pdf = pasta.filePath("lista.pdf");
+        impressora.setOutputFileName(pdf);
+        const auto fecha = qScopeGuard([lista] {
+            lista->close();
+            ProcessaLiberacoes();
+        });
+        // As "Imprimir" does: every row first.
+        ASSERT_TRUE(lista->DBGridEx->DataSet()->WaitLoaded());
+        QApplication::processEvents();
+        const DiagramaImpressao d = ImprimeLista(*lista->DBGridEx, lista->windowTitle(), impressora);
+
+        EXPECT_EQ(d.paisagem, caso.paisagem);
+        const QSizeF a4 = QPageSize(QPageSize::A4).size(QPageSize::Millimeter);
+        const QRectF util = impressora.pageLayout().paintRect(QPageLayout::Millimeter);
+        EXPECT_LT(std::abs(util.width() + impressora.pageLayout().margins(QPageLayout::Millimeter).left() +
+                           impressora.pageLayout().margins(QPageLayout::Millimeter).right() -
+                           (caso.paisagem ? a4.height() : a4.width())),
+                  1.0);
+        const TDataSet& dados = *lista->DBGridEx->DataSet();
+        const QList<TField*> campos = CamposDaGrade(*lista->DBGridEx);
+        ASSERT_EQ(d.larguras.size(), campos.size());
+        const QFontMetrics medida(d.fonte, &impressora);
+        const QAbstractItemModel& modelo = *lista->DBGridEx->model();
+        for (int c = 0; c < int(campos.size()); ++c) {
+            SCOPED_TRACE(campos[c]->FieldName().toStdString());
+            EXPECT_LE(d.esquerdas[c] + d.larguras[c], d.larguraPagina);
+            int maior = 0;
+            for (int linha = 0; linha < dados.ViewRowCount(); ++linha)
+                if (campos[c]->DataType() != ftMemo)
+                    maior = std::max(
+                        maior, medida.horizontalAdvance(modelo.data(modelo.index(linha, c + 1)).toString()));
+            EXPECT_LT(maior, d.larguras[c]) << "a value is cut";
+        }
+        const int linhas = dados.ViewRowCount();
+        EXPECT_EQ(d.paginas, std::max(1, (linhas + d.linhasPorPagina - 1) / d.linhasPorPagina));
+        if (caso.pessoas) {
+            EXPECT_EQ(linhas, Valor("SELECT COUNT(*) FROM pessoas").toInt());
+            EXPECT_GE(d.paginas, 2);
+        }
+        // Smaller type only when the page is too narrow even across.
+        EXPECT_EQ(d.fonte.pointSizeF() < 8, caso.todasAsColunas) << d.fonte.pointSizeF();
+
+        QProcess info;
+        info.start("pdfinfo", {pdf});
+        ASSERT_TRUE(info.waitForFinished(30000));
+        EXPECT_TRUE(QString::fromUtf8(info.readAllStandardOutput())
+                        .contains(QRegularExpression(QStringLiteral("Pages:\\s+%1\\n").arg(d.paginas))));
+        QProcess texto;
+        texto.start("pdftotext", {"-layout", pdf, "-"});
+        ASSERT_TRUE(texto.waitForFinished(30000));
+        const QStringList paginas =
+            QString::fromUtf8(texto.readAllStandardOutput()).split('\f', Qt::SkipEmptyParts);
+        ASSERT_EQ(paginas.size(), d.paginas);
+        for (int n = 0; n < d.paginas; ++n) {
+            const QStringList linhasPagina = paginas[n].split('\n', Qt::SkipEmptyParts);
+            ASSERT_GE(linhasPagina.size(), 2);
+            EXPECT_TRUE(linhasPagina[0].contains(lista->windowTitle()));
+            EXPECT_TRUE(linhasPagina[0].contains(QStringLiteral("Página %1 de %2").arg(n + 1).arg(d.paginas)))
+                << linhasPagina[0].toStdString();
+            EXPECT_TRUE(linhasPagina[1].contains(campos[0]->DisplayLabel())) << "the titles on every page";
+        }
+        if (caso.pessoas) {
+            EXPECT_TRUE(paginas.last().contains("Transportadora Rodoviária Longa Rota 0130"))
+                << paginas.last().toStdString();
+        }
+        // The documentation's picture of a printed page: VANTORO_SCREENSHOTS names its folder.
+        const QString fotos = qEnvironmentVariable("VANTORO_SCREENSHOTS");
+        if (caso.pessoas && !caso.todasAsColunas && caso.orientacao == QPageLayout::Portrait &&
+            !fotos.isEmpty()) {
+            for (int escala : {1, 2})
+                EXPECT_EQ(
+                    QProcess::execute(
+                        "pdftoppm",
+                        {"-png", "-r", QString::number(96 * escala), "-f", "1", "-l", "1", "-singlefile", pdf,
+                         QStringLiteral("%1/impressao-lista-escala-%2").arg(fotos).arg(escala)}),
+                    0);
+        }
+    }
 }
 
 } // namespace
