@@ -448,15 +448,16 @@ int main() {
     printf("`bench/run.sh bench_progressiva`: the people list (`TlstBase` through the MDI manager on "
            "`zqPessoas`, people joined to 5,570 cities, compression on, offscreen platform). Each side in "
            "its own process, 3 interleaved rounds, medians.\n\n");
-    printf("| people | library: first 50 rows | library: first 50 rows after 20 ms idle | list read again "
-           "until its "
-           "first 50 rows are held (ratio) | list "
-           "read again until its first page is painted (ratio; goal ≤ 1.5) | window made and its first page "
-           "painted (ratio; goal < 200 ms) | window's first open "
-           "(connects "
-           "its session) | library: whole result stored | window: every row held (ratio; goal ≤ 1.10) | peak "
-           "memory, library / window (ratio; goal ≤ 1.10) | page painted again: grid / Qt's table view "
-           "(ratio) / Qt's table view painting no cell |\n");
+    printf(
+        "| people | library: first 50 rows | library: first 50 rows after 20 ms idle | list read again "
+        "until its "
+        "first 50 rows are held (ratio) | list "
+        "read again until its first page is painted (ratio; goal ≤ 1.5) | window made and its first page "
+        "painted (ratio; goal < 200 ms) | window's first open "
+        "(connects "
+        "its session) | library: whole result stored | window: every row held (ratio; goal ≤ 1.10) | peak "
+        "memory, library / window (ratio; goal ≤ 1.10) | page painted again: grid / Qt's table view "
+        "(ratio; goal ≤ 1.1, both writing the same formatted texts) / Qt's table view painting no cell |\n");
     printf("|---|---|---|---|---|---|---|---|---|---|---|\n");
     std::vector<Figures> programa, biblioteca;
     for (const int linhas : tamanhos) {
