@@ -39,12 +39,13 @@ using TCellTextFunction =
 // one the model last announced, so a view never sees the count change without a signal.
 //
 // Data: DisplayRole is the field's text as a person writes it (its TFormatoExibicao, applied to
-// the cell being read only; sorting and finding use the stored value); a memo field shows "(MEMO)", or
-// "(memo)" when empty, as its text may hold many lines, unless whole memos are asked for (then its text on
-// one line). Numbers and money align right. BackgroundRole and ForegroundRole of the data cells come from the
-// row look function, when one is given; the indicator column keeps the view's look. The indicator shows "▶"
-// on the current record, "✎" while it is edited and "✱" on a new record. Cells are not editable: the windows
-// edit records in their own edits.
+// the cell being read only, then the cell text function when one is given); EditRole is the
+// stored text, which sorting and finding use. A memo field shows "(MEMO)", or "(memo)" when
+// empty, as its text may hold many lines, unless whole memos are asked for (then its text on one
+// line). Numbers and money align right. BackgroundRole and ForegroundRole of the data cells come
+// from the row look function, when one is given; the indicator column keeps the view's look. The
+// indicator shows "▶" on the current record, "✎" while it is edited and "✱" on a new record.
+// Cells are not editable: the windows edit records in their own edits.
 class TDataSetModel : public QAbstractTableModel {
     Q_OBJECT
 public:
