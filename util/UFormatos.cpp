@@ -56,7 +56,11 @@ QString Dinheiro(const QString& armazenado) {
     if (!ok)
         return armazenado;
     static const QLocale brasil(QLocale::Portuguese, QLocale::Brazil);
-    return QStringLiteral("R$ ") + brasil.toString(reais) + QStringLiteral(",00");
+    // Unsigned, so that the most negative amount has a magnitude too.
+    const qulonglong modulo =
+        reais < 0 ? 0ULL - static_cast<qulonglong>(reais) : static_cast<qulonglong>(reais);
+    const QString valor = QStringLiteral("R$ ") + brasil.toString(modulo) + QStringLiteral(",00");
+    return reais < 0 ? QLatin1Char('-') + valor : valor;
 }
 
 } // namespace

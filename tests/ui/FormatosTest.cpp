@@ -37,6 +37,7 @@ const CasoExibicao Casos[] = {
     {feDinheiro, "1850", "R$ 1.850,00"},
     {feDinheiro, "0", "R$ 0,00"},
     {feDinheiro, "1234567", "R$ 1.234.567,00"},
+    {feDinheiro, "-1200", "-R$ 1.200,00"},
     {feDinheiro, "", ""},
     {feDinheiro, "12,5x", "12,5x"},
     {feTexto, "11222333000181", "11222333000181"},
