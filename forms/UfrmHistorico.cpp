@@ -55,10 +55,16 @@ TfrmHistorico::TfrmHistorico(QWidget* owner, const TDataSet& registros, const TC
                        " WHEN 'E' THEN 'Exclusão' END AS operacao,"),
         QStringLiteral("  COALESCE(o.log, CAST(h.idOperador AS CHAR)) AS operador,"),
         QStringLiteral("  ") + RotulosDasColunas(conexao, registros) + QStringLiteral(" AS campo,"),
-        QStringLiteral("  ") + oculto + QStringLiteral("h.valorAntigo) AS valorAntigo,"),
-        QStringLiteral("  ") + oculto + QStringLiteral("h.valorNovo) AS valorNovo,"),
+        QStringLiteral("  ") + oculto +
+            QStringLiteral("COALESCE(CONCAT(ca.cidade, '/', ca.uf), h.valorAntigo)) AS valorAntigo,"),
+        QStringLiteral("  ") + oculto +
+            QStringLiteral("COALESCE(CONCAT(cn.cidade, '/', cn.uf), h.valorNovo)) AS valorNovo,"),
         QStringLiteral("  h.campo AS coluna"), QStringLiteral("FROM historico AS h"),
         QStringLiteral("  LEFT JOIN operadores AS o ON (o.idOperador = h.idOperador)"),
+        // A city is kept by its code; people know it by its name and state.
+        QStringLiteral(
+            "  LEFT JOIN cidades AS ca ON (h.campo = 'codCidade' AND ca.codCidade = h.valorAntigo)"),
+        QStringLiteral("  LEFT JOIN cidades AS cn ON (h.campo = 'codCidade' AND cn.codCidade = h.valorNovo)"),
         QStringLiteral("WHERE h.tabela = :tabela AND h.chave = :chave"),
         // Every save stamps the operator who made it, which the window shows on each row: the
         // stamp is not a change of its own (an operator's own key is, on its insert).

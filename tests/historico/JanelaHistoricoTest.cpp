@@ -128,6 +128,28 @@ TEST_F(JanelaHistorico, ValuesAreWrittenAsTheListShowsThemUnderTheColumnsLabels)
     EXPECT_EQ(grade->rowCount(), 1) << "the operator's stamp is no row of its own";
 }
 
+// A person's city is kept by its code and shown by its name and state.
+TEST_F(JanelaHistorico, ACityIsShownByItsNameAndState) {
+    exec(raw(), "INSERT IGNORE INTO cidades (codCidade, uf, cidade) VALUES ('3550308', 'SP', 'São Paulo'), "
+                "('3304557', 'RJ', 'Rio de Janeiro')");
+    TDataSet& pessoas = *DM1->zqPessoas;
+    ASSERT_TRUE(pessoas.Locate("idPessoa", ClienteB));
+    for (const char* codigo : {"3550308", "3304557"}) {
+        pessoas.Edit();
+        pessoas.FieldByName("codCidade").SetAsString(codigo);
+        pessoas.Post();
+    }
+    auto* janela = new TfrmHistorico(nullptr, pessoas, *ChaveHistoricoAtual(pessoas));
+    const auto fecha = qScopeGuard([janela] { delete janela; });
+    QStringList valores;
+    for (const QString& linha : Mostradas(janela))
+        if (linha.contains("Cód. Cidade"))
+            valores << linha.section('|', 3);
+    ASSERT_GE(valores.size(), 2);
+    EXPECT_EQ(valores.first(), "São Paulo/SP|Rio de Janeiro/RJ")
+        << Mostradas(janela).join('\n').toStdString();
+}
+
 TEST_F(JanelaHistorico, AListWithoutRecordsSaysSo) {
     Seleciona(Fornecedor);
     auto* lista = Abre<TlstLicencas>();
