@@ -44,13 +44,15 @@ double ms(const QElapsedTimer& t) {
 }
 
 struct Figures {
-    double salvarMs = 0;  // median of one save: post, history, commit
-    double voltaMs = 0;   // median of one short statement's round trip on the shared session
-    double frioMs = 0;    // the list window's first open, which connects its reading session
-    double paginaMs = 0;  // median of the later opens until the first page is painted
-    double inteiraMs = 0; // every person stored
-    long long linhas = 0; // rows the query held, so that both sides are seen to read alike
-    char versao[16] = {}; // the session's TLS version, empty in clear text
+    double salvarMs = 0;                   // median of one save: post, history, commit
+    double voltaMs = 0;                    // median of one short statement's round trip on the shared session
+    double paresSemMs = 0, paresComMs = 0; // saves alternated one by one in one process: medians
+    double paresRazao = 0;                 // ... and the median of neighbouring saves' ratios
+    double frioMs = 0;                     // the list window's first open, which connects its reading session
+    double paginaMs = 0;                   // median of the later opens until the first page is painted
+    double inteiraMs = 0;                  // every person stored
+    long long linhas = 0;                  // rows the query held, so that both sides are seen to read alike
+    char versao[16] = {};                  // the session's TLS version, empty in clear text
 };
 
 // The server's settings as the program takes them, encrypted (verified against `ca`) or not.
@@ -69,12 +71,17 @@ void Versao(Figures& f, const TZConnection& c) {
     qstrncpy(f.versao, c.TlsVersion().toLatin1().constData(), sizeof f.versao);
 }
 
-// One program: the application object, the data module on the server, the MDI parent.
-struct Programa {
+// The application object of a measuring process.
+struct Aplicacao {
     int argc = 1;
     char nome[10] = "bench_tls";
     char* argv[1] = {nome};
     QApplication app{argc, argv};
+};
+
+// One program: the application object, the data module on the server, the MDI parent.
+struct Programa {
+    Aplicacao aplicacao;
     TDM1 dm;
     std::unique_ptr<TfrmPaiBench> pai;
 
@@ -136,6 +143,48 @@ Figures salva(const Servidor& servidor, bool tls, int idPessoa) {
         voltas.push_back(ms(t));
     }
     f.voltaMs = mediana(voltas);
+    return f;
+}
+
+// Two data modules in one process, one in clear text and one encrypted, each on a person of its
+// own: their saves alternate one by one, in pairs of both orders, so that a change of the
+// machine's load meets both alike.
+Figures salvaAosPares(const Servidor& servidor, int idPessoa) {
+    Aplicacao aplicacao;
+    IdOperadorLogado = QStringLiteral("1");
+    TDM1 claro, cifrado;
+    TZQuery* q[2] = {claro.zqPessoas, cifrado.zqPessoas};
+    for (const bool tls : {false, true}) {
+        TDM1& dm = tls ? cifrado : claro;
+        Aplica(*dm.ZConnection, servidor, tls);
+        dm.zqPessoas->Open();
+        if (!dm.zqPessoas->Locate(QStringLiteral("idPessoa"), idPessoa + (tls ? 1 : 0)))
+            throw std::runtime_error("the person to save is not in the list");
+    }
+    std::vector<double> vezes[2], razoes;
+    for (int i = 0; i < 2 * kSalvamentos; ++i) {
+        const int lado = (i % 2) != ((i / 2) % 2) ? 1 : 0;
+        q[lado]->Edit();
+        q[lado]
+            ->FieldByName(QStringLiteral("razaoSocial"))
+            .SetAsString(QStringLiteral("PESSOA MEDIDA %1")
+                             .arg(i / 2 % 2 ? QStringLiteral("UM") : QStringLiteral("DOIS")));
+        QElapsedTimer t;
+        t.start();
+        if (!SalvaEConfirma(*q[lado]))
+            throw std::runtime_error("the save stopped at a required field");
+        vezes[lado].push_back(ms(t));
+        if (i % 2)
+            razoes.push_back(vezes[1].back() / vezes[0].back());
+    }
+    if (!claro.ZConnection->TlsVersion().isEmpty() ||
+        !cifrado.ZConnection->TlsVersion().startsWith(QLatin1String("TLSv1.")))
+        throw std::runtime_error("the two sessions are not one clear and one encrypted");
+    Figures f;
+    f.paresSemMs = mediana(vezes[0]);
+    f.paresComMs = mediana(vezes[1]);
+    f.paresRazao = mediana(razoes);
+    Versao(f, *cifrado.ZConnection);
     return f;
 }
 
@@ -208,10 +257,7 @@ Servidor NoDoCluster(const char* variavel, const char* prefixo) {
 // The program's own start-up makes the node's database (its tables and cities); the people the
 // saves add then reach the other members.
 Figures criaNoCluster(const Servidor& no, bool tls) {
-    int argc = 1;
-    char nome[] = "bench_tls";
-    char* argv[] = {nome, nullptr};
-    QCoreApplication app(argc, argv);
+    Aplicacao aplicacao;
     TDM1 dm;
     Aplica(*dm.ZConnection, no, tls);
     VerificaEstrutura(*dm.ZConnection);
@@ -237,8 +283,9 @@ void PreparaBanco(const Settings& s, int pessoas, int idPessoa) {
     // The generated documents carry no check digits; the person saved needs right ones.
     run(connectRaw(s, true).get(),
         QStringLiteral("UPDATE pessoas SET cpfCnpj = IF(tipo = 'F', '52998224725', '11222333000181') "
-                       "WHERE idPessoa = %1")
-            .arg(idPessoa));
+                       "WHERE idPessoa IN (%1, %2)")
+            .arg(idPessoa)
+            .arg(idPessoa + 1));
 }
 
 // Both sides of one measure, `rounds` times, in alternating order; the median of each side.
@@ -299,8 +346,10 @@ int main() {
                            ? qEnvironmentVariableIntValue("VANTORO_BENCH_ROUNDS")
                            : 5;
     Par salvar, paginaP, paginaG, todas, noCluster;
+    std::vector<Figures> pares;
     for (int r = 0; r < rounds; ++r) {
         Rodada(salvar, r, [&](bool tls) { return salva(pequeno, tls, pessoa); });
+        pares.push_back(inChild<Figures>([&] { return salvaAosPares(pequeno, pessoa); }));
         Rodada(paginaP, r, [&](bool tls) { return lista(pequeno, tls); });
         Rodada(paginaG, r, [&](bool tls) { return lista(grande, tls); });
         Rodada(todas, r, [&](bool tls) { return inteira(grande, tls); });
@@ -345,6 +394,10 @@ int main() {
            kSalvamentos, pequenas, salvar.semTls(&Figures::salvarMs), salvar.comTls(&Figures::salvarMs),
            salvar.razao(&Figures::salvarMs));
     const std::pair<const Par*, int> paginas[] = {{&paginaP, pequenas}, {&paginaG, grandes}};
+    printf("| the same, the two kinds of save alternated one by one in one process (%d of each a process; "
+           "median of the neighbouring saves' ratios) | %.2f ms | %.2f ms | %.3f | ≤ 1.10 |\n",
+           kSalvamentos, medianaDe(pares, &Figures::paresSemMs), medianaDe(pares, &Figures::paresComMs),
+           medianaDe(pares, &Figures::paresRazao));
     printf("| one statement's round trip on the shared session (`DO 0`) | %.3f ms | %.3f ms | %.3f | |\n",
            salvar.semTls(&Figures::voltaMs), salvar.comTls(&Figures::voltaMs),
            salvar.razao(&Figures::voltaMs));
