@@ -5,7 +5,9 @@
 // order), medians reported:
 //   - a save through the data module as the record window saves: the person the people query
 //     stands on changed, posted with its history and committed on the shared session
-//     (SalvaEConfirma), 10,000 people;
+//     (SalvaEConfirma), 10,000 people; and the same with two data modules in one process, one
+//     clear and one encrypted, their saves alternated one by one so that the machine's load falls
+//     on both alike;
 //   - the people list (TlstPessoas through the MDI manager, read progressively) until its grid has
 //     painted its first page, at 10,000 people and at 1,000,000 (VANTORO_BENCH_ROWS changes the
 //     larger): the first open, which connects the list's reading session (its TLS handshake), and
