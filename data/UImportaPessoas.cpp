@@ -238,6 +238,7 @@ const QHash<QString, QStringList>& OutrosNomes() {
         {QStringLiteral("cel"), {QStringLiteral("Celular")}},
         {QStringLiteral("email"), {QStringLiteral("e-mail")}},
         {QStringLiteral("numero"), {QStringLiteral("Número")}},
+        {QStringLiteral("logradouro"), {QStringLiteral("Endereço"), QStringLiteral("Rua")}},
         {QStringLiteral("im"), {QStringLiteral("Inscrição Municipal")}},
         {QStringLiteral("uf"), {QStringLiteral("Estado")}},
         {QStringLiteral("cidade"), {QStringLiteral("Município")}},

@@ -169,9 +169,10 @@ void TfrmImportaPessoas::MontaMapeamento(QWidget* area) {
         auto* caixa = new QComboBox(area);
         caixa->setObjectName(QStringLiteral("cbColuna%1").arg(i + 1));
         caixa->addItem(QStringLiteral("(não importar)"), QString());
+        // The list's titles, as the person reads them everywhere else; the column's name travels as
+        // the item's data.
         for (const TCampoImportavel& c : importacao_->Campos())
-            caixa->addItem(c.rotulo == c.nome ? c.nome : QStringLiteral("%1 (%2)").arg(c.rotulo, c.nome),
-                           c.nome);
+            caixa->addItem(c.rotulo, c.nome);
         caixa->setCurrentIndex(std::max(0, caixa->findData(inicial.value(i))));
         const QString titulo =
             arquivo_.cabecalho[i].isEmpty() ? QStringLiteral("Coluna %1").arg(i + 1) : arquivo_.cabecalho[i];

@@ -361,6 +361,25 @@ TEST_F(ImportTest, CancelOrFailureKeepsNothingAndAnotherProgramSavesMeanwhile) {
 }
 
 // Mappings that cannot be imported are refused before any line is looked at.
+// A customer spreadsheet's own titles find their fields: the list's titles, and the words people
+// use for an address ("Endereço", "Rua"), accents and case aside.
+TEST_F(ImportTest, TitlesPeopleWriteFindTheirFields) {
+    const TImportacaoPessoas imp = Importacao();
+    const struct {
+        const char* titulo;
+        const char* campo;
+    } casos[] = {
+        {"Endereço", "logradouro"},        {"RUA", "logradouro"},   {"endereco", "logradouro"},
+        {"Logradouro", "logradouro"},      {"Telefone", "tel"},     {"Celular", "cel"},
+        {"Nome Fantasia", "nomeFantasia"}, {"Município", "cidade"}, {"Coluna sem campo", ""},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.titulo);
+        EXPECT_EQ(MapeamentoInicial({QString::fromUtf8(c.titulo)}, imp.Campos()),
+                  QStringList{QString::fromUtf8(c.campo)});
+    }
+}
+
 TEST_F(ImportTest, MappingWithoutNameOrGroupOrWithAFieldTwiceIsRefused) {
     struct Caso {
         QStringList mapeamento;
