@@ -406,8 +406,9 @@ void TImportacaoPessoas::CarregaCidades() {
 }
 
 void TImportacaoPessoas::Confere(const TArquivoCSV& arquivo, const QStringList& mapeamento) {
+    grupoDoPadrao_ = !mapeamento.contains(QStringLiteral("grupo")) && !grupoPadrao_.isEmpty();
     for (const QString& obrigatorio : {QStringLiteral("razaoSocial"), QStringLiteral("grupo")})
-        if (!mapeamento.contains(obrigatorio)) {
+        if (!mapeamento.contains(obrigatorio) && !(obrigatorio == QLatin1String("grupo") && grupoDoPadrao_)) {
             QString rotulo = obrigatorio;
             for (const TCampoImportavel& c : campos_)
                 if (c.nome == obrigatorio)
@@ -431,7 +432,9 @@ void TImportacaoPessoas::Confere(const TArquivoCSV& arquivo, const QStringList& 
             c.nome == QLatin1String("tipo") && mapeamento.contains(QStringLiteral("cpfCnpj"));
         if (c.nome == kCidade && cidade)
             colunas_ << kCodCidade;
-        else if (c.nome != kUf && c.nome != kCidade && (mapeamento.contains(c.nome) || tipoDoDocumento))
+        else if (c.nome != kUf && c.nome != kCidade &&
+                 (mapeamento.contains(c.nome) || tipoDoDocumento ||
+                  (grupoDoPadrao_ && c.nome == QLatin1String("grupo"))))
             colunas_ << c.nome;
     }
     colunas_.removeDuplicates();
@@ -599,6 +602,8 @@ bool TImportacaoPessoas::ConfereLinha(const TArquivoCSV& arquivo, const TLinhaCS
     if (bytes(f.razaoSocial).isEmpty())
         return recusa(QStringLiteral("Razão Social não informada."));
 
+    if (grupoDoPadrao_)
+        muda(f.grupo, grupoPadrao_);
     if (bytes(f.grupo).isEmpty())
         return recusa(QStringLiteral("Grupo não informado."));
     const QString grupo = Grupos()(campo(f.grupo));
@@ -838,8 +843,10 @@ TResultadoImportacao TImportacaoPessoas::Importa(TRepetidos politica,
             TEventoHistorico e{QStringLiteral("pessoas"), QString::number(id), HistoricoAlteracao, {}};
             QStringList sets;
             for (qsizetype c = 0; c < colunas_.size(); ++c) {
-                // An empty cell is no value given: the person keeps what she has there.
-                if (c != operador && a.valores[c].isEmpty())
+                // An empty cell is no value given: the person keeps what she has there; so does a
+                // group the window chose for a file that names none.
+                if (c != operador &&
+                    (a.valores[c].isEmpty() || (grupoDoPadrao_ && colunas_[c] == QLatin1String("grupo"))))
                     continue;
                 sets << nomes[c] + QLatin1Char('=') + valor(i, c);
                 const QString novo = texto(i, c);

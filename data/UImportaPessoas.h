@@ -113,12 +113,17 @@ public:
 
     const QList<TCampoImportavel>& Campos() const { return campos_; }
 
+    // The group (C, F or T) of every line when the mapping fills no group, as a customer
+    // spreadsheet has none; empty: the mapping must fill it. A person the file updates keeps her
+    // own group. Takes effect at the next Confere.
+    void SetGrupoPadrao(const QString& grupo) { grupoPadrao_ = grupo.toUtf8(); }
+
     // Checks every line of the file with the mapping given (one field name or empty per column):
     // the group (C, F, T or its name), the type (F, J or its name; from the document's length when
     // empty), the CPF or CNPJ check digits, the required name, every value's length, the phones and
     // the CEP by their digits, the city by name and state (accents and case ignored) and the
     // vehicle's state. Reads the cities from the database. Throws Exception for a mapping without
-    // the name or the group, or one that fills a field twice.
+    // the name, or without the group when no default group is set, or one that fills a field twice.
     void Confere(const TArquivoCSV& arquivo, const QStringList& mapeamento);
 
     const QList<TRecusa>& Recusas() const { return recusas_; }
@@ -178,6 +183,8 @@ private:
     TZConnection& conexao_;
     QList<TCampoImportavel> campos_;
     QStringList mapeamento_;
+    QByteArray grupoPadrao_;
+    bool grupoDoPadrao_ = false;  // the mapping fills no group: every line takes grupoPadrao_
     QStringList colunas_;         // the table's columns the file fills, codCidade for the city
     QHash<QString, int> posicao_; // field name -> its place in campos_
     QList<int> campoDaColuna_;    // per column of the file: its field's place, -1 when ignored

@@ -80,6 +80,19 @@ TfrmImportaPessoas::TfrmImportaPessoas(const QString& caminho, TArquivoCSV arqui
     lblPrevia->setBuddy(tblPrevia);
     MontaPrevia();
 
+    cbGrupo = new QComboBox(this);
+    cbGrupo->setObjectName(QStringLiteral("cbGrupo"));
+    cbGrupo->addItem(QStringLiteral("Cliente"), QStringLiteral("C"));
+    cbGrupo->addItem(QStringLiteral("Fornecedor"), QStringLiteral("F"));
+    cbGrupo->addItem(QStringLiteral("Transportadora"), QStringLiteral("T"));
+    auto* lblGrupo =
+        new QLabel(QStringLiteral("Gr&upo das pessoas, quando nenhuma coluna traz o grupo:"), this);
+    lblGrupo->setBuddy(cbGrupo);
+    auto* linhaGrupo = new QHBoxLayout;
+    linhaGrupo->addWidget(lblGrupo);
+    linhaGrupo->addWidget(cbGrupo);
+    linhaGrupo->addStretch(1);
+
     auto* repetidos = new QGroupBox(QStringLiteral("CPF/CNPJ já cadastrado"), this);
     rbIgnorar = new QRadioButton(QStringLiteral("I&gnorar a linha"), repetidos);
     rbIgnorar->setObjectName(QStringLiteral("rbIgnorar"));
@@ -125,6 +138,7 @@ TfrmImportaPessoas::TfrmImportaPessoas(const QString& caminho, TArquivoCSV arqui
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(lblArquivo);
     layout->addLayout(meio, 3);
+    layout->addLayout(linhaGrupo);
     layout->addWidget(repetidos);
     layout->addWidget(lblRecusadas);
     layout->addWidget(tblRecusadas, 2);
@@ -141,6 +155,9 @@ TfrmImportaPessoas::TfrmImportaPessoas(const QString& caminho, TArquivoCSV arqui
     connect(BtnFechar, &QPushButton::clicked, this, &QDialog::reject);
     for (QComboBox* c : cbColunas)
         connect(c, &QComboBox::currentIndexChanged, this, [this] { MapeamentoMudou(); });
+    connect(cbGrupo, &QComboBox::currentIndexChanged, this,
+            [this] { ExecutaProtegido([this] { Confere(); }); });
+    MapeamentoMudou();
 
     if (!cbColunas.isEmpty())
         cbColunas.front()->setFocus();
@@ -200,15 +217,20 @@ void TfrmImportaPessoas::MontaPrevia() {
     tblPrevia->resizeColumnsToContents();
 }
 
-// The preview's titles say which field each column fills.
+// The preview's titles say which field each column fills; the window's group serves only a
+// file whose columns fill none.
 void TfrmImportaPessoas::MapeamentoMudou() {
     QStringList titulos;
     for (qsizetype i = 0; i < arquivo_.cabecalho.size(); ++i) {
-        const QString campo = i < cbColunas.size() ? cbColunas[i]->currentData().toString() : QString();
+        const QString campo = i < cbColunas.size() ? cbColunas[i]->currentText() : QString();
         titulos << arquivo_.cabecalho[i] + QLatin1Char('\n') +
-                       (campo.isEmpty() ? QStringLiteral("(não importar)") : QStringLiteral("→ ") + campo);
+                       (i < cbColunas.size() && cbColunas[i]->currentData().toString().isEmpty()
+                            ? QStringLiteral("(não importar)")
+                            : QStringLiteral("→ ") + campo);
     }
     tblPrevia->setHorizontalHeaderLabels(titulos);
+    if (cbGrupo)
+        cbGrupo->setEnabled(!Mapeamento().contains(QStringLiteral("grupo")));
 }
 
 QStringList TfrmImportaPessoas::Mapeamento() const {
@@ -222,6 +244,7 @@ bool TfrmImportaPessoas::Confere() {
     tblRecusadas->setRowCount(0);
     conferido_.clear();
     try {
+        importacao_->SetGrupoPadrao(cbGrupo->currentData().toString());
         importacao_->Confere(arquivo_, Mapeamento());
     } catch (const std::exception& e) {
         erro_ = MensagemDe(e);

@@ -30,6 +30,9 @@ public:
 
     QLabel* lblArquivo = nullptr;
     QList<QComboBox*> cbColunas; // one per column of the file, the field it fills
+    // The group of the people when no column fills it (a customer spreadsheet has no such column);
+    // enabled only then.
+    QComboBox* cbGrupo = nullptr;
     QLabel* lblPrevia = nullptr;
     QTableWidget* tblPrevia = nullptr;
     QRadioButton* rbIgnorar = nullptr;

@@ -361,6 +361,27 @@ TEST_F(ImportTest, CancelOrFailureKeepsNothingAndAnotherProgramSavesMeanwhile) {
 }
 
 // Mappings that cannot be imported are refused before any line is looked at.
+// A customer spreadsheet has no group column: the group chosen in the window goes to the new
+// people, and a person the file updates keeps her own. Without a chosen group the file must
+// still name one.
+TEST_F(ImportTest, AFileWithoutGroupTakesTheChosenOneForNewPeopleOnly) {
+    exec(raw(), "INSERT INTO pessoas (idPessoa, grupo, tipo, razaoSocial, cpfCnpj, idOperador) VALUES "
+                "(1, 'C', 'J', 'ANTIGA', '11.222.333/0001-81', 3)");
+    TImportacaoPessoas imp = Importacao();
+    const TArquivoCSV arquivo =
+        LeCSV("Razão Social;CNPJ\r\nATUALIZADA;11222333000181\r\nNOVA;45723174000110\r\n");
+    const QStringList mapeamento = MapeamentoInicial(arquivo.cabecalho, imp.Campos());
+    EXPECT_THROW(imp.Confere(arquivo, mapeamento), Exception);
+    imp.SetGrupoPadrao(QStringLiteral("T"));
+    imp.Confere(arquivo, mapeamento);
+    EXPECT_TRUE(imp.Recusas().isEmpty());
+    const TResultadoImportacao r = imp.Importa(TRepetidos::Atualizar);
+    EXPECT_EQ(r.inseridas, 1);
+    EXPECT_EQ(r.atualizadas, 1);
+    EXPECT_EQ(Linhas("SELECT razaoSocial, grupo FROM pessoas ORDER BY idPessoa"),
+              QStringList({"ATUALIZADA|C", "NOVA|T"}));
+}
+
 // A customer spreadsheet's own titles find their fields: the list's titles, and the words people
 // use for an address ("Endereço", "Rua"), accents and case aside.
 TEST_F(ImportTest, TitlesPeopleWriteFindTheirFields) {

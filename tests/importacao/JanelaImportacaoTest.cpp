@@ -115,7 +115,9 @@ TEST_F(ImportWindowTest, ImportsFromThePeopleListMenuWithTheMappingChosen) {
            janela->cbColunas[4]->currentIndex() < janela->cbColunas[4]->count() - 1)
         Tecla(Qt::Key_Down);
     EXPECT_EQ(janela->Mapeamento()[4], "nomeFantasia");
-    EXPECT_TRUE(janela->tblPrevia->horizontalHeaderItem(4)->text().endsWith("→ nomeFantasia"));
+    EXPECT_TRUE(janela->tblPrevia->horizontalHeaderItem(4)->text().endsWith("→ Nome Fantasia"));
+    // The file names each person's group: the window's group is not asked for.
+    EXPECT_FALSE(janela->cbGrupo->isEnabled());
     // An update takes the cells that hold a value only, and the option says so.
     EXPECT_EQ(janela->rbAtualizar->text(),
               "&Atualizar a pessoa com os dados do arquivo (célula vazia mantém o valor cadastrado)");
