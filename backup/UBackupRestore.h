@@ -21,10 +21,10 @@ struct TConexaoInfo {
     int Port = 0;
     // How the dump tool's session is protected, as the program's (util/UTls.h's words; empty is
     // preferido) and its CA, client certificate and key files.
-    QString Tls;
-    QString TlsCa;
-    QString TlsCertificado;
-    QString TlsChave;
+    QString Tls{};
+    QString TlsCa{};
+    QString TlsCertificado{};
+    QString TlsChave{};
 };
 
 // Finds the server's dump tool: the two program folders' "mysql" trees, then the folders of

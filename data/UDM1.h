@@ -18,10 +18,10 @@ struct TConfiguracaoConexao {
     // Encryption of every session (key TLS): "desligado", "preferido" (the default, also when
     // empty), "exigido" or "verificado"; the CA file the server's certificate is checked against
     // (TLSCA), and an optional client certificate and key (TLSCertificado, TLSChave).
-    QString tls;
-    QString tlsCa;
-    QString tlsCertificado;
-    QString tlsChave;
+    QString tls{};
+    QString tlsCa{};
+    QString tlsCertificado{};
+    QString tlsChave{};
 };
 
 // The settings file: the file named by the environment variable VANTORO_INI; else vantoro.ini in

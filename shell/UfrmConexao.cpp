@@ -193,11 +193,11 @@ TfrmConexao::TfrmConexao(const QString& arquivo, QWidget* parent) : QDialog(pare
     connect(btnOk, &QPushButton::clicked, this, [this] { Ok(); });
     connect(btnCancelar, &QPushButton::clicked, this, &QDialog::reject);
     connect(btnCa, &QPushButton::clicked, this, [this] {
-        const QString arquivo =
+        const QString escolhido =
             QFileDialog::getOpenFileName(this, QStringLiteral("Autoridade certificadora"), edtCa->text(),
                                          QStringLiteral("Certificados (*.pem *.crt);;Todos os arquivos (*)"));
-        if (!arquivo.isEmpty())
-            edtCa->setText(arquivo);
+        if (!escolhido.isEmpty())
+            edtCa->setText(escolhido);
     });
     edtHost->setFocus();
 }

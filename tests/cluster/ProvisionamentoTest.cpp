@@ -122,10 +122,11 @@ void ConfereEsquema(const Cluster& cluster, const QString& banco, const QString&
                               "WHERE CONSTRAINT_SCHEMA = '" +
                                   banco + "'"),
               QString::number(Catalogo().Chaves.size()));
-    if (!coluna.isEmpty())
+    if (!coluna.isEmpty()) {
         EXPECT_EQ(scalar(m.get(), "SELECT COUNT(*) FROM information_schema.COLUMNS WHERE " + b +
                                       " AND TABLE_NAME = 'pessoas' AND COLUMN_NAME = '" + coluna + "'"),
                   "1");
+    }
     EXPECT_EQ(scalar(m.get(), "SELECT COUNT(*) FROM information_schema.ROUTINES WHERE ROUTINE_SCHEMA = '" +
                                   banco + "' AND ROUTINE_NAME = 'getId'"),
               "1");
