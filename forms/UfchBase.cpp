@@ -202,8 +202,7 @@ void TfchBase::FormClose(TCloseAction& Action) {
     try {
         if (ZQMestre && (ZQMestre->State() == dsEdit || ZQMestre->State() == dsInsert))
             ZQMestre->Cancel();
-    } catch (const std::exception& e) {
-        if (!MensagemDe(e).toUpper().contains(QLatin1String("CLOSE")))
-            throw Exception(MensagemDe(e));
+    } catch (const EDataSetFechado&) {
+        // A dataset that is already closed is nothing to report.
     }
 }

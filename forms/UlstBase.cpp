@@ -365,9 +365,7 @@ void TlstBase::FormClose(TCloseAction& Action) {
             SQLRemoveAll(*ZQMestre);
             ZQMestre->SetProgressive(false);
         }
-    } catch (const std::exception& e) {
+    } catch (const EDataSetFechado&) {
         // A dataset that is already closed is nothing to report.
-        if (!MensagemDe(e).toUpper().contains(QLatin1String("CLOSE")))
-            throw Exception(MensagemDe(e));
     }
 }

@@ -25,6 +25,13 @@ public:
     EAbort() : Exception(QStringLiteral("Operation aborted")) {}
 };
 
+// Raised when a closed dataset is asked for rows or fields. Closing a window meets it when the
+// window's dataset was already closed under it, which is nothing to report.
+class EDataSetFechado : public Exception {
+public:
+    using Exception::Exception;
+};
+
 // The carriage return that separates the labels of an error chain.
 inline constexpr QChar CR = QChar(13);
 

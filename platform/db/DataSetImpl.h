@@ -386,7 +386,8 @@ struct TDataSet::Impl {
     [[noreturn]] void fail(const QString& msg) const { throw Exception(prefix() + msg); }
     void checkActive() const {
         if (state == dsInactive)
-            fail(QStringLiteral("Cannot perform this operation on a closed dataset"));
+            throw EDataSetFechado(prefix() +
+                                  QStringLiteral("Cannot perform this operation on a closed dataset"));
     }
     void checkModify() const {
         if (!q->CanModify())

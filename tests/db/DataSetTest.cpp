@@ -50,13 +50,12 @@ TEST_F(DbTest, OpenNavigatesAndMakesFieldsFromTheResultColumns) {
     EXPECT_NE(errorOf([&] { q->Fields(0); }), QStringLiteral("(no error)"));
 }
 
-TEST_F(DbTest, ReadingAClosedDatasetFailsWithAMessageHoldingClose) {
+TEST_F(DbTest, ReadingAClosedDatasetRaisesTheClosedDatasetError) {
     createMachines();
     TZUpdateSQL u;
     auto q = machines(u);
-    EXPECT_TRUE(errorOf([&] { q->FieldByName(QStringLiteral("serial")).AsString(); })
-                    .toUpper()
-                    .contains(QStringLiteral("CLOSE")));
+    EXPECT_THROW(q->FieldByName(QStringLiteral("serial")).AsString(), EDataSetFechado);
+    EXPECT_THROW(q->Next(), EDataSetFechado);
 }
 
 TEST_F(DbTest, PersistentFieldsAreTheOnlyFieldsAndMustExistInTheResult) {
