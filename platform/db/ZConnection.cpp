@@ -476,13 +476,18 @@ qint64 TZConnection::Execute(const QByteArray& sql) {
 }
 
 QString TZConnection::EscapeString(const QString& text) {
-    MYSQL* m = Handle();
-    const QByteArray in = text.toUtf8();
-    QByteArray out(in.size() * 2 + 1, Qt::Uninitialized);
-    const unsigned long n =
-        mysql_real_escape_string(m, out.data(), in.constData(), static_cast<unsigned long>(in.size()));
-    out.truncate(static_cast<qsizetype>(n));
+    QByteArray out;
+    AppendEscaped(out, text.toUtf8());
     return QString::fromUtf8(out);
+}
+
+void TZConnection::AppendEscaped(QByteArray& sql, QByteArrayView utf8) {
+    MYSQL* m = Handle();
+    const qsizetype at = sql.size();
+    sql.resize(at + 2 * utf8.size() + 1);
+    const unsigned long n = mysql_real_escape_string(m, sql.data() + at, utf8.data(),
+                                                     static_cast<unsigned long>(utf8.size()));
+    sql.resize(at + static_cast<qsizetype>(n));
 }
 
 QString TZConnection::QuotedString(const QString& text) {

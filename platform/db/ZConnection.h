@@ -140,6 +140,9 @@ public:
     // LIKE pattern built by the caller). Both connect first when needed.
     QString QuotedString(const QString& text);
     QString EscapeString(const QString& text);
+    // The same escaping of UTF-8 bytes appended to a statement being built (quotes not added):
+    // for statements of many values, without a QString each.
+    void AppendEscaped(QByteArray& sql, QByteArrayView utf8);
     // `name` with any backtick doubled.
     static QString QuotedIdentifier(const QString& name);
     // An SQL literal for a parameter value: NULL, 1/0 for bool, digits for integers, a
