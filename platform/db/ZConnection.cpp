@@ -485,8 +485,8 @@ void TZConnection::AppendEscaped(QByteArray& sql, QByteArrayView utf8) {
     MYSQL* m = Handle();
     const qsizetype at = sql.size();
     sql.resize(at + 2 * utf8.size() + 1);
-    const unsigned long n = mysql_real_escape_string(m, sql.data() + at, utf8.data(),
-                                                     static_cast<unsigned long>(utf8.size()));
+    const unsigned long n =
+        mysql_real_escape_string(m, sql.data() + at, utf8.data(), static_cast<unsigned long>(utf8.size()));
     sql.resize(at + static_cast<qsizetype>(n));
 }
 
