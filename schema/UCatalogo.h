@@ -1,6 +1,7 @@
 #pragma once
 
 #include "schema/UChaveEstrangeira.h"
+#include "schema/UDefAssinatura.h"
 #include "schema/UDefCidades.h"
 #include "schema/UDefGrupos.h"
 #include "schema/UDefHistorico.h"
@@ -32,7 +33,7 @@ struct TCatalogo {
 inline const TCatalogo& Catalogo() {
     static const TCatalogo catalogo{
         {DefCidades, DefConfiguracoes, DefGrupos, DefLicencas, DefMaquinas, DefModulos, DefOperadores,
-         DefPessoas, DefHistorico},
+         DefPessoas, DefHistorico, DefChavesAssinatura, DefArquivosLicenca},
         {DefFkLicencasPessoas, DefFkLicencasModulos, DefFkMaquinasPessoas, DefFkClientesCidades1},
         {DefCargaCidades, DefVersaoGetId, DefApagarGetId, DefCriarGetId},
     };

@@ -52,6 +52,8 @@ TEST(NewDatabase, CreatesEverythingInOrderAndThenOnlyReads) {
         QStringLiteral("CREATE TABLE  %1.`operadores` (").arg(b),
         QStringLiteral("CREATE TABLE  %1.`pessoas` (").arg(b),
         QStringLiteral("CREATE TABLE  %1.`historico` (").arg(b),
+        QStringLiteral("CREATE TABLE  %1.`chavesAssinatura` (").arg(b),
+        QStringLiteral("CREATE TABLE  %1.`arquivosLicenca` (").arg(b),
         QStringLiteral("SELECT"),
         QStringLiteral("ALTER TABLE %1.Licencas").arg(b),
         QStringLiteral("ALTER TABLE %1.Licencas").arg(b),
@@ -118,8 +120,8 @@ TEST(NewDatabase, CreatesEverythingInOrderAndThenOnlyReads) {
     EXPECT_EQ(rows(m, QStringLiteral("SELECT TABLE_NAME FROM information_schema.TABLES WHERE "
                                      "TABLE_SCHEMA = '%1' ORDER BY 1")
                           .arg(b)),
-              QStringList({"cidades", "configuracoes", "grupos", "historico", "licencas", "maquinas",
-                           "modulos", "operadores", "pessoas"}));
+              QStringList({"arquivoslicenca", "chavesassinatura", "cidades", "configuracoes", "grupos", "historico",
+                           "licencas", "maquinas", "modulos", "operadores", "pessoas"}));
     // A record's history is one range of the history's key, newest event last.
     EXPECT_EQ(rows(m, QStringLiteral("SELECT COLUMN_NAME FROM information_schema.KEY_COLUMN_USAGE WHERE "
                                      "TABLE_SCHEMA = '%1' AND TABLE_NAME = 'historico' AND CONSTRAINT_NAME = "

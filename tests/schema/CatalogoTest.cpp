@@ -113,6 +113,28 @@ const std::vector<Coluna> LAYOUT{
     {"historico", "campo", VARCHAR, 64, 0, "", false, NN, false, ""},
     {"historico", "valorAntigo", TEXT, 0, 0, "", false, N, false, ""},
     {"historico", "valorNovo", TEXT, 0, 0, "", false, N, false, ""},
+
+    {"chavesAssinatura", "idChave", INT, 1, 0, "", U, AI, PK, ""},
+    {"chavesAssinatura", "chave", VARCHAR, 16, 0, "", false, NN, false,
+     "identificação: BLAKE2b da chave pública, 8 bytes em hexadecimal"},
+    {"chavesAssinatura", "criacao", TipoCampo::DateTime, 0, 0, "", false, NN, false, ""},
+    {"chavesAssinatura", "publica", VARCHAR, 44, 0, "", false, NN, false, "chave pública Ed25519 em base64"},
+    {"chavesAssinatura", "cifrada", VARCHAR, 100, 0, "", false, NN, false,
+     "semente da chave privada cifrada (XChaCha20-Poly1305) em base64"},
+    {"chavesAssinatura", "nonce", VARCHAR, 32, 0, "", false, NN, false, ""},
+    {"chavesAssinatura", "sal", VARCHAR, 24, 0, "", false, NN, false, "sal do Argon2id em base64"},
+    {"chavesAssinatura", "opslimit", TipoCampo::BigInt, 0, 0, "", U, NN, false, ""},
+    {"chavesAssinatura", "memlimit", TipoCampo::BigInt, 0, 0, "", U, NN, false, ""},
+    {"chavesAssinatura", "idOperador", INT, 1, 0, "", U, N, false, ""},
+
+    {"arquivosLicenca", "numero", INT, 1, 0, "", U, AI, PK, ""},
+    {"arquivosLicenca", "idPessoa", INT, 1, 0, "", U, NN, false, ""},
+    {"arquivosLicenca", "cliente", VARCHAR, 18, 0, "", false, NN, false, "CPF ou CNPJ como escrito no arquivo"},
+    {"arquivosLicenca", "emissao", DATE, 0, 0, "", false, NN, false, ""},
+    {"arquivosLicenca", "dataHora", TipoCampo::DateTime, 0, 0, "", false, NN, false, ""},
+    {"arquivosLicenca", "chave", VARCHAR, 16, 0, "", false, NN, false, "chave de assinatura que assinou o arquivo"},
+    {"arquivosLicenca", "sha256", VARCHAR, 64, 0, "", false, N, false, "SHA-256 do arquivo em hexadecimal"},
+    {"arquivosLicenca", "idOperador", INT, 1, 0, "", U, N, false, ""},
 };
 
 QString texto(const QStringList& linhas) {
