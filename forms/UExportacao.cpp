@@ -2,6 +2,7 @@
 
 #include "platform/db/DataSet.h"
 #include "platform/ui/DBGrid.h"
+#include "platform/ui/UFileDialog.h"
 #include "util/UErro.h"
 #include "util/UFormatos.h"
 
@@ -12,6 +13,8 @@
 #include <QItemSelectionModel>
 #include <QPagedPaintDevice>
 #include <QPainter>
+#include <QPrintDialog>
+#include <QPrinter>
 #include <algorithm>
 #include <functional>
 #include <numeric>
@@ -310,4 +313,18 @@ DiagramaImpressao ImprimeLista(const TDataSet& dados, const QList<TField*>& camp
         return CampoNumerico(*campos[c]) ? Qt::Alignment(Qt::AlignRight) : Qt::Alignment(Qt::AlignLeft);
     };
     return Imprime(titulos, dados.ViewRowCount(), texto, alinhamento, titulo, pagina);
+}
+
+bool DialogoDeImpressao(QPrinter& impressora, const QString& nome, QWidget* pai) {
+    impressora.setDocName(nome);
+    // A file name makes the dialog's "print to a file" start there; the native format keeps a
+    // real printer, when there is one, the first choice.
+    impressora.setOutputFileName(ArquivoDeImpressao(nome));
+    impressora.setOutputFormat(QPrinter::NativeFormat);
+    QPrintDialog dialogo(&impressora, pai);
+    if (dialogo.exec() != QDialog::Accepted)
+        return false;
+    if (impressora.outputFormat() == QPrinter::PdfFormat && !impressora.outputFileName().isEmpty())
+        LembraPastaDe(impressora.outputFileName());
+    return true;
 }

@@ -6,6 +6,8 @@
 
 class QIODevice;
 class QPagedPaintDevice;
+class QPrinter;
+class QWidget;
 class TDataSet;
 class TDBGrid;
 class TField;
@@ -50,3 +52,8 @@ DiagramaImpressao ImprimeLista(const TDBGrid& grade, const QString& titulo, QPag
 // The same for the rows of a dataset and the given fields, each value as the CSV export writes it.
 DiagramaImpressao ImprimeLista(const TDataSet& dados, const QList<TField*>& campos, const QString& titulo,
                                QPagedPaintDevice& pagina);
+
+// The print dialog for a document named nome: printing to a file offers "<nome>.pdf" in the
+// user's documents folder (then the last folder chosen), and the folder of a file printed to is
+// remembered for the next dialog. False when the user cancels.
+bool DialogoDeImpressao(QPrinter& impressora, const QString& nome, QWidget* pai);

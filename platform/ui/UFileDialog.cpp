@@ -43,6 +43,17 @@ void EsquecePastaDosArquivos() {
     UltimaPasta().clear();
 }
 
+QString ArquivoDeImpressao(const QString& nome) {
+    QString arquivo = nome;
+    // A window's title may hold characters a file name cannot.
+    arquivo.replace(QLatin1Char('/'), QLatin1Char('-'));
+    return QDir(PastaDosArquivos()).filePath(arquivo + QStringLiteral(".pdf"));
+}
+
+void LembraPastaDe(const QString& arquivo) {
+    Lembra(arquivo);
+}
+
 QString ArquivoParaSalvar(const QString& titulo, const QString& sugerido, const QString& filtro) {
     if (servicoAtual)
         return Lembra(servicoAtual->ArquivoParaSalvar(titulo, sugerido, filtro));
@@ -58,4 +69,13 @@ QString ArquivoParaAbrir(const QString& titulo, const QString& filtro) {
         return Lembra(servicoAtual->ArquivoParaAbrir(titulo, filtro));
     return Lembra(
         QFileDialog::getOpenFileName(QApplication::activeWindow(), titulo, PastaDosArquivos(), filtro));
+}
+
+QString PastaParaSalvar(const QString& titulo) {
+    const QString pasta = servicoAtual ? servicoAtual->PastaParaSalvar(titulo)
+                                       : QFileDialog::getExistingDirectory(QApplication::activeWindow(),
+                                                                           titulo, PastaDosArquivos());
+    if (!pasta.isEmpty())
+        UltimaPasta() = QFileInfo(pasta).absoluteFilePath();
+    return pasta;
 }

@@ -17,6 +17,12 @@ public:
         Q_UNUSED(filtro);
         return {};
     }
+    // The folder chosen to write files into, or the empty text when the dialog was cancelled; a
+    // service that only answers for single files cancels.
+    virtual QString PastaParaSalvar(const QString& titulo) {
+        Q_UNUSED(titulo);
+        return {};
+    }
 };
 
 // Installs the service (not owned; nullptr goes back to the Qt dialog). Returns the previous one.
@@ -28,7 +34,17 @@ QString PastaDosArquivos();
 // Forgets the last folder (for tests).
 void EsquecePastaDosArquivos();
 
+// The file a print dialog offers when the user prints to a file: "<nome>.pdf" in PastaDosArquivos
+// (Qt's own dialog would offer the current folder, the program's).
+QString ArquivoDeImpressao(const QString& nome);
+// Remembers the folder of a file the user chose elsewhere (a print to a file), as the dialogs do.
+void LembraPastaDe(const QString& arquivo);
+
 // The dialogs (or the installed service). A relative suggested name is placed in PastaDosArquivos.
 QString ArquivoParaSalvar(const QString& titulo, const QString& sugerido, const QString& filtro);
 
 QString ArquivoParaAbrir(const QString& titulo, const QString& filtro);
+
+// A folder to write files into, the dialog starting in PastaDosArquivos; the one chosen is where
+// the next dialog starts.
+QString PastaParaSalvar(const QString& titulo);

@@ -6,16 +6,20 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QItemSelectionModel>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QLineEdit>
+#include <QPrintDialog>
 #include <QPrinter>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <sys/stat.h>
 
 using namespace testsupport;
@@ -339,5 +343,56 @@ TEST_F(ExportTest, PrintedListFitsThePageAndCountsItsPages) {
 }
 
 } // namespace
+
+
+// Printing to a file offers a PDF named after the list in the user's documents folder, never the
+// program's folder, and the folder of the file printed to is where the next dialog starts.
+TEST(PrintDialogTest, PrintingToAFileStartsInTheDocumentsFolderAndRemembersTheFolder) {
+    QTemporaryDir casa;
+    ASSERT_TRUE(casa.isValid());
+    const QByteArray home = qgetenv("HOME"), config = qgetenv("XDG_CONFIG_HOME");
+    const auto volta = qScopeGuard([&] {
+        qputenv("HOME", home);
+        config.isNull() ? qunsetenv("XDG_CONFIG_HOME") : qputenv("XDG_CONFIG_HOME", config);
+        EsquecePastaDosArquivos();
+    });
+    qputenv("HOME", casa.path().toLocal8Bit());
+    qputenv("XDG_CONFIG_HOME", (casa.path() + "/.config").toLocal8Bit());
+    const QString documentos = casa.path() + "/Documents", relatorios = casa.path() + "/Relatorios";
+    ASSERT_TRUE(QDir().mkpath(documentos) && QDir().mkpath(relatorios));
+    EsquecePastaDosArquivos();
+
+    // Each dialog: the file it offered, then the one typed in its place and accepted.
+    QString oferecido;
+    const auto responde = [&oferecido](const QString& arquivo) {
+        QTimer::singleShot(0, [&oferecido, arquivo] {
+            auto* dialogo = qobject_cast<QPrintDialog*>(QApplication::activeModalWidget());
+            auto* nome = dialogo ? dialogo->findChild<QLineEdit*>(QStringLiteral("filename")) : nullptr;
+            if (!nome) {
+                if (dialogo)
+                    dialogo->reject();
+                return;
+            }
+            oferecido = nome->text();
+            nome->setText(arquivo);
+            dialogo->accept();
+        });
+    };
+    responde(relatorios + "/Pessoas.pdf");
+    {
+        QPrinter impressora;
+        ASSERT_TRUE(DialogoDeImpressao(impressora, "Lista de Pessoas", nullptr));
+        EXPECT_EQ(impressora.outputFileName(), relatorios + "/Pessoas.pdf");
+    }
+    EXPECT_EQ(oferecido, documentos + "/Lista de Pessoas.pdf");
+    EXPECT_EQ(PastaDosArquivos(), relatorios);
+
+    responde(relatorios + "/Modulos.pdf");
+    {
+        QPrinter impressora;
+        ASSERT_TRUE(DialogoDeImpressao(impressora, "Lista de Módulos", nullptr));
+    }
+    EXPECT_EQ(oferecido, relatorios + "/Lista de Módulos.pdf");
+}
 
 #include "ExportacaoTest.moc"
