@@ -52,7 +52,7 @@ TfrmHistorico::TfrmHistorico(QWidget* owner, const TDataSet& registros, const TC
     zqHistorico->SQL() = QStringList{
         QStringLiteral("SELECT DATE_FORMAT(h.dataHora, '%d/%m/%Y %H:%i:%s') AS dataHora,"),
         QStringLiteral("  CASE h.operacao WHEN 'I' THEN 'Inclusão' WHEN 'A' THEN 'Alteração'"
-                       " WHEN 'E' THEN 'Exclusão' END AS operacao,"),
+                       " WHEN 'E' THEN 'Exclusão' WHEN 'L' THEN 'Emissão' END AS operacao,"),
         QStringLiteral("  COALESCE(o.log, CAST(h.idOperador AS CHAR)) AS operador,"),
         QStringLiteral("  ") + RotulosDasColunas(conexao, registros) + QStringLiteral(" AS campo,"),
         QStringLiteral("  ") + oculto +

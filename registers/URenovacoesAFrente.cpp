@@ -37,13 +37,6 @@ TRenovacoesAFrente SomaRenovacoes(const QList<TVencimento>& vencimentos, const Q
     return r;
 }
 
-QString LicencasEmVigor() {
-    return QStringLiteral(
-        "(SELECT * FROM (SELECT idLicenca, idPessoa, codModulo, dtInicio, validade, "
-        "ROW_NUMBER() OVER (PARTITION BY idPessoa, codModulo "
-        "ORDER BY dtInicio DESC, idLicenca DESC) AS ordem FROM licencas) v WHERE ordem = 1)");
-}
-
 QList<TVencimento> LeVencimentos(TZConnection& conexao, const QDate& hoje) {
     TZReadOnlyQuery q;
     q.SetConnection(&conexao);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "data/UVigencia.h" // LicencasEmVigor
+
 #include <QDate>
 #include <QList>
 #include <QPair>
@@ -44,12 +46,6 @@ TRenovacoesAFrente SomaRenovacoes(const QList<TVencimento>& vencimentos, const Q
 // own on the connection. Counts each licence as the renewals list lists it: a licence superseded
 // by a later one of the same customer and module is not due.
 QList<TVencimento> LeVencimentos(TZConnection& conexao, const QDate& hoje);
-
-// The licences in force, as a derived table to alias: of each customer and module only the
-// latest (by start date, and among equal starts the larger key); one it has superseded is not
-// due. One pass of the server over the licences, where a subquery for each licence cost the
-// list two to three times its time.
-QString LicencasEmVigor();
 
 // "mar/2031": the month's Portuguese abbreviation and the year.
 QString MesAbreviado(const QDate& dia);

@@ -2,7 +2,10 @@
 
 #include "forms/UlstBase.h"
 
+class QAction;
 class QLabel;
+class QMenu;
+class QMenuBar;
 
 // The licences of the person current in the people list. The list is opened from that list's
 // "Opções" menu and takes nothing from it: DM1->zqLicencas follows dsPessoas through the data
@@ -14,6 +17,14 @@ public:
 
     // "Cliente: <name> (Registro Nº <id>)" above the grid.
     QLabel* lblCliente = nullptr;
+
+    // "Opções", shown in the main window's menu bar while the list is the active child.
+    QMenuBar* MainMenu1 = nullptr;
+    QMenu* Opcoes1 = nullptr;
+    QAction* EmitirArquivo1 = nullptr;
+
+    // The licence file of the person current in the people list (registers/UEmitirLicenca.h).
+    void EmitirArquivo1Click();
 
 protected:
     void FormCreate() override;
