@@ -140,8 +140,6 @@ public:
     // For the tests: every row read in the background waits this long first, so that a read is
     // surely still under way when the test acts.
     static void SetReadDelayForTests(int microsecondsPerRow);
-    // Waits (at most ms) until every background read has ended and given its session back.
-    static void WaitForBackgroundReads(int ms);
 
     // ---- Navigation (a pending edit or insert is posted first, as moving leaves the record) --
     void First();

@@ -228,7 +228,9 @@ private:
 // so that the program shows the first rows at once and the shared session stays free. Rows are
 // copied as they come into an arena the dataset's store then shares, and handed over in
 // batches: the first as soon as `firstBatch` rows are in, then every few thousand rows or few
-// milliseconds. The thread owns what it needs; the program may let go of a Reader at any time.
+// milliseconds. The thread shares what it needs with the Reader, so the program may let go of a
+// Reader at any time; the connection owns the thread, and ends it (TZConnection::BackgroundRead)
+// and joins it when it disconnects or goes.
 class Reader {
 public:
     // What the program takes from the thread at one time.
@@ -237,16 +239,16 @@ public:
         std::vector<Column> columns;
         std::vector<char**> rows;
         bool done = false;
-        QString error; // why the read ended early, when it did (empty when stopped)
+        QString error;            // why the read ended early, when it did (empty when stopped)
+        unsigned errorNumber = 0; // ... and the database's number for it (mysql_errno), if any
     };
 
     // wake runs in the reading thread whenever something is ready to take and nothing was
-    // since the last take; it must only post to the program's thread. A null session makes the
-    // thread connect one with `sessions`; the thread gives it back through `keep` once the read
-    // has ended, or has been stopped, with the session sound.
-    Reader(QByteArray statement, MysqlPtr session, TZConnection::SessionFactory sessions,
-           TZConnection::SessionKeeper keep, std::function<void()> wake, size_t firstBatch);
-    // Stops the read (see stop) and lets go; the thread ends by itself.
+    // since the last take; it must only post to the program's thread. The thread reads on a
+    // session the connection kept from an earlier read, or connects one, and gives it back once
+    // the read has ended, or has been stopped, with the session sound.
+    Reader(QByteArray statement, TZConnection& connection, std::function<void()> wake, size_t firstBatch);
+    // Asks the read to stop and lets go; the thread ends by itself, soon after a stop (see stop).
     ~Reader();
     Reader(const Reader&) = delete;
     Reader& operator=(const Reader&) = delete;
@@ -264,8 +266,6 @@ public:
 
     // For the tests: each row read waits this long, so that a read is surely still going.
     static void SetRowDelayForTests(int microseconds);
-    // Waits (at most ms) for every reading thread to end; for the end of the program.
-    static void WaitForThreads(int ms);
 
     // What the reading thread and the program share (DataSetLoad.cpp).
     struct Shared;

@@ -1,6 +1,7 @@
 // Reading a result in the background: a thread with a session of its own copies rows into an
 // arena and hands them to the program's thread in batches, which the store appends.
 #include "platform/db/DataSetImpl.h"
+#include "platform/db/SessionInterrupt.h"
 
 #include <QCoreApplication>
 #include <QMetaObject>
@@ -11,6 +12,7 @@
 #include <cstring>
 #include <errmsg.h>
 #include <mysqld_error.h>
+#include <optional>
 #include <sys/resource.h>
 #include <thread>
 #include <unistd.h>
@@ -30,11 +32,6 @@ constexpr auto BatchInterval = std::chrono::milliseconds(100);
 
 std::atomic<int> rowDelayForTests{0};
 
-// Reading threads still running, so that the end of the program can wait for them.
-std::mutex threadsMutex;
-std::condition_variable threadsDone;
-int threadsRunning = 0;
-
 TWaitHandler& waitHandler() {
     static TWaitHandler handler;
     return handler;
@@ -52,7 +49,7 @@ TReadStopped::TReadStopped() : std::runtime_error("Leitura interrompida pelo usu
 
 // ---- Reader ----------------------------------------------------------------------------------
 
-struct Reader::Shared {
+struct Reader::Shared : TZConnection::BackgroundRead {
     std::mutex m;
     std::condition_variable arrived;
     Taken ready;
@@ -62,6 +59,9 @@ struct Reader::Shared {
     unsigned long serverThread = 0;
     bool querySent = false;
     bool finished = false;
+    // Cuts the thread's sessions off when the connection ends the read (Abort).
+    TSessionInterrupt interrupt;
+    std::atomic<bool> ended{false}; // the thread's last step
 
     // Under m: tells the program that something is ready, once until it takes it.
     void signal() {
@@ -71,6 +71,27 @@ struct Reader::Shared {
             wake();
         }
     }
+
+    // Under m: asks the read to stop; the server's session to kill, when a statement of it runs.
+    unsigned long requestStop() {
+        if (stop || finished)
+            return 0;
+        stop = true;
+        return querySent ? serverThread : 0;
+    }
+
+    bool Ended() const override { return ended.load(std::memory_order_acquire); }
+
+    void Abort(TZConnection& connection) override {
+        unsigned long thread = 0;
+        {
+            std::lock_guard lock(m);
+            thread = requestStop();
+        }
+        if (thread)
+            connection.KillQuery(thread);
+        interrupt.Interrupt();
+    }
 };
 
 namespace {
@@ -78,7 +99,10 @@ namespace {
 void readRows(const std::shared_ptr<Reader::Shared>& sh, const std::shared_ptr<Arena>& arena,
               const QByteArray& statement, MysqlPtr session, const TZConnection::SessionFactory& sessions,
               const TZConnection::SessionKeeper& keep, size_t firstBatch) {
+    const TSessionInterrupt::Scope interruptible(sh->interrupt);
+    std::optional<TSessionInterrupt::Watch> watch; // of `session`, while this thread uses it
     QString error;
+    unsigned errorNumber = 0;
     bool sound = false; // the session can serve the next read
     const auto finish = [&](std::vector<char**>* rest) {
         {
@@ -86,13 +110,17 @@ void readRows(const std::shared_ptr<Reader::Shared>& sh, const std::shared_ptr<A
             if (rest)
                 sh->ready.rows.insert(sh->ready.rows.end(), rest->begin(), rest->end());
             sh->ready.done = true;
-            if (!sh->stop)
+            if (!sh->stop) {
                 sh->ready.error = error;
+                sh->ready.errorNumber = errorNumber;
+            }
             sh->finished = true;
             sh->signal();
         }
-        // A session already connected and warm: the next read starts at once on it.
-        if (sound && keep)
+        watch.reset();
+        // A session already connected and warm: the next read starts at once on it. One cut off
+        // by the connection is good only for closing.
+        if (sound && keep && !sh->interrupt.Interrupted())
             keep(std::move(session));
     };
     try {
@@ -102,6 +130,7 @@ void readRows(const std::shared_ptr<Reader::Shared>& sh, const std::shared_ptr<A
             if (!session)
                 session = sessions();
             MYSQL* h = session.get();
+            watch.emplace(sh->interrupt, h);
             {
                 std::lock_guard lock(sh->m);
                 stopped = sh->stop;
@@ -113,12 +142,13 @@ void readRows(const std::shared_ptr<Reader::Shared>& sh, const std::shared_ptr<A
                 break;
             // A kept session the server has dropped meanwhile (its idle timeout): once more on a
             // new one. Any other failure is the statement's.
-            if (kept && sessionLost(mysql_errno(h))) {
+            if (kept && sessionLost(mysql_errno(h)) && !sh->interrupt.Interrupted()) {
                 kept = false;
+                watch.reset();
                 session.reset();
                 continue;
             }
-            throw Exception(QString::fromUtf8(mysql_error(h)));
+            throw EBancoDeDados(QString::fromUtf8(mysql_error(h)), mysql_errno(h));
         }
         if (stopped) {
             // Stopped before the statement went: the session is as it was. A stop after it went
@@ -131,7 +161,7 @@ void readRows(const std::shared_ptr<Reader::Shared>& sh, const std::shared_ptr<A
         ResultPtr res(mysql_use_result(h));
         if (!res) {
             if (mysql_field_count(h) != 0)
-                throw Exception(QString::fromUtf8(mysql_error(h)));
+                throw EBancoDeDados(QString::fromUtf8(mysql_error(h)), mysql_errno(h));
             throw Exception(QStringLiteral("The statement returned no result set"));
         }
         std::vector<Column> columns = columnsOf(res.get());
@@ -194,13 +224,14 @@ void readRows(const std::shared_ptr<Reader::Shared>& sh, const std::shared_ptr<A
         if (stopped) {
             // Freeing the result reads what the server still sends. The program's KILL ends the
             // statement within a few rows; when the rows go on (the KILL came before the
-            // statement ran) it is killed from a session of this thread's own.
+            // statement ran) it is killed from a session of this thread's own. A read the
+            // connection cut off has nothing more to read.
             const auto deadline = Clock::now() + std::chrono::milliseconds(50);
             bool ended = false;
             while (!ended && Clock::now() < deadline)
                 for (int i = 0; i < 256 && !ended; ++i)
                     ended = mysql_fetch_row(res.get()) == nullptr;
-            if (!ended) {
+            if (!ended && !sh->interrupt.Interrupted()) {
                 try {
                     MysqlPtr killer = sessions();
                     const QByteArray kill =
@@ -217,38 +248,34 @@ void readRows(const std::shared_ptr<Reader::Shared>& sh, const std::shared_ptr<A
             finish(&batch);
             return;
         }
-        if (mysql_errno(h) != 0)
+        if (mysql_errno(h) != 0) {
             error = QString::fromUtf8(mysql_error(h));
+            errorNumber = mysql_errno(h);
+        }
         res.reset();
         sound = error.isEmpty();
         finish(&batch);
     } catch (const std::exception& e) {
         error = MensagemDe(e);
+        errorNumber = NumeroDoErro(e);
         finish(nullptr);
     }
 }
 
 } // namespace
 
-Reader::Reader(QByteArray statement, MysqlPtr session, TZConnection::SessionFactory sessions,
-               TZConnection::SessionKeeper keep, std::function<void()> wake, size_t firstBatch)
+Reader::Reader(QByteArray statement, TZConnection& connection, std::function<void()> wake, size_t firstBatch)
     : shared_(std::make_shared<Shared>()), arena_(std::make_shared<Arena>()) {
     shared_->wake = std::move(wake);
-    {
-        std::lock_guard lock(threadsMutex);
-        ++threadsRunning;
-    }
-    std::thread([sh = shared_, arena = arena_, statement = std::move(statement), session = std::move(session),
-                 sessions = std::move(sessions), keep = std::move(keep), firstBatch]() mutable {
+    std::thread thread([sh = shared_, arena = arena_, statement = std::move(statement),
+                        session = connection.TakeIdleSession(), sessions = connection.ReaderSessions(),
+                        keep = connection.IdleSessionKeeper(), firstBatch]() mutable {
         readRows(sh, arena, statement, std::move(session), sessions, keep, firstBatch);
-        // The session and the arena go with this thread's copies, before it counts as ended.
         session.reset();
         arena.reset();
-        sh.reset();
-        std::lock_guard lock(threadsMutex);
-        --threadsRunning;
-        threadsDone.notify_all();
-    }).detach();
+        sh->ended.store(true, std::memory_order_release);
+    });
+    connection.AdoptReadingThread(std::move(thread), shared_);
 }
 
 Reader::~Reader() {
@@ -266,6 +293,7 @@ Reader::Taken Reader::take() {
     t.rows.swap(shared_->ready.rows);
     t.done = shared_->ready.done;
     t.error = shared_->ready.error;
+    t.errorNumber = shared_->ready.errorNumber;
     shared_->wakePending = false;
     return t;
 }
@@ -280,11 +308,7 @@ void Reader::stop(const std::function<void(unsigned long)>& killer) {
     unsigned long thread = 0;
     {
         std::lock_guard lock(shared_->m);
-        if (shared_->stop || shared_->finished)
-            return;
-        shared_->stop = true;
-        if (shared_->querySent)
-            thread = shared_->serverThread;
+        thread = shared_->requestStop();
     }
     // The thread may be waiting for the server's first row (a long sort): only a KILL ends that.
     if (thread && killer)
@@ -298,11 +322,6 @@ bool Reader::finished() const {
 
 void Reader::SetRowDelayForTests(int microseconds) {
     rowDelayForTests = microseconds;
-}
-
-void Reader::WaitForThreads(int ms) {
-    std::unique_lock lock(threadsMutex);
-    threadsDone.wait_for(lock, std::chrono::milliseconds(ms), [] { return threadsRunning == 0; });
 }
 
 // ---- Store -----------------------------------------------------------------------------------
@@ -332,7 +351,7 @@ Result TDataSet::Impl::startReading() {
     auto wake = std::make_shared<dataset::Reader*>(nullptr);
     QPointer<TDataSet> owner(q);
     reader = std::make_unique<Reader>(
-        texto, c->TakeIdleSession(), c->ReaderSessions(), c->IdleSessionKeeper(),
+        texto, *c,
         [owner, wake] {
             QMetaObject::invokeMethod(
                 owner.data(),
@@ -364,6 +383,7 @@ Result TDataSet::Impl::startReading() {
         rows.insert(rows.end(), t.rows.begin(), t.rows.end());
         first.done = t.done;
         first.error = t.error;
+        first.errorNumber = t.errorNumber;
         return first.done || (first.columnsKnown && rows.size() >= FirstBatch);
     };
     if (!firstRows()) {
@@ -383,8 +403,13 @@ Result TDataSet::Impl::startReading() {
     if (!first.error.isEmpty() || !first.columnsKnown) {
         reader.reset();
         complete = true;
-        throw Exception(first.error.isEmpty() ? QStringLiteral("The statement returned no result set")
-                                              : first.error);
+        if (first.error.isEmpty())
+            throw Exception(QStringLiteral("The statement returned no result set"));
+        if (sessionLost(first.errorNumber))
+            throw EConexaoPerdida(first.error, first.errorNumber);
+        if (first.errorNumber != 0)
+            throw EBancoDeDados(first.error, first.errorNumber);
+        throw Exception(first.error);
     }
     Result r;
     r.columns = std::move(first.columns);
@@ -538,8 +563,4 @@ void TDataSet::SetWaitHandler(TWaitHandler handler) {
 
 void TDataSet::SetReadDelayForTests(int microsecondsPerRow) {
     Reader::SetRowDelayForTests(microsecondsPerRow);
-}
-
-void TDataSet::WaitForBackgroundReads(int ms) {
-    Reader::WaitForThreads(ms);
 }

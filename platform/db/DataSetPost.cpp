@@ -107,16 +107,25 @@ qint64 TDataSet::Impl::Posting::write(const QByteArray& stmt) const {
 
 namespace {
 
-// The column a server message names: 'col', or `db`.`table`.`col`.
-QString ColunaDaMensagem(const QString& msg, const QString& padrao) {
-    const QRegularExpressionMatch m = QRegularExpression(padrao).match(msg);
-    if (!m.hasMatch())
-        return {};
-    QString coluna = m.captured(1);
+// The server gives the arguments of a refusal (the column, the key, the kind of value) only
+// inside its message, laid out by the error's number: read out of it with that layout. Empty
+// texts when the message is laid out otherwise.
+QStringList ArgumentosDoServidor(const QString& msg, const QString& leiaute) {
+    const QRegularExpression re(leiaute);
+    QStringList argumentos(re.captureCount());
+    const QRegularExpressionMatch m = re.match(msg);
+    for (qsizetype i = 0; m.hasMatch() && i < argumentos.size(); ++i)
+        argumentos[i] = m.captured(static_cast<int>(i + 1));
+    return argumentos;
+}
+
+// A column as the server names it: 'col', or `db`.`table`.`col`.
+QString NomeDaColuna(QString coluna) {
     const qsizetype ponto = coluna.lastIndexOf(QLatin1Char('.'));
     if (ponto >= 0)
         coluna = coluna.mid(ponto + 1);
     coluna.remove(QLatin1Char('`'));
+    coluna.remove(QLatin1Char('\''));
     return coluna;
 }
 
@@ -136,12 +145,15 @@ void TDataSet::Impl::Posting::rethrowWriteError(const std::exception& e) const {
         const TField* f = campo(coluna);
         return f ? f->DisplayLabel() : coluna;
     };
-    const unsigned erro = d_.conn ? d_.conn->LastError() : 0;
-    switch (erro) {
+    // In the program's words, with the server's number still on it for the code above.
+    const unsigned numero = NumeroDoErro(e);
+    const auto recusa = [numero](const QString& texto) { return EBancoDeDados(texto, numero); };
+    switch (numero) {
     case ER_BAD_NULL_ERROR: {
-        const QString coluna = ColunaDaMensagem(msg, QStringLiteral("Column '([^']+)' cannot be null"));
+        const QString coluna =
+            NomeDaColuna(ArgumentosDoServidor(msg, QStringLiteral("Column '([^']+)' cannot be null"))[0]);
         if (!coluna.isEmpty())
-            throw Exception(QStringLiteral("O campo ") + rotulo(coluna) + QStringLiteral(" está vazio!"));
+            throw recusa(QStringLiteral("O campo ") + rotulo(coluna) + QStringLiteral(" está vazio!"));
         break;
     }
     case ER_DUP_ENTRY: {
@@ -152,31 +164,34 @@ void TDataSet::Impl::Posting::rethrowWriteError(const std::exception& e) const {
                 nomes << f->DisplayLabel();
                 valores << f->Text();
             }
-        if (!nomes.isEmpty() && msg.contains(QLatin1String("'PRIMARY'")))
-            throw Exception(QStringLiteral("%1 \"%2\" já existe.")
-                                .arg(nomes.join(QStringLiteral(" / ")), valores.join(QStringLiteral(" / "))));
-        const QRegularExpressionMatch m =
-            QRegularExpression(QStringLiteral("Duplicate entry '(.*)' for key")).match(msg);
-        throw Exception(
-            QStringLiteral("O valor \"%1\" já existe.").arg(m.hasMatch() ? m.captured(1) : QString()));
+        const QStringList entrada =
+            ArgumentosDoServidor(msg, QStringLiteral("Duplicate entry '(.*)' for key '([^']*)'"));
+        // MySQL names the key after its table ('maquinas.PRIMARY').
+        if (!nomes.isEmpty() && entrada[1].section(QLatin1Char('.'), -1) == QLatin1String("PRIMARY"))
+            throw recusa(QStringLiteral("%1 \"%2\" já existe.")
+                             .arg(nomes.join(QStringLiteral(" / ")), valores.join(QStringLiteral(" / "))));
+        throw recusa(QStringLiteral("O valor \"%1\" já existe.").arg(entrada[0]));
     }
     case ER_TRUNCATED_WRONG_VALUE_FOR_FIELD:
     case ER_TRUNCATED_WRONG_VALUE: {
-        const QString coluna = ColunaDaMensagem(msg, QStringLiteral("for column ('[^']+'|`[^ ]+`)"));
+        const QStringList valor = ArgumentosDoServidor(
+            msg, QStringLiteral("(?:^Incorrect (\\w+) value: )?.*?for column ('[^']+'|`[^ ]+`)"));
+        const QString coluna = NomeDaColuna(valor[1]);
         if (coluna.isEmpty())
             break;
-        if (msg.startsWith(QLatin1String("Incorrect string value")))
-            throw Exception(QStringLiteral("O campo %1 tem caracteres que o banco de dados não aceita (como "
-                                           "emojis); apague-os e salve de novo.")
-                                .arg(rotulo(coluna)));
-        throw Exception(
+        if (valor[0] == QLatin1String("string"))
+            throw recusa(QStringLiteral("O campo %1 tem caracteres que o banco de dados não aceita (como "
+                                        "emojis); apague-os e salve de novo.")
+                             .arg(rotulo(coluna)));
+        throw recusa(
             QStringLiteral("O campo %1 tem um valor que o banco de dados não aceita.").arg(rotulo(coluna)));
     }
     case ER_DATA_TOO_LONG: {
-        const QString coluna = ColunaDaMensagem(msg, QStringLiteral("for column '([^']+)'"));
+        const QString coluna =
+            NomeDaColuna(ArgumentosDoServidor(msg, QStringLiteral("for column '([^']+)'"))[0]);
         if (!coluna.isEmpty())
-            throw Exception(QStringLiteral("O texto do campo %1 é maior do que o banco de dados aceita.")
-                                .arg(rotulo(coluna)));
+            throw recusa(QStringLiteral("O texto do campo %1 é maior do que o banco de dados aceita.")
+                             .arg(rotulo(coluna)));
         break;
     }
     default:

@@ -2,6 +2,7 @@
 
 #include "platform/db/DataSet.h"
 #include "platform/db/DataSetImpl.h"
+#include "platform/db/SessionInterrupt.h"
 #include "util/UErro.h"
 #include "util/UTls.h"
 
@@ -82,8 +83,7 @@ TZConnection::~TZConnection() {
     const QList<TDataSet*> sets = dataSets_;
     for (TDataSet* ds : sets)
         ds->SetConnection(nullptr);
-    // Reads stopped just now end in a moment; the program must not end under them.
-    dataset::Reader::WaitForThreads(5000);
+    endReadingThreads();
 }
 
 QString TZConnection::Property(const QString& key) const {
@@ -207,6 +207,7 @@ MysqlPtr connectSession(const SessionSettings& s, unsigned* lastError) {
     if (!m)
         throw Exception(QStringLiteral("mysql_init failed: out of memory"));
     mysql_options(m, MYSQL_SET_CHARSET_NAME, "utf8mb4");
+    TSessionInterrupt::MakeInterruptible(m);
     setTlsOptions(m, s, modo, modo == ModoTls::Verificado);
     my_bool off = 0;
     mysql_options(m, MYSQL_OPT_RECONNECT, &off);
@@ -225,21 +226,22 @@ MysqlPtr connectSession(const SessionSettings& s, unsigned* lastError) {
         if (lastError)
             *lastError = err;
         if (err == CR_SSL_CONNECTION_ERROR && modo != ModoTls::Desligado)
-            throw Exception(tlsFailure(s, m, modo, msg));
+            throw EBancoDeDados(tlsFailure(s, m, modo, msg), err);
         // A server out of reach says so in the program's words first; a refused login or an
         // unknown database is the server's own answer and stays as it is.
         if (err >= CR_MIN_ERROR && err <= CR_MAX_ERROR)
-            throw Exception(TZConnection::UnreachableMessage(QString::fromUtf8(s.host), s.port) + QChar(13) +
-                            msg);
-        throw Exception(msg);
+            throw EBancoDeDados(
+                TZConnection::UnreachableMessage(QString::fromUtf8(s.host), s.port) + QChar(13) + msg, err);
+        throw EBancoDeDados(msg, err);
     }
     // The library fell back to clear text on a server that offers no TLS. Nothing has been
     // asked of the session yet; it is closed unused.
     if ((modo == ModoTls::Exigido || modo == ModoTls::Verificado) && !mysql_get_ssl_cipher(m)) {
         if (lastError)
             *lastError = CR_SSL_CONNECTION_ERROR;
-        throw Exception(
-            TZConnection::TlsMissingMessage(QString::fromUtf8(s.host), s.port, NomeModoTls(modo)));
+        throw EBancoDeDados(
+            TZConnection::TlsMissingMessage(QString::fromUtf8(s.host), s.port, NomeModoTls(modo)),
+            CR_SSL_CONNECTION_ERROR);
     }
     return owned;
 }
@@ -301,31 +303,54 @@ TZConnection::SessionFactory TZConnection::ReaderSessions() const {
         if (mysql_autocommit(m, 1) != 0 ||
             (!iso.isEmpty() &&
              mysql_real_query(m, iso.constData(), static_cast<unsigned long>(iso.size())) != 0))
-            throw Exception(QString::fromUtf8(mysql_error(m)));
+            throw EBancoDeDados(QString::fromUtf8(mysql_error(m)), mysql_errno(m));
         return session;
     };
 }
 
 MysqlPtr TZConnection::TakeIdleSession() {
-    std::lock_guard lock(idle_->m);
-    if (idle_->sessions.empty())
+    std::lock_guard lock(idleMutex_);
+    if (idle_.empty())
         return nullptr;
-    MysqlPtr s = std::move(idle_->sessions.back());
-    idle_->sessions.pop_back();
+    MysqlPtr s = std::move(idle_.back());
+    idle_.pop_back();
     return s;
 }
 
-TZConnection::SessionKeeper TZConnection::IdleSessionKeeper() const {
-    std::lock_guard lock(idle_->m);
-    return [idle = idle_, generation = idle_->generation](MysqlPtr session) {
-        std::unique_lock kept(idle->m);
+TZConnection::SessionKeeper TZConnection::IdleSessionKeeper() {
+    // The reading threads that call it never outlive the connection.
+    return [this](MysqlPtr session) {
+        std::unique_lock kept(idleMutex_);
         // A couple cover a list and a pick list read at once, or a list read again while its
         // stopped read gives its session back; more would only hold server threads.
-        if (session && idle->generation == generation && idle->sessions.size() < 2)
-            idle->sessions.push_back(std::move(session));
+        if (session && idle_.size() < 2)
+            idle_.push_back(std::move(session));
         kept.unlock();
         // Otherwise closed here, outside the lock.
     };
+}
+
+void TZConnection::AdoptReadingThread(std::thread thread, std::shared_ptr<BackgroundRead> read) {
+    std::erase_if(readingThreads_, [](ReadingThread& t) {
+        if (!t.read->Ended())
+            return false;
+        t.thread.join();
+        return true;
+    });
+    readingThreads_.push_back({std::move(thread), std::move(read)});
+}
+
+void TZConnection::WaitForReadingThreads() {
+    for (ReadingThread& t : readingThreads_)
+        t.thread.join();
+    readingThreads_.clear();
+}
+
+void TZConnection::endReadingThreads() {
+    // All are told first, so that they end side by side.
+    for (ReadingThread& t : readingThreads_)
+        t.read->Abort(*this);
+    WaitForReadingThreads();
 }
 
 void TZConnection::KillQuery(unsigned long serverThread) {
@@ -344,7 +369,7 @@ void TZConnection::KillQuery(unsigned long serverThread) {
         // The statement may have ended meanwhile ("Unknown thread id"): nothing is left to stop.
         if (mysql_real_query(m, kill.constData(), static_cast<unsigned long>(kill.size())) != 0 &&
             m == mysql_.get() && connectionLost(mysql_errno(m)))
-            dropLostConnection();
+            dropLostConnection(mysql_errno(m));
     } catch (const std::exception&) {
         // A server out of reach has no statement of ours running either.
     }
@@ -386,12 +411,13 @@ void TZConnection::Disconnect() {
             // Closing must not stop the disconnection; a failing AfterClose hook is the owner's.
         }
     }
+    // Before the shared session goes: it sends the KILLs.
+    endReadingThreads();
     // Kept sessions go too: the next connection may be to another server or as another user.
     std::vector<MysqlPtr> idleOnes;
     {
-        std::lock_guard lock(idle_->m);
-        ++idle_->generation;
-        idleOnes.swap(idle_->sessions);
+        std::lock_guard lock(idleMutex_);
+        idleOnes.swap(idle_);
     }
     if (mysql_) {
         mysql_.reset();
@@ -419,7 +445,7 @@ void TZConnection::Commit() {
                 // The refusal below is the report; a failing rollback leaves nothing committed.
             }
         }
-        throw Exception(lostMessage_);
+        throw ETransacaoDesfeita(lostMessage_, lostError_);
     }
     MYSQL* m = Handle();
     if (mysql_commit(m) != 0) {
@@ -444,7 +470,7 @@ void TZConnection::Rollback() {
         // for, so the next Commit has nothing lost to report.
         if (connectionLost(mysql_errno(mysql_.get()))) {
             uncommittedWrites_ = false;
-            dropLostConnection();
+            dropLostConnection(mysql_errno(mysql_.get()));
             return;
         }
         RaiseError();
@@ -619,7 +645,7 @@ void TZConnection::RealQuery(const QByteArray& sql) {
         // from another node, and tells the next statement. When that transaction wrote nothing,
         // a plain read loses nothing by running again in a new one.
         if (mysql_errno(m) == ER_LOCK_DEADLOCK && !uncommittedWrites_ && PlainRead(sql)) {
-            transactionRolledBack(RolledBackChangesMessage(), true);
+            transactionRolledBack(RolledBackChangesMessage(), ER_LOCK_DEADLOCK, true);
             if (mysql_real_query(m, sql.constData(), static_cast<unsigned long>(sql.size())) == 0)
                 return;
         }
@@ -685,8 +711,10 @@ void TZConnection::RaiseError() {
     }
     lastError_ = err;
     if (connectionLost(err)) {
-        dropLostConnection();
-    } else if (err == ER_LOCK_DEADLOCK || err == ER_LOCK_WAIT_TIMEOUT) {
+        dropLostConnection(err);
+        throw EConexaoPerdida(msg, err);
+    }
+    if (err == ER_LOCK_DEADLOCK || err == ER_LOCK_WAIT_TIMEOUT) {
         // A deadlock, or a cluster's certification conflict, undoes the whole transaction. A
         // lock wait that timed out undoes only the statement, which would leave the unit of
         // work half written: it is undone whole too, so both end the same way, with a message
@@ -695,14 +723,19 @@ void TZConnection::RaiseError() {
             mysql_rollback(m);
         // Only a deadlock is worth trying again at once; a lock held that long would make the
         // user wait as long once more.
-        transactionRolledBack(RolledBackChangesMessage(), err == ER_LOCK_DEADLOCK);
-        throw Exception(RolledBackChangesMessage());
-    } else if (err == ER_ROW_IS_REFERENCED || err == ER_ROW_IS_REFERENCED_2) {
-        throw Exception(QStringLiteral("O registro é usado por outros registros e não pode ser apagado."));
-    } else if (err == ER_UNKNOWN_COM_ERROR && msg.contains(QLatin1String("WSREP"))) {
-        throw Exception(NodeNotReadyMessage() + QChar(13) + msg);
+        transactionRolledBack(RolledBackChangesMessage(), err, err == ER_LOCK_DEADLOCK);
+        throw ETransacaoDesfeita(RolledBackChangesMessage(), err);
     }
-    throw Exception(msg);
+    if (err == ER_ROW_IS_REFERENCED || err == ER_ROW_IS_REFERENCED_2)
+        throw EBancoDeDados(QStringLiteral("O registro é usado por outros registros e não pode ser apagado."),
+                            err);
+    // The program sends no command a server does not know: this is what a cluster node answers
+    // while it is cut off from the others ("WSREP has not yet prepared node for application use").
+    if (err == ER_UNKNOWN_COM_ERROR)
+        throw EBancoDeDados(NodeNotReadyMessage() + QChar(13) + msg, err);
+    if (!m)
+        throw Exception(msg);
+    throw EBancoDeDados(msg, err);
 }
 
 QString TZConnection::NodeNotReadyMessage() {
@@ -716,10 +749,11 @@ bool TZConnection::PlainRead(const QByteArray& sql) {
     return s.startsWith("SELECT") && !s.contains("FOR UPDATE") && !s.contains("LOCK IN SHARE MODE");
 }
 
-void TZConnection::transactionRolledBack(const QString& message, bool conflict) {
+void TZConnection::transactionRolledBack(const QString& message, unsigned error, bool conflict) {
     if (uncommittedWrites_) {
         lostChanges_ = true;
         lostMessage_ = message;
+        lostError_ = error;
     }
     uncommittedWrites_ = false;
     if (conflict)
@@ -727,7 +761,7 @@ void TZConnection::transactionRolledBack(const QString& message, bool conflict) 
     endTransaction(false);
 }
 
-void TZConnection::dropLostConnection() {
+void TZConnection::dropLostConnection(unsigned error) {
     mysql_.reset();
-    transactionRolledBack(LostChangesMessage());
+    transactionRolledBack(LostChangesMessage(), error);
 }

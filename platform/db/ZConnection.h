@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 class TDataSet;
@@ -45,11 +46,13 @@ enum TZTransactIsolationLevel {
 // (TlsMissingMessage, TlsCertificateMessage, TlsNameMessage, TlsFileMessage) before any
 // statement is sent.
 //
-// Errors: every failure throws Exception (util/UErro.h) whose message is the client library's
-// own text, e.g. "Duplicate entry ...", except: a server that cannot be reached gives
-// UnreachableMessage() + CR + the library's text, a cluster node cut off from the others
-// NodeNotReadyMessage() + CR + the server's text, and conflicts the program's own message
-// (below).
+// Errors: every failure of the server or the client library throws EBancoDeDados (util/UErro.h)
+// carrying its number (mysql_errno), whose message is the client library's own text, e.g.
+// "Duplicate entry ...", except: a server that cannot be reached gives UnreachableMessage() + CR
+// + the library's text, a cluster node cut off from the others NodeNotReadyMessage() + CR + the
+// server's text, and conflicts the program's own message (below). A session lost under a
+// statement throws EConexaoPerdida, a unit of work undone ETransacaoDesfeita; the settings the
+// program refuses (the tls properties) throw plain Exception.
 //
 // Every session runs with STRICT_TRANS_TABLES added to the server's sql_mode, so a value the
 // column cannot hold is refused instead of being cut or replaced.
@@ -60,8 +63,8 @@ enum TZTransactIsolationLevel {
 // transaction is never silently replaced by a new one. The unit of work is everything written
 // since the last Commit or Rollback:
 //   - changes written in the lost transaction and not committed make the next Commit throw
-//     TZConnection::LostChangesMessage() instead of reporting success (the server has already
-//     rolled them back); that refused Commit also rolls back whatever was written after the
+//     ETransacaoDesfeita(TZConnection::LostChangesMessage()) instead of reporting success (the server has
+//     already rolled them back); that refused Commit also rolls back whatever was written after the
 //     reconnection, so no later Commit saves half a unit of work;
 //   - a Rollback clears that state, also when it finds the connection dead (the server has
 //     rolled back already, which is what was asked), so the next Commit reports nothing lost;
@@ -219,14 +222,32 @@ public:
     // A session kept from an earlier read, or null.
     MysqlPtr TakeIdleSession();
     // How a reading thread gives its session back when its read has ended (or was stopped and
-    // the session is sound): from any thread, and only while the connection is the one that
-    // lent it (a session of an earlier connection is closed instead).
+    // the session is sound); from any thread. The connection keeps a couple; Disconnect closes
+    // them.
     using SessionKeeper = std::function<void(MysqlPtr)>;
-    SessionKeeper IdleSessionKeeper() const;
+    SessionKeeper IdleSessionKeeper();
     // Stops the statement that the server's session `serverThread` runs (KILL QUERY, sent on the
     // shared session, or on one made for it). Never throws: a statement that has ended, or a
     // server out of reach, leaves nothing to stop.
     void KillQuery(unsigned long serverThread);
+
+    // A read on a thread of its own, as the connection that owns the thread sees it.
+    class BackgroundRead {
+    public:
+        virtual ~BackgroundRead() = default;
+        // Whether the thread has done its work: joining it then waits for nothing.
+        virtual bool Ended() const = 0;
+        // Ends the read at once, from the program's thread: its statement killed (KillQuery) and
+        // its sessions' waits on the network cut, so that neither a slow server nor one out of
+        // reach holds the thread.
+        virtual void Abort(TZConnection& connection) = 0;
+    };
+    // The connection owns the thread that runs `read` from now on: no reading thread outlives
+    // its connection or a disconnection. Disconnect and the destructor abort every read still
+    // running and join its thread; one whose read has ended is joined at the next adoption.
+    void AdoptReadingThread(std::thread thread, std::shared_ptr<BackgroundRead> read);
+    // Waits until every reading thread of this connection has ended, stopping none.
+    void WaitForReadingThreads();
 
 signals:
     // A session was opened (the first, or a new one after a loss): what protects it may differ
@@ -236,13 +257,15 @@ signals:
 private:
     SessionSettings sessionSettings() const;
     void applySessionSettings();
-    void dropLostConnection();
+    void dropLostConnection(unsigned error);
     void endTransaction(bool committed);
     // After a statement that succeeded: in an open transaction, one without a result wrote.
     void statementRan(st_mysql* m, bool mayWrite);
     // The server dropped the open transaction: what it had written is gone, and the next Commit
     // says so with message.
-    void transactionRolledBack(const QString& message, bool conflict = false);
+    void transactionRolledBack(const QString& message, unsigned error, bool conflict = false);
+    // Aborts every read still running on a thread of this connection and joins every thread.
+    void endReadingThreads();
 
     QString protocol_ = QStringLiteral("mysql-5");
     QString host_;
@@ -256,17 +279,19 @@ private:
     TZTransactIsolationLevel isolation_ = tiNone;
 
     MysqlPtr mysql_; // the one open session; reset closes it
-    // Shared with the reading threads, which may outlive a disconnection.
-    struct IdleSessions {
-        std::mutex m;
-        quint64 generation = 0; // one more at each disconnection
-        std::vector<MysqlPtr> sessions;
+    // Sessions of ended reads, given back from the reading threads.
+    std::mutex idleMutex_;
+    std::vector<MysqlPtr> idle_;
+    struct ReadingThread {
+        std::thread thread;
+        std::shared_ptr<BackgroundRead> read;
     };
-    std::shared_ptr<IdleSessions> idle_ = std::make_shared<IdleSessions>();
+    std::vector<ReadingThread> readingThreads_;
     bool uncommittedWrites_ = false; // a write ran in the open transaction
     bool sentMayWrite_ = false;      // the statement SendQuery sent may write
     bool lostChanges_ = false;       // ... and the server dropped it before a commit
     QString lostMessage_;            // what the next Commit says then
+    unsigned lostError_ = 0;         // ... and the number of what undid it
     QList<TDataSet*> dataSets_;
     quint64 transaction_ = 1;
     QSet<quint64> undone_;

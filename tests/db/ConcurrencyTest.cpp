@@ -4,6 +4,7 @@
 #include "DbFixture.h"
 
 #include <QThread>
+#include <mysqld_error.h>
 #include <thread>
 
 namespace {
@@ -37,6 +38,13 @@ protected:
         return q;
     }
 
+    // A save the server undid whole, with the program's message and the server's reason.
+    static void expectUndone(const Failure& f, unsigned reason) {
+        EXPECT_TRUE(f.undone) << f.message.toStdString();
+        EXPECT_EQ(f.number, reason) << f.message.toStdString();
+        EXPECT_EQ(f.message, TZConnection::RolledBackChangesMessage());
+    }
+
     static void type(TZQuery& q, const QString& descricao) {
         if (q.State() == dsBrowse)
             q.Edit();
@@ -59,7 +67,7 @@ TEST_F(TwoProgramsTest, LaterSaveOfOneRecordIsRefusedAndKeptInEdit) {
     mine->Post();
     // Not committed yet: the other save waits for the row and gives up, still in edit, with the
     // program's own message; its transaction is undone whole.
-    EXPECT_TRUE(errorOf([&] { their->Post(); }).contains(TZConnection::RolledBackChangesMessage()));
+    expectUndone(failureOf([&] { their->Post(); }), ER_LOCK_WAIT_TIMEOUT);
     EXPECT_EQ(their->State(), dsEdit);
     conn.Commit();
     // Committed: the other save would overwrite a value it never saw.
@@ -100,9 +108,11 @@ TEST_F(TwoProgramsTest, TwoInsertsAtOnceKeepBothOrRefuseDuplicate) {
     type(*mine, QStringLiteral("minha"));
     type(*their, QStringLiteral("deles"));
     mine->Post();
-    EXPECT_TRUE(errorOf([&] { their->Post(); }).contains(TZConnection::RolledBackChangesMessage()));
+    expectUndone(failureOf([&] { their->Post(); }), ER_LOCK_WAIT_TIMEOUT);
     conn.Commit();
-    EXPECT_TRUE(errorOf([&] { their->Post(); }).contains(QStringLiteral("já existe.")));
+    const Failure duplicate = failureOf([&] { their->Post(); });
+    EXPECT_EQ(duplicate.message, QStringLiteral("idPessoa / Serial \"2 / S9\" já existe."));
+    EXPECT_EQ(duplicate.number, unsigned(ER_DUP_ENTRY)) << "the server's number under the program's words";
     EXPECT_EQ(their->State(), dsInsert);
     EXPECT_EQ(their->FieldByName(QStringLiteral("serial")).AsString(), QStringLiteral("S9"));
     EXPECT_EQ(their->FieldByName(QStringLiteral("descricao")).AsString(), QStringLiteral("deles"));
@@ -174,13 +184,14 @@ TEST_F(TwoProgramsTest, DeadlockUndoingEarlierSavesFailsTheCommit) {
 
     mine->Next();
     type(*mine, QStringLiteral("também desfeita"));
-    EXPECT_TRUE(errorOf([&] { mine->Post(); }).contains(TZConnection::RolledBackChangesMessage()));
+    expectUndone(failureOf([&] { mine->Post(); }), ER_LOCK_DEADLOCK);
     EXPECT_EQ(mine->State(), dsEdit);
     waiting.join();
     testsupport::exec(raw.get(), QStringLiteral("ROLLBACK"));
     mine->Cancel();
 
-    EXPECT_EQ(errorOf([&] { conn.Commit(); }), TZConnection::RolledBackChangesMessage());
+    // The refused commit says what undid the earlier saves.
+    expectUndone(failureOf([&] { conn.Commit(); }), ER_LOCK_DEADLOCK);
     EXPECT_EQ(committedMachines(), QStringLiteral("1/S1/caixa;1/S2/balcão;2/S1/escritório"));
     conn.Commit(); // once
 }

@@ -1,6 +1,9 @@
 #include "DbFixture.h"
 #include "util/UErro.h"
 
+#include <errmsg.h>
+#include <mysqld_error.h>
+
 TEST_F(DbTest, WritesStayInTheTransactionUntilCommitAndRollbackDropsThem) {
     createMachines();
     auto q = machinesOf(2);
@@ -30,12 +33,22 @@ TEST_F(DbTest, WritesStayInTheTransactionUntilCommitAndRollbackDropsThem) {
     EXPECT_EQ(iso->FieldByName(QStringLiteral("c")).AsString(), QStringLiteral("utf8mb4"));
 }
 
-TEST_F(DbTest, FailuresCarryTheClientLibrarysMessage) {
+// Each failure carries the number the server or the client library gave it, which is what the
+// program decides by, under the library's own text.
+TEST_F(DbTest, FailuresCarryTheClientLibrarysNumberAndMessage) {
     TZConnection bad;
     bad.SetHostName(QStringLiteral("127.0.0.1"));
     bad.SetPort(1);
     bad.SetUser(QStringLiteral("x"));
-    EXPECT_TRUE(errorOf([&] { bad.Connect(); }).contains(QStringLiteral("t connect")));
+    const Failure unreachable = failureOf([&] { bad.Connect(); });
+    // The library says a refused TCP connection with either number, as its versions go.
+    EXPECT_TRUE(unreachable.number == CR_CONNECTION_ERROR || unreachable.number == CR_CONN_HOST_ERROR)
+        << unreachable.number << " " << unreachable.message.toStdString();
+    EXPECT_TRUE(
+        unreachable.message.startsWith(TZConnection::UnreachableMessage(QStringLiteral("127.0.0.1"), 1) + CR +
+                                       QStringLiteral("Can't connect")))
+        << unreachable.message.toStdString();
+    EXPECT_FALSE(unreachable.lost) << "nothing was connected to be lost";
     EXPECT_FALSE(bad.Connected());
 
     TZConnection wrong;
@@ -43,10 +56,15 @@ TEST_F(DbTest, FailuresCarryTheClientLibrarysMessage) {
     wrong.SetPort(conn.Port());
     wrong.SetUser(conn.User());
     wrong.SetPassword(QStringLiteral("errada"));
-    EXPECT_TRUE(errorOf([&] { wrong.Commit(); }).contains(QStringLiteral("Access denied"))); // connects first
+    const Failure refused = failureOf([&] { wrong.Commit(); }); // connects first
+    EXPECT_EQ(refused.number, unsigned(ER_ACCESS_DENIED_ERROR)) << refused.message.toStdString();
 
     auto q = query({QStringLiteral("SELECT * FROM tabela_que_nao_existe")});
-    EXPECT_TRUE(errorOf([&] { q->Open(); }).contains(QStringLiteral("doesn't exist")));
+    const Failure missing = failureOf([&] { q->Open(); });
+    EXPECT_EQ(missing.number, unsigned(ER_NO_SUCH_TABLE));
+    EXPECT_EQ(missing.message,
+              QStringLiteral("Table '%1.tabela_que_nao_existe' doesn't exist").arg(db.name()));
+    EXPECT_FALSE(missing.lost || missing.undone);
 }
 
 TEST_F(DbTest, QuotingHelpersMakeLiteralsThatReadBackAsTheValue) {

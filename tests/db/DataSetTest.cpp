@@ -163,7 +163,7 @@ TEST_F(DbTest, CancelDropsTheEditAndAFailedPostKeepsTheRecordInItsState) {
     q->Append();
     q->FieldByName(QStringLiteral("idPessoa")).SetAsLargeInt(1);
     q->FieldByName(QStringLiteral("serial")).SetAsString(QStringLiteral("S2")); // duplicate key
-    EXPECT_TRUE(errorOf([&] { q->Post(); }).contains(QStringLiteral("já existe.")));
+    EXPECT_EQ(errorOf([&] { q->Post(); }), QStringLiteral("idPessoa / Serial \"1 / S2\" já existe."));
     EXPECT_EQ(q->State(), dsInsert);
     EXPECT_EQ(q->FieldByName(QStringLiteral("serial")).AsString(), QStringLiteral("S2"));
     q->Cancel();

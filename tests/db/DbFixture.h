@@ -20,6 +20,25 @@ template <class Fn> QString errorOf(Fn&& fn) {
     return QStringLiteral("(no error)");
 }
 
+// What fn throws, as the code above it may ask: its message, the database's number behind it
+// and what kind of failure it is, through any label chain.
+struct Failure {
+    bool thrown = false;
+    QString message;
+    unsigned number = 0; // NumeroDoErro
+    bool lost = false;   // EConexaoPerdida
+    bool undone = false; // ETransacaoDesfeita
+};
+template <class Fn> Failure failureOf(Fn&& fn) {
+    try {
+        fn();
+    } catch (const std::exception& e) {
+        return {true, MensagemDe(e), NumeroDoErro(e), ErroNaCadeia<EConexaoPerdida>(e) != nullptr,
+                ErroNaCadeia<ETransacaoDesfeita>(e) != nullptr};
+    }
+    return {};
+}
+
 // A scratch database with a program connection configured as the data module configures its
 // own (compression on, auto-commit off, read committed), plus a raw connection that sees only
 // what the server committed.

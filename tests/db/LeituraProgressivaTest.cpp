@@ -133,7 +133,7 @@ TEST_F(ProgressiveTest, StoppingKillsTheStatementOnTheServer) {
         QTRY_COMPARE_WITH_TIMEOUT(running(QStringLiteral("SLEEP(0.002)")), 0, 1000);
         // Its session, sound after the KILL, serves the next read whole: a list read again
         // (a title click on a list still arriving) need not connect and warm up another.
-        TDataSet::WaitForBackgroundReads(2000);
+        conn.WaitForReadingThreads();
         auto seguinte = progressive(QStringLiteral("SELECT id, nome, CONNECTION_ID() AS sessao"));
         seguinte->Open();
         ASSERT_TRUE(seguinte->WaitLoaded());

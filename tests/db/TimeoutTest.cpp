@@ -4,6 +4,7 @@
 #include "support/ServidorMudo.h"
 
 #include <chrono>
+#include <errmsg.h>
 #include <future>
 #include <mysql.h>
 
@@ -85,9 +86,10 @@ TEST_F(DbTest, StatementOutlastingTheReadTimeoutFailsAndNextReconnects) {
     conn.SetProperties({QStringLiteral("read_timeout=1")});
     auto lenta = query<TZReadOnlyQuery>({QStringLiteral("SELECT SLEEP(4) AS s")});
     const auto inicio = Relogio::now();
-    const QString erro = errorOf([&] { lenta->Open(); });
+    const Failure erro = failureOf([&] { lenta->Open(); });
     const double segundos = Segundos(inicio);
-    EXPECT_TRUE(erro.contains(QStringLiteral("Lost connection"))) << erro.toStdString();
+    EXPECT_TRUE(erro.lost) << erro.message.toStdString();
+    EXPECT_EQ(erro.number, unsigned(CR_SERVER_LOST)) << erro.message.toStdString();
     EXPECT_LT(segundos, 3.5);
     EXPECT_FALSE(conn.Connected());
     auto rapida = query<TZReadOnlyQuery>({QStringLiteral("SELECT 1 AS um")});
