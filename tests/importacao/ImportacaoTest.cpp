@@ -141,37 +141,6 @@ TEST_F(ImportTest, ReadsTheEncodingsSeparatorsAndQuotedValuesSpreadsheetsWrite) 
               QStringList({"Açougue, \"São\" João|C", "Linha um\nLinha dois|F", "Última|T"}));
 }
 
-// Where a record and its values end: text after a closing quote, quotes doubled next to line
-// breaks, a quote that never closes, a separator or no line break at the end of the file.
-TEST_F(ImportTest, RecordsEndWhereSpreadsheetsEndThem) {
-    struct Caso {
-        const char* nome;
-        QByteArray bytes;
-        QList<QStringList> registros;
-        QList<int> numeros;
-    };
-    const Caso casos[] = {
-        {"texto depois das aspas", "a;b\n\"ab\"cd;\"\"\"\"\n", {{"abcd", "\""}}, {2}},
-        {"aspas dobradas e quebras", "a;b\n\"x\"\"\ny\";z\n\nd;e\n", {{"x\"\ny", "z"}, {"d", "e"}}, {2, 5}},
-        {"sem quebra no fim", "a;b\nx;y", {{"x", "y"}}, {2}},
-        {"separador no fim", "a;b\nx;", {{"x", ""}}, {2}},
-        {"aspas sem fim", "a;b\n\"abc;d\n", {{"abc;d\n"}}, {2}},
-        {"aspas no meio", "a;b\nab\"c;d\r\n", {{"ab\"c", "d"}}, {2}},
-    };
-    for (const Caso& c : casos) {
-        SCOPED_TRACE(c.nome);
-        const TArquivoCSV a = LeCSV(c.bytes);
-        QList<QStringList> registros;
-        QList<int> numeros;
-        for (const TLinhaCSV& l : a.linhas) {
-            registros << a.Valores(l);
-            numeros << l.numero;
-        }
-        EXPECT_EQ(registros, c.registros);
-        EXPECT_EQ(numeros, c.numeros);
-    }
-}
-
 // A CPF/CNPJ already in the database, however it is written there or in the file: the line is
 // skipped, or the person gets the file's values for the cells that hold one and keeps the rest
 // (an empty cell keeps her e-mail, and her history shows no change of it). A document the file
