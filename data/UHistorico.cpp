@@ -15,7 +15,20 @@
 
 namespace {
 
-const char* const PropriedadeRegistro = "vantoroHistorico";
+// What a wired query carries of its register: enough to name its current record, held by value
+// so that it lives and dies with the query.
+struct TIdentidadeHistorico {
+    QString tabela;
+    QStringList chave;
+};
+
+} // namespace
+
+Q_DECLARE_METATYPE(TIdentidadeHistorico)
+
+namespace {
+
+const char* const PropriedadeIdentidade = "vantoroHistorico";
 
 // The wired registers by table, for the rows written by statements of their own.
 QHash<QString, const THistoricoRegistro*>& Registros() {
@@ -23,8 +36,11 @@ QHash<QString, const THistoricoRegistro*>& Registros() {
     return registros;
 }
 
-const THistoricoRegistro* RegistroDe(const TDataSet& query) {
-    return reinterpret_cast<const THistoricoRegistro*>(query.property(PropriedadeRegistro).value<quintptr>());
+std::optional<TIdentidadeHistorico> IdentidadeDe(const TDataSet& query) {
+    const QVariant v = query.property(PropriedadeIdentidade);
+    if (v.metaType() != QMetaType::fromType<TIdentidadeHistorico>())
+        return std::nullopt;
+    return v.value<TIdentidadeHistorico>();
 }
 
 bool Iguais(const QVariant& a, const QVariant& b) {
@@ -33,9 +49,9 @@ bool Iguais(const QVariant& a, const QVariant& b) {
     return TextoHistorico(a) == TextoHistorico(b);
 }
 
-QString ChaveDe(const THistoricoRegistro& r, const std::function<QVariant(const QString&)>& valor) {
+QString ChaveDe(const QStringList& chave, const std::function<QVariant(const QString&)>& valor) {
     QStringList partes;
-    for (const QString& k : r.chave)
+    for (const QString& k : chave)
         partes << TextoHistorico(valor(k)).toString();
     return partes.join(QLatin1Char('/'));
 }
@@ -99,15 +115,15 @@ std::vector<TEventoHistorico> LeCascatas(TZConnection& conexao, const THistorico
         q.Open();
         const auto valor = [&q](const QString& c) { return q.FieldByName(c).Value(); };
         for (q.First(); !q.Eof(); q.Next()) {
-            TEventoHistorico e{filho->tabela, ChaveDe(*filho, valor), HistoricoExclusao, {}};
+            TEventoHistorico e{filho->tabela, ChaveDe(filho->chave, valor), HistoricoExclusao, {}};
             if (nova) {
                 e.operacao = HistoricoAlteracao;
                 e.colunas.push_back({coluna, valor(coluna), *nova});
                 // The key may be the very column that changes.
                 if (filho->chave.contains(coluna)) {
                     const QString antiga = e.chave;
-                    e.chave =
-                        ChaveDe(*filho, [&](const QString& c) { return c == coluna ? *nova : valor(c); });
+                    e.chave = ChaveDe(filho->chave,
+                                      [&](const QString& c) { return c == coluna ? *nova : valor(c); });
                     if (chavesMudadas)
                         chavesMudadas->push_back({filho->tabela, antiga, e.chave});
                 }
@@ -178,7 +194,7 @@ THistoricoRegistro HistoricoDoRegistro(const TRegistro& registro, const QStringL
 }
 
 void LigaHistorico(TDataSet& query, const THistoricoRegistro& r) {
-    query.setProperty(PropriedadeRegistro, QVariant::fromValue(reinterpret_cast<quintptr>(&r)));
+    query.setProperty(PropriedadeIdentidade, QVariant::fromValue(TIdentidadeHistorico{r.tabela, r.chave}));
     Registros().insert(r.tabela, &r);
     auto pendente = std::make_shared<Pendente>();
     const auto campo = [](const TDataSet& ds, const QString& c) -> const TField* { return ds.FindField(c); };
@@ -195,7 +211,7 @@ void LigaHistorico(TDataSet& query, const THistoricoRegistro& r) {
             const TField* f = campo(ds, c);
             return f ? f->Value() : QVariant();
         };
-        if (const QString de = ChaveDe(r, antigo), para = ChaveDe(r, novo); de != para)
+        if (const QString de = ChaveDe(r.chave, antigo), para = ChaveDe(r.chave, novo); de != para)
             pendente->chavesMudadas.push_back({r.tabela, de, para});
         for (const QString& c : r.colunas)
             if (const TField* f = campo(ds, c); f && !Iguais(f->OldValue(), f->Value())) {
@@ -220,9 +236,9 @@ void LigaHistorico(TDataSet& query, const THistoricoRegistro& r) {
         std::vector<TEventoHistorico> eventos;
         if (p.estado == dsInsert)
             eventos.push_back(
-                {r.tabela, ChaveDe(r, valor), HistoricoInclusao, ColunasPreenchidas(r, valor, true)});
+                {r.tabela, ChaveDe(r.chave, valor), HistoricoInclusao, ColunasPreenchidas(r, valor, true)});
         else if (p.estado == dsEdit && !p.colunas.empty())
-            eventos.push_back({r.tabela, ChaveDe(r, valor), HistoricoAlteracao, p.colunas});
+            eventos.push_back({r.tabela, ChaveDe(r.chave, valor), HistoricoAlteracao, p.colunas});
         eventos.insert(eventos.end(), p.cascatas.begin(), p.cascatas.end());
         if (!eventos.empty() || !p.chavesMudadas.empty())
             GravaOuDesfaz(ds, eventos, p.chavesMudadas);
@@ -232,7 +248,7 @@ void LigaHistorico(TDataSet& query, const THistoricoRegistro& r) {
             const TField* f = ds.FindField(c);
             return f ? f->Value() : QVariant();
         };
-        *pendente = Pendente{dsBrowse, ColunasPreenchidas(r, valor, false), ChaveDe(r, valor), {}, {}};
+        *pendente = Pendente{dsBrowse, ColunasPreenchidas(r, valor, false), ChaveDe(r.chave, valor), {}, {}};
         if (r.chave.size() == 1 && !r.cascatas.empty())
             pendente->cascatas = LeCascatas(*ds.Connection(), r, valor(r.chave.first()), nullptr);
     });
@@ -245,10 +261,10 @@ void LigaHistorico(TDataSet& query, const THistoricoRegistro& r) {
 }
 
 std::optional<TChaveHistorico> ChaveHistoricoAtual(const TDataSet& query) {
-    const THistoricoRegistro* r = RegistroDe(query);
+    const std::optional<TIdentidadeHistorico> r = IdentidadeDe(query);
     if (!r || !query.Active() || query.IsEmpty())
         return std::nullopt;
-    return TChaveHistorico{r->tabela, ChaveDe(*r, [&query](const QString& c) {
+    return TChaveHistorico{r->tabela, ChaveDe(r->chave, [&query](const QString& c) {
                                const TField* f = query.FindField(c);
                                return f ? f->Value() : QVariant();
                            })};

@@ -252,6 +252,32 @@ TEST_F(Historico, AChangeWhoseHistoryCannotBeWrittenIsNotSavedAndStaysTyped) {
     EXPECT_EQ(Eventos("pessoas", "1"), QStringList{"A|7|razaoSocial|PRIMEIRA|NOVA RAZAO"});
 }
 
+// What the history window opens at: the table and key of a wired query's current record, and
+// nothing for any other query, nor for one without a current record.
+TEST_F(Historico, TheCurrentRecordIsNamedOnlyInAWiredQuery) {
+    exec(raw(), "INSERT INTO maquinas (idPessoa, serial) VALUES (1, 'SN-1')");
+    Abre(dm->zqMaquinas);
+    const std::optional<TChaveHistorico> maquina = ChaveHistoricoAtual(*dm->zqMaquinas);
+    ASSERT_TRUE(maquina);
+    EXPECT_EQ(maquina->tabela, "maquinas");
+    EXPECT_EQ(maquina->chave, "1/SN-1");
+
+    dm->zqCidades->Open();
+    ASSERT_FALSE(dm->zqCidades->IsEmpty());
+    EXPECT_FALSE(ChaveHistoricoAtual(*dm->zqCidades)) << "the cities keep no history";
+    TZReadOnlyQuery avulsa;
+    avulsa.SetConnection(dm->ZConnection);
+    avulsa.SQL() = QStringList{"SELECT * FROM maquinas"};
+    avulsa.Open();
+    EXPECT_FALSE(ChaveHistoricoAtual(avulsa)) << "the same rows, read by a query not wired";
+
+    exec(raw(), "DELETE FROM maquinas");
+    dm->zqMaquinas->Refresh();
+    EXPECT_FALSE(ChaveHistoricoAtual(*dm->zqMaquinas)) << "no current record";
+    dm->zqMaquinas->Close();
+    EXPECT_FALSE(ChaveHistoricoAtual(*dm->zqMaquinas)) << "closed";
+}
+
 TEST_F(Historico, PasswordsAreNamedWithoutTheirValues) {
     const QString senhas[] = {"primeira-senha", "senha-nova", "antiga-clara"};
     ASSERT_GT(CriaPrimeiroOperador(*dm->ZConnection, "CHEFE", senhas[0], "-1"), 0);
