@@ -310,10 +310,12 @@ const TRegistro& Licencas() {
 
 const TRegistro& Maquinas() {
     // A machine has no key of its own: it is found by its person and serial as they were read.
+    // The person's key is the people list's, given when the machine is saved; the server generates
+    // nothing here.
     static const TRegistro r{QStringLiteral("maquinas"),
                              SqlDaPessoa(QStringLiteral("maquinas"), QStringLiteral("serial")),
                              {
-                                 {"idPessoa", ftLargeint, 0, "Pessoa", Chave | AutoInc | Oculta},
+                                 {"idPessoa", ftLargeint, 0, "Pessoa", Chave | Oculta},
                                  {"serial", ftString, 30, "Serial", Chave},
                                  {"descricao", ftString, 255, "Descrição"},
                                  {"idOperador", ftLargeint, 0, "Operador", Oculta},

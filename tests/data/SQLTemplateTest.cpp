@@ -156,7 +156,7 @@ TEST(SQLTemplateNames, TableNameAndAutoIncrementFieldOfEachQuery) {
         {dm.zqGrupos, "grupos", "idGrupo"},
         {dm.zqPessoas, "pessoas", "idPessoa"},
         {dm.zqLicencas, "licencas", "idLicenca"},
-        {dm.zqMaquinas, "maquinas", "idPessoa"},
+        {dm.zqMaquinas, "maquinas", ""}, // its person's key is given, not generated
         {dm.zqModulos, "modulos", ""},
         {dm.zqCidades, "cidades", ""},
         {dm.zqEmpresa, "empresa", ""},

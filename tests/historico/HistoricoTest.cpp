@@ -7,6 +7,7 @@
 #include "data/USenha.h"
 
 #include <QDate>
+#include <QHash>
 #include <QScopeGuard>
 #include <utility>
 #include <vector>
@@ -250,6 +251,38 @@ TEST_F(Historico, AChangeWhoseHistoryCannotBeWrittenIsNotSavedAndStaysTyped) {
     ASSERT_TRUE(SalvaEConfirma(*dm->zqPessoas));
     EXPECT_EQ(scalar(raw(), "SELECT razaoSocial FROM pessoas WHERE idPessoa = 1"), "NOVA RAZAO");
     EXPECT_EQ(Eventos("pessoas", "1"), QStringList{"A|7|razaoSocial|PRIMEIRA|NOVA RAZAO"});
+}
+
+// A new record whose history cannot be written is typed again as it was, but for a key the
+// server generates, which it generates again: a machine's person is given, and stays.
+TEST_F(Historico, ANewRecordWhoseHistoryCannotBeWrittenStaysTypedWithTheKeysItWasGiven) {
+    const QHash<QString, QString> geradas = {{"zqOperadores", "idOperador"},
+                                             {"zqGrupos", "idGrupo"},
+                                             {"zqPessoas", "idPessoa"},
+                                             {"zqLicencas", "idLicenca"}};
+    for (const Caso& c : Casos) {
+        SCOPED_TRACE(c.consulta);
+        auto* q = dm->findChild<TZQuery*>(c.consulta);
+        ASSERT_NE(q, nullptr);
+        Abre(q);
+        const QString total = QStringLiteral("SELECT COUNT(*) FROM %1").arg(c.tabela);
+        const int antes = scalar(raw(), total).toInt();
+        exec(raw(), "RENAME TABLE historico TO historico_fora");
+        q->Append();
+        Preenche(*q, c.novos);
+        EXPECT_THROW(SalvaEConfirma(*q), Exception);
+        EXPECT_EQ(q->State(), dsInsert);
+        for (const auto& [campo, valor] : c.novos)
+            EXPECT_EQ(q->FieldByName(campo).Value(), geradas.value(c.consulta) == campo ? QVariant() : valor)
+                << campo << " holds " << q->FieldByName(campo).AsString().toStdString();
+
+        // Saved as it stands once the history can be written.
+        exec(raw(), "RENAME TABLE historico_fora TO historico");
+        ASSERT_TRUE(SalvaEConfirma(*q));
+        EXPECT_EQ(scalar(raw(), total).toInt(), antes + 1);
+        q->Close();
+        dm->zqPessoas->Close();
+    }
 }
 
 // What the history window opens at: the table and key of a wired query's current record, and
