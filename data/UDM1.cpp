@@ -347,70 +347,6 @@ const TRegistro& Cidades() {
     return r;
 }
 
-const TRegistro& Empresa() {
-    const char* const cnpj = "00\\.000\\.000\\\\0000\\-00;0;_";
-    const char* const cpf = "000\\.000\\.000\\-00;0;_";
-    const char* const cep = "00\\.000\\-999;0;_";
-    const char* const telefone = "!\\(99\\)0000\\-0000;0;_";
-    static const TRegistro r{QStringLiteral("empresa"),
-                             SqlSimples(QStringLiteral("empresa"), QStringLiteral("razaoSocial")),
-                             {
-                                 {"razaoSocial", ftString, 45, "Razão Social", Chave},
-                                 {"nomeFantasia", ftString, 45, "Nome Fantasia"},
-                                 {"cnpj", ftString, 18, "CNPJ", 0, cnpj},
-                                 {"ie", ftString, 20, "Ins. Estatual"},
-                                 {"im", ftString, 15, "Ins. Municipal"},
-                                 {"cnae", ftString, 7, "CNAE"},
-                                 {"crt", ftInteger, 0, "CRT"},
-                                 {"codCidade", ftString, 7, nullptr, Oculta},
-                                 {"cidade", ftString, 30, "Cidade"},
-                                 {"uf", ftString, 2, "UF"},
-                                 {"bairro", ftString, 30, "Bairro"},
-                                 {"logradouro", ftString, 40, "Logradouro"},
-                                 {"numero", ftString, 5, "Nº"},
-                                 {"complemento", ftString, 15, "Cmpl."},
-                                 {"cep", ftString, 10, "CEP", 0, cep},
-                                 {"tel", ftString, 13, "Telefone", 0, telefone},
-                                 {"email", ftString, 100},
-                                 {"homePage", ftString, 100},
-                                 {"ambiente", ftInteger},
-                                 {"aguardando", ftString, 150},
-                                 {"arquivadas", ftString, 150},
-                                 {"enviar", ftString, 150},
-                                 {"enviadas", ftString, 150},
-                                 {"retorno", ftString, 150},
-                                 {"recusadas", ftString, 150},
-                                 {"Suframa", ftString, 9},
-                                 {"cpf", ftString, 14, nullptr, 0, cpf},
-                                 {"perfil", ftString, 1},
-                                 {"tpAtividade", ftString, 1},
-                                 {"contadorNome", ftString, 45},
-                                 {"contadorCpf", ftString, 14, nullptr, 0, cpf},
-                                 {"contadorCrc", ftString, 11},
-                                 {"contadorCnpj", ftString, 18, nullptr, 0, cnpj},
-                                 {"contadorCodCidade", ftString, 7},
-                                 {"contadoruf", ftString, 2},
-                                 {"contadorcidade", ftString, 30},
-                                 {"contadorBairro", ftString, 30},
-                                 {"contadorLogradouro", ftString, 30},
-                                 {"contadorNumero", ftString, 5},
-                                 {"contadorComplemento", ftString, 15},
-                                 {"contadorCep", ftString, 10, nullptr, 0, cep},
-                                 {"contadorTel", ftString, 13, nullptr, 0, telefone},
-                                 {"contadorFax", ftString, 13, nullptr, 0, telefone},
-                                 {"contadorEMail", ftString, 100},
-                                 {"diaPagamentoICMS", ftInteger},
-                                 {"hash", ftString, 32},
-                                 {"hash2", ftString, 9},
-                                 {"diasAtrazo", ftInteger},
-                                 {"multa", ftFloat},
-                                 {"jurosDia", ftFloat},
-                                 {"lucro", ftString, 1},
-                                 {"nomeResponsavel", ftString, 45, nullptr, Oculta},
-                             }};
-    return r;
-}
-
 // The six registers whose changes the history keeps, with the rows the database's cascades take
 // with a person or a module (deleted with it, or given a module's new code).
 struct THistoricos {
@@ -452,8 +388,7 @@ TDM1::TDM1(QObject* parent)
       zuMaquinas(Novo<TZUpdateSQL>(this, "zuMaquinas")), zqModulos(Novo<TZQuery>(this, "zqModulos")),
       dsModulos(Novo<TDataSource>(this, "dsModulos")), zuModulos(Novo<TZUpdateSQL>(this, "zuModulos")),
       zqCidades(Novo<TZQuery>(this, "zqCidades")), dsCidades(Novo<TDataSource>(this, "dsCidades")),
-      zuCidades(Novo<TZUpdateSQL>(this, "zuCidades")), zqEmpresa(Novo<TZQuery>(this, "zqEmpresa")),
-      dsEmpresa(Novo<TDataSource>(this, "dsEmpresa")), zuEmpresa(Novo<TZUpdateSQL>(this, "zuEmpresa")) {
+      zuCidades(Novo<TZUpdateSQL>(this, "zuCidades")) {
     setObjectName(QStringLiteral("DM1"));
     if (!DM1)
         DM1 = this;
@@ -471,12 +406,11 @@ TDM1::TDM1(QObject* parent)
     montaMaquinas();
     montaModulos();
     montaCidades();
-    montaEmpresa();
 
     const std::pair<TZQuery*, TDataSource*> ligacoes[] = {
         {zqOperadores, dsOperadores}, {zqGrupos, dsGrupos},     {zqPessoas, dsPessoas},
         {zqLicencas, dsLicencas},     {zqMaquinas, dsMaquinas}, {zqModulos, dsModulos},
-        {zqCidades, dsCidades},       {zqEmpresa, dsEmpresa},
+        {zqCidades, dsCidades},
     };
     for (const auto& [consulta, fonte] : ligacoes)
         fonte->SetDataSet(consulta);
@@ -544,8 +478,4 @@ void TDM1::montaModulos() {
 
 void TDM1::montaCidades() {
     MontaRegistro(*zqCidades, *zuCidades, *ZConnection, Cidades());
-}
-
-void TDM1::montaEmpresa() {
-    MontaRegistro(*zqEmpresa, *zuEmpresa, *ZConnection, Empresa());
 }

@@ -57,9 +57,9 @@ void AplicaConfiguracaoConexao(TZConnection& conexao, const TConfiguracaoConexao
 //
 // zqLicencas and zqMaquinas follow dsPessoas by the parameter idPessoa. zqOperadores, zqGrupos,
 // zqPessoas and zqLicencas fill an empty generated key before an insert (zqOperadoresBeforePost).
-// The six register queries (not cities nor the company) write the history of every post and
-// delete in the same transaction (data/UHistorico.h); the operators' pas and senhaHash are named
-// there without their values.
+// The six register queries (not cities) write the history of every post and delete in the same
+// transaction (data/UHistorico.h); the operators' pas and senhaHash are named there without their
+// values.
 //
 // The buttons' pictures belong to the GUI layer, not to this module.
 class TDM1 : public QObject {
@@ -110,11 +110,6 @@ public:
     TDataSource* const dsCidades;
     TZUpdateSQL* const zuCidades;
 
-    // Declared for a company profile whose table no installation has; nothing opens it.
-    TZQuery* const zqEmpresa;
-    TDataSource* const dsEmpresa;
-    TZUpdateSQL* const zuEmpresa;
-
 private:
     void montaOperadores();
     void montaGrupos();
@@ -123,7 +118,6 @@ private:
     void montaMaquinas();
     void montaModulos();
     void montaCidades();
-    void montaEmpresa();
 };
 
 // The process-wide data module: the first TDM1 created registers itself here and clears it

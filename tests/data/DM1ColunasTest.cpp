@@ -68,7 +68,6 @@ const CasoRegistro Casos[] = {
     {"zqMaquinas", "maquinas", {"idPessoa", "serial"}, nullptr, {}},
     {"zqModulos", "modulos", {"codModulo"}, nullptr, {}},
     {"zqCidades", "cidades", {"codCidade"}, nullptr, {}},
-    {"zqEmpresa", "empresa", {"razaoSocial"}, nullptr, {}},
 };
 
 bool DaJuncao(const CasoRegistro& c, const QString& campo) {
@@ -104,23 +103,6 @@ void ConfereColuna(const TField& f, const QString& servidor, const QVariant& dig
     default:
         EXPECT_EQ(servidor, digitado.toString());
     }
-}
-
-// A table with one column per field of the query, as an installation that adds the company
-// profile would have: no installation has it, yet its register must write every field it reads.
-void CriaTabelaEmpresa(MYSQL* m, const TDataSet& q) {
-    QStringList colunas;
-    for (int i = 0; i < q.FieldCount(); ++i) {
-        const TField& f = *q.Fields(i);
-        const char* tipo = f.DataType() == ftLargeint  ? "BIGINT"
-                           : f.DataType() == ftInteger ? "INT"
-                           : f.DataType() == ftFloat   ? "DOUBLE"
-                           : f.DataType() == ftDate    ? "DATE"
-                           : f.DataType() == ftMemo    ? "TEXT"
-                                                       : nullptr;
-        colunas << f.FieldName() + ' ' + (tipo ? QString(tipo) : QString("VARCHAR(%1)").arg(f.Size()));
-    }
-    exec(m, "CREATE TABLE empresa (" + colunas.join(", ") + ", PRIMARY KEY (razaoSocial))");
 }
 
 class DM1Columns : public BancoTeste {
@@ -182,7 +164,6 @@ protected:
 } // namespace
 
 TEST_F(DM1Columns, EachRegisterWritesEveryColumnItReadsFromItsTableAndNoneOfTheJoin) {
-    CriaTabelaEmpresa(raw(), *dm->zqEmpresa);
     for (const CasoRegistro& c : Casos) {
         SCOPED_TRACE(c.consulta);
         auto* q = dm->findChild<TZQuery*>(c.consulta);

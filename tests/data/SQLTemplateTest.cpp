@@ -98,8 +98,8 @@ TEST_F(SQLTemplate, SQLAddOrderCommentsTheDefaultOnceAndOrdersByTheLast) {
 
 TEST_F(SQLTemplate, SQLRemoveOrderWithoutOrderAndAllOnTheTemplateChangeNothing) {
     TDM1& d = *dm;
-    for (TZQuery* q : {d.zqOperadores, d.zqGrupos, d.zqPessoas, d.zqLicencas, d.zqMaquinas, d.zqModulos,
-                       d.zqCidades, d.zqEmpresa}) {
+    for (TZQuery* q :
+         {d.zqOperadores, d.zqGrupos, d.zqPessoas, d.zqLicencas, d.zqMaquinas, d.zqModulos, d.zqCidades}) {
         SCOPED_TRACE(q->objectName().toStdString());
         const QStringList modelo = q->SQL().Lines();
         SQLRemoveOrder(*q);
@@ -125,11 +125,15 @@ TEST_F(SQLTemplate, OperationFailuresCarryTheOperationsLabel) {
     curta.setObjectName("curta");
     curta.SetConnection(dm->ZConnection);
     curta.SQL() = QStringList{"SELECT *", "", "FROM pessoas", "", "", "", "ORDER BY idPessoa"}; // no line 7
+    TZQuery semTabela;
+    semTabela.setObjectName("semTabela");
+    semTabela.SetConnection(dm->ZConnection);
+    semTabela.SQL() = QStringList{"SELECT *", "", "FROM tabela_que_nao_existe", "", "", "", "ORDER BY 1", ""};
     struct Caso {
         const char* rotulo;
         std::function<void()> operacao;
     } const casos[] = {
-        {"SQLRemoveWhere", [&] { SQLRemoveWhere(*dm->zqEmpresa, true); }}, // no such table
+        {"SQLRemoveWhere", [&] { SQLRemoveWhere(semTabela, true); }}, // no such table
         {"SQLRemoveOrder", [&] { SQLRemoveOrder(curta); }},
     };
     for (const Caso& c : casos) {
@@ -142,7 +146,7 @@ TEST_F(SQLTemplate, OperationFailuresCarryTheOperationsLabel) {
             EXPECT_GT(e.Message().size(), QString(c.rotulo).size() + 1) << "the cause follows the label";
         }
     }
-    EXPECT_THROW(SQLAddOrder(*dm->zqEmpresa, "cnpj"), Exception) << "its errors reach the caller as they are";
+    EXPECT_THROW(SQLAddOrder(semTabela, "cnpj"), Exception) << "its errors reach the caller as they are";
 }
 
 TEST(SQLTemplateNames, TableNameAndAutoIncrementFieldOfEachQuery) {
@@ -159,7 +163,6 @@ TEST(SQLTemplateNames, TableNameAndAutoIncrementFieldOfEachQuery) {
         {dm.zqMaquinas, "maquinas", ""}, // its person's key is given, not generated
         {dm.zqModulos, "modulos", ""},
         {dm.zqCidades, "cidades", ""},
-        {dm.zqEmpresa, "empresa", ""},
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.tabela);
