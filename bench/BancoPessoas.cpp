@@ -1,7 +1,15 @@
 #include "BancoPessoas.h"
 
+#include "data/UDM1.h"
+#include "data/URegistro.h"
+#include "schema/UDB.h"
+#include "schema/UDefCidades.h"
+#include "schema/UDefPessoas.h"
+#include "util/UArquivo.h"
+
 #include <QFile>
 #include <QSysInfo>
+#include <QTemporaryDir>
 #include <algorithm>
 
 namespace bench {
@@ -29,16 +37,7 @@ Settings settings(const char* prefix) {
     return s;
 }
 
-const QStringList kPessoasSQL = {
-    QStringLiteral("SELECT p.*,"),
-    QStringLiteral("  cid.uf, cid.cidade"),
-    QStringLiteral("FROM pessoas  AS p"),
-    QStringLiteral("  LEFT JOIN cidades AS cid ON (cid.codCidade = p.codCidade)"),
-    QString(),
-    QString(),
-    QStringLiteral("ORDER BY idPessoa"),
-    QString(),
-};
+const QStringList kPessoasSQL = RegistroPessoas().sql;
 
 MysqlPtr connectRaw(const Settings& s, bool withDatabase, bool compress) {
     MysqlPtr m = NewMysql();
@@ -69,27 +68,34 @@ int linhasDoBench(int padrao) {
 }
 
 void generate(const Settings& s, int rows) {
-    const MysqlPtr c = connectRaw(s, false);
+    // The two tables and their key as the program's own start-up makes them from its catalog, so
+    // that the benchmarks read the layout the program has. Its dump mark goes to a folder that
+    // goes with it, and the status line keeps no pause.
+    {
+        const QTemporaryDir dados;
+        SetPastaExecutavel(dados.path());
+        const int pausa = StatusPause();
+        SetStatusPause(0);
+        TDB db;
+        db.Host = QString::fromUtf8(s.host);
+        db.Porta = static_cast<quint16>(s.port);
+        db.Usuario = QString::fromUtf8(s.user);
+        db.Senha = QString::fromUtf8(s.password);
+        db.Banco = QString::fromUtf8(s.database);
+        db.AddTabela(DefCidades());
+        db.AddTabela(DefPessoas());
+        db.AddChaveEstrangeira(DefFkClientesCidades1());
+        try {
+            db.CriarDB();
+        } catch (const std::exception& e) {
+            fprintf(stderr, "%s\n", e.what());
+            exit(1);
+        }
+        SetStatusPause(pausa);
+        SetPastaExecutavel(QString());
+    }
+    const MysqlPtr c = connectRaw(s, true);
     MYSQL* m = c.get();
-    run(m, QStringLiteral("CREATE DATABASE `%1`").arg(QString::fromUtf8(s.database)));
-    run(m, QStringLiteral("USE `%1`").arg(QString::fromUtf8(s.database)));
-    // The catalog's layout of the two tables.
-    run(m, QStringLiteral(
-               "CREATE TABLE cidades (codCidade VARCHAR(7) NOT NULL, uf VARCHAR(2), cidade VARCHAR(30), "
-               "chk VARCHAR(1) DEFAULT 'I', PRIMARY KEY (codCidade)) ENGINE=InnoDB DEFAULT CHARSET=utf8"));
-    run(m,
-        QStringLiteral(
-            "CREATE TABLE pessoas (idPessoa INT UNSIGNED NOT NULL AUTO_INCREMENT, grupo VARCHAR(1), "
-            "codCidade VARCHAR(7), tipo VARCHAR(1), razaoSocial VARCHAR(45) NOT NULL, nomeFantasia "
-            "VARCHAR(45), "
-            "cpfCnpj VARCHAR(18), rgIe VARCHAR(20), im VARCHAR(15), suframa VARCHAR(9), bairro VARCHAR(30), "
-            "logradouro VARCHAR(40), numero VARCHAR(5), complemento VARCHAR(15), cep VARCHAR(10), tel "
-            "VARCHAR(13), "
-            "cel VARCHAR(13), email VARCHAR(100), placaVeiculo VARCHAR(9), ufVeiculo VARCHAR(2), rntc "
-            "VARCHAR(20), "
-            "chk VARCHAR(1) DEFAULT 'I', idOperador INT UNSIGNED, PRIMARY KEY (idPessoa), "
-            "CONSTRAINT fk_Clientes_Cidades1 FOREIGN KEY (codCidade) REFERENCES cidades (codCidade) "
-            "ON UPDATE CASCADE) ENGINE=InnoDB DEFAULT CHARSET=utf8"));
     run(m, QStringLiteral(
                "INSERT INTO cidades SELECT LPAD(seq, 7, '0'), "
                "ELT(1 + seq % 9, 'SP', 'RJ', 'MG', 'RS', 'PR', 'SC', 'BA', 'GO', 'PE'), "

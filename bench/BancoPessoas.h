@@ -29,7 +29,7 @@ struct Settings {
 // prefix and the process.
 Settings settings(const char* prefix);
 
-// The people query of the data module, line by line.
+// The people query of the data module (its template), line by line.
 extern const QStringList kPessoasSQL;
 
 MysqlPtr connectRaw(const Settings& s, bool withDatabase, bool compress = true);
@@ -37,7 +37,8 @@ MysqlPtr connectRaw(const Settings& s, bool withDatabase, bool compress = true);
 void run(MYSQL* m, const QString& sql);
 // The number of people a benchmark works on: VANTORO_BENCH_ROWS when set, else `padrao`.
 int linhasDoBench(int padrao);
-// Creates the database with cidades (5,570) and `rows` people.
+// Creates the database with the catalog's cidades and pessoas (and the key between them), then
+// fills them with 5,570 cities and `rows` people.
 void generate(const Settings& s, int rows);
 void dropDatabase(const Settings& s);
 

@@ -232,6 +232,7 @@ int main() {
     QElapsedTimer g;
     g.start();
     generate(s, rows);
+    CompletaCatalogo(s); // a save writes its history
     fprintf(stderr, "generated %d people in %.1f s\n", rows, static_cast<double>(g.elapsed()) / 1000);
     const int pessoa = rows / 2;
     {

@@ -373,6 +373,10 @@ const THistoricos& Historicos() {
 
 } // namespace
 
+const TRegistro& RegistroPessoas() {
+    return Pessoas();
+}
+
 // ---- The data module ---------------------------------------------------------------------------
 
 TDM1::TDM1(QObject* parent)

@@ -8,6 +8,8 @@
 #include <QObject>
 #include <QString>
 
+struct TRegistro;
+
 // The connection settings of an installation: group "Conexao" of an INI file.
 struct TConfiguracaoConexao {
     QString host;
@@ -119,6 +121,10 @@ private:
     void montaModulos();
     void montaCidades();
 };
+
+// The people register as the data module declares it (data/URegistro.h): the people list's
+// query template and its columns, for whatever must read people as that list does.
+const TRegistro& RegistroPessoas();
 
 // The process-wide data module: the first TDM1 created registers itself here and clears it
 // again when destroyed. The start-up code creates it and calls DataModuleCreate.
