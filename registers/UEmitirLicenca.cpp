@@ -22,28 +22,32 @@ void Erro(const QString& texto) {
     Mensagem(texto, Titulo, mb::MB_ICONERROR | mb::MB_OK);
 }
 
-// The newest key opened with the passphrase typed, or nothing (the reason told) when there is no
-// key, the user cancels or the passphrase is wrong.
-std::optional<TAssinante> AbreChave(QWidget* janela, const QString& oQue) {
-    TZConnection& conexao = *DM1->ZConnection;
-    const QList<TChaveAssinatura> chaves = ChavesDeAssinatura(conexao);
+// The id of the key that signs, or nothing (the user told) when no key was made yet.
+std::optional<QString> ChaveQueAssina() {
+    const QList<TChaveAssinatura> chaves = ChavesDeAssinatura(*DM1->ZConnection);
     if (chaves.isEmpty()) {
         Erro(SemChaveMensagem());
         return std::nullopt;
     }
-    std::optional<TSegredo> frase =
-        TfrmFraseSenha::Pede(janela, TfrmFraseSenha::Uso::Assinar, Titulo,
-                             QStringLiteral("Frase-senha da chave de assinatura %1, para assinar %2:")
-                                 .arg(chaves.first().id, oQue));
+    return chaves.first().id;
+}
+
+// The key opened with the passphrase typed, or nothing (the reason told) when the user cancels or
+// the passphrase is wrong.
+std::optional<TAssinante> AbreChave(QWidget* janela, const QString& chave, const QString& oQue) {
+    std::optional<TSegredo> frase = TfrmFraseSenha::Pede(
+        janela, TfrmFraseSenha::Uso::Assinar, Titulo,
+        QStringLiteral("Frase-senha da chave de assinatura %1, para assinar %2:").arg(chave, oQue));
     if (!frase)
         return std::nullopt;
-    SetScreenCursor(TCursor::crHourGlass);
-    const auto cursor = qScopeGuard([] { SetScreenCursor(TCursor::crDefault); });
-    try {
-        return TAssinante::Abre(conexao, *frase);
-    } catch (const EFraseErrada&) {
+    {
+        SetScreenCursor(TCursor::crHourGlass);
+        const auto cursor = qScopeGuard([] { SetScreenCursor(TCursor::crDefault); });
+        try {
+            return TAssinante::Abre(*DM1->ZConnection, *frase);
+        } catch (const EFraseErrada&) {
+        }
     }
-    SetScreenCursor(TCursor::crDefault);
     Erro(FraseErradaMensagem());
     return std::nullopt;
 }
@@ -67,12 +71,15 @@ void EmiteArquivoDeLicenca(QWidget* janela, qint64 idPessoa) {
         Erro(lido.front().recusa + CR + QStringLiteral("Nenhum arquivo de licença foi emitido."));
         return;
     }
+    const std::optional<QString> chave = ChaveQueAssina();
+    if (!chave)
+        return;
     const QString arquivo =
         ArquivoParaSalvar(Titulo, NomeDoArquivoDeLicenca(lido.front().conteudo, idPessoa, false),
                           QStringLiteral("Arquivo de licença (*.txt);;Todos os arquivos (*)"));
     if (arquivo.isEmpty())
         return;
-    std::optional<TAssinante> assinante = AbreChave(janela, QStringLiteral("o arquivo de licença"));
+    std::optional<TAssinante> assinante = AbreChave(janela, *chave, QStringLiteral("o arquivo de licença"));
     if (!assinante)
         return;
     TEmissaoLicencas feito;
@@ -116,12 +123,16 @@ void EmiteArquivosDeLicenca(QWidget* janela, const QList<qint64>& idPessoas) {
                      QStringLiteral("Emitir os arquivos dos outros %1 clientes?").arg(aptos),
                  Titulo, mb::MB_ICONQUESTION | mb::MB_YESNO, false) != mb::IDYES)
         return;
+    const std::optional<QString> chave = ChaveQueAssina();
+    if (!chave)
+        return;
     const QString pasta = PastaParaSalvar(QStringLiteral("Pasta dos arquivos de licença"));
     if (pasta.isEmpty())
         return;
     std::optional<TAssinante> assinante =
-        AbreChave(janela, aptos == 1 ? QStringLiteral("1 arquivo de licença")
-                                     : QStringLiteral("%1 arquivos de licença").arg(aptos));
+        AbreChave(janela, *chave,
+                  aptos == 1 ? QStringLiteral("1 arquivo de licença")
+                             : QStringLiteral("%1 arquivos de licença").arg(aptos));
     if (!assinante)
         return;
     TEmissaoLicencas feito;
@@ -133,6 +144,10 @@ void EmiteArquivosDeLicenca(QWidget* janela, const QList<qint64>& idPessoas) {
             conexao, *assinante, idPessoas, hoje, IdOperadorLogado, [&destino](const TClienteLicenca& c) {
                 return destino.filePath(NomeDoArquivoDeLicenca(c.conteudo, c.idPessoa, true));
             });
+    }
+    if (feito.emitidas.empty()) {
+        Erro(Recusas(feito.recusadas) + CR + QStringLiteral("Nenhum arquivo de licença foi emitido."));
+        return;
     }
     QString texto = feito.emitidas.size() == 1
                         ? QStringLiteral("1 arquivo de licença gravado em %1.")

@@ -1,0 +1,257 @@
+// The signing key and the licence files through the windows, as a person uses them: menus and
+// buttons clicked, the passphrase typed into its boxes, the file dialogs answered.
+#include "BancoAssinatura.h"
+#include "data/UDM1.h"
+#include "data/USenha.h"
+#include "forms/DBGridEx.h"
+#include "forms/UfrmHistorico.h"
+#include "registers/UfrmChaveAssinatura.h"
+#include "registers/UlstPessoas.h"
+#include "support/Pessoa.h"
+
+#include <QApplication>
+#include <QMenu>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTest>
+
+using namespace testsupport;
+
+namespace assinatura {
+namespace {
+
+class JanelasAssinatura : public BancoAssinatura {
+protected:
+    // "Opções" > "Chave de assinatura…" of the modules list; the keys' window, shown and active.
+    TfrmChaveAssinatura* JanelaDeChaves() {
+        auto* modulos = Abre<TlstModulos>();
+        EXPECT_NE(modulos, nullptr);
+        if (!modulos)
+            return nullptr;
+        EscolheEmOpcoes(modulos->Opcoes1, modulos->ChaveAssinatura1);
+        auto* janela = modulos->findChild<TfrmChaveAssinatura*>();
+        EXPECT_NE(janela, nullptr) << Caixas();
+        if (janela) {
+            EXPECT_TRUE(AtivaJanela(janela));
+        }
+        return janela;
+    }
+    // "Opções" > "Emitir arquivo de licença…" of the licences list, on the customer current in the
+    // people query.
+    void EmiteDaLista() {
+        auto* licencas = Janela<TlstLicencas>() ? Janela<TlstLicencas>() : Abre<TlstLicencas>();
+        ASSERT_NE(licencas, nullptr);
+        EscolheEmOpcoes(licencas->Opcoes1, licencas->EmitirArquivo1);
+        Ativa();
+    }
+    // The history of the people list's current row: a right click on it through the window system,
+    // then the grid menu's last item by the keys.
+    TfrmHistorico* HistoricoDaPessoa(TlstPessoas* lista) {
+        QWidget* area = lista->DBGridEx->viewport();
+        const QPoint ponto = lista->DBGridEx->visualRect(lista->DBGridEx->currentIndex()).center();
+        QTest::mouseClick(lista->window()->windowHandle(), Qt::RightButton, Qt::NoModifier,
+                          area->mapTo(lista->window(), ponto));
+        EXPECT_EQ(QApplication::activePopupWidget(), lista->MenuGrade);
+        Tecla(Qt::Key_Up);
+        Tecla(Qt::Key_Return);
+        QApplication::processEvents();
+        return lista->findChild<TfrmHistorico*>();
+    }
+    int VezesPerguntado() const { return static_cast<int>(dialogos->perguntas.size()); }
+};
+
+// The whole path: a key made and its public key exported from the modules list, A's file issued
+// from her licences list, the file checked with the exported key alone, and the issue in her
+// history.
+TEST_F(JanelasAssinatura, AKeyMadeAndExportedThenAFileIssuedFromTheListVerifiesWithIt) {
+    TfrmChaveAssinatura* janela = JanelaDeChaves();
+    ASSERT_NE(janela, nullptr);
+    EXPECT_EQ(janela->tblChaves->rowCount(), 0);
+    EXPECT_FALSE(janela->BtnExportar->isEnabled());
+
+    NaFrase({Frase, Frase});
+    Clica(janela->BtnCriar);
+    ProcessaLiberacoes();
+    const QString id = Valor("SELECT chave FROM chavesAssinatura");
+    ASSERT_EQ(caixas.boxes.size(), 1) << Caixas();
+    EXPECT_EQ(caixas.boxes[0].text, "Chave de assinatura " + id + " criada.");
+    ASSERT_EQ(janela->tblChaves->rowCount(), 1);
+    EXPECT_EQ(janela->tblChaves->item(0, 0)->text(), id);
+    EXPECT_EQ(janela->tblChaves->item(0, 2)->text(), "ANA");
+
+    const QString pub = Pasta().filePath("vantoro.pub");
+    dialogos->respostas.push_back(pub);
+    Clica(janela->BtnExportar);
+    EXPECT_EQ(dialogos->perguntas.value(0), "arquivo: Exportar chave pública | vantoro-" + id + ".pub");
+    const QByteArray texto = Le(pub);
+    ASSERT_EQ(texto.size(), 45) << texto.toStdString();
+    ASSERT_TRUE(texto.endsWith('\n'));
+    const QByteArray publica = QByteArray::fromBase64(texto.trimmed());
+    EXPECT_EQ(IdCalculado(publica), id);
+    EXPECT_EQ(janela->tblChaves->item(0, 3)->text(), QString::fromLatin1(texto.trimmed()));
+    Clica(janela->BtnFechar);
+    ProcessaLiberacoes();
+
+    const QString arquivo = Pasta().filePath("alfa.txt");
+    dialogos->respostas.push_back(arquivo);
+    NaFrase({Frase});
+    EmiteDaLista();
+    EXPECT_EQ(dialogos->perguntas.value(1),
+              "arquivo: Emitir arquivo de licença | licenca-11222333000181.txt");
+    const Lido lido = LeLicenca(Le(arquivo), publica);
+    ASSERT_EQ(lido.erro, "") << Caixas();
+    EXPECT_EQ(lido.emissao, "2031-03-14");
+    EXPECT_EQ(lido.corpo, CorpoDeA);
+    EXPECT_EQ(caixas.boxes.last().text,
+              "Arquivo de licença nº " + lido.numero + " gravado em " + arquivo + ".");
+    EXPECT_EQ(Registros(), QStringList{lido.numero + "|1|11.222.333/0001-81|2031-03-14|" + id + "|7"});
+
+    auto* pessoas = Abre<TlstPessoas>();
+    ASSERT_NE(pessoas, nullptr);
+    Seleciona(ClienteA);
+    TfrmHistorico* historico = HistoricoDaPessoa(pessoas);
+    ASSERT_NE(historico, nullptr) << Caixas();
+    TDataSet& q = *historico->zqHistorico;
+    ASSERT_EQ(q.RecordCount(), 1);
+    EXPECT_EQ(q.FieldByName("operacao").Text(), "Emissão");
+    EXPECT_EQ(q.FieldByName("operador").Text(), "ANA");
+    EXPECT_EQ(q.FieldByName("campo").Text(), "(arquivo de licença)");
+    EXPECT_EQ(q.FieldByName("valorNovo").Text(), "nº " + lido.numero + ", chave " + id + ", SHA-256 " +
+                                                     Valor("SELECT sha256 FROM arquivosLicenca"));
+    historico->close();
+}
+
+TEST_F(JanelasAssinatura, AWrongPassphraseSignsNothingAndWritesNothing) {
+    CriaChave();
+    const QString arquivo = Pasta().filePath("alfa.txt");
+    dialogos->respostas.push_back(arquivo);
+    NaFrase({QStringLiteral("cavalo correto bateria")});
+    EmiteDaLista();
+    ASSERT_EQ(caixas.boxes.size(), 1) << Caixas();
+    EXPECT_EQ(caixas.boxes[0].text, "Frase-senha incorreta: nenhum arquivo foi assinado.");
+    EXPECT_EQ(caixas.boxes[0].flags, mb::MB_ICONERROR);
+    EXPECT_FALSE(QFile::exists(arquivo));
+    EXPECT_EQ(Registros(), QStringList());
+    EXPECT_EQ(HistoricoDe(ClienteA), QStringList());
+
+    // Cancelled at the passphrase: nothing either, and nothing said.
+    dialogos->respostas.push_back(arquivo);
+    NaFrase({Frase}, false);
+    EmiteDaLista();
+    EXPECT_EQ(caixas.boxes.size(), 1) << Caixas();
+    EXPECT_FALSE(QFile::exists(arquivo));
+    EXPECT_EQ(Registros(), QStringList());
+}
+
+// The two boxes must agree and be long enough; a refusal keeps the window open for another try.
+TEST_F(JanelasAssinatura, ANewKeysPassphraseIsTypedTwiceAndLongEnough) {
+    TfrmChaveAssinatura* janela = JanelaDeChaves();
+    ASSERT_NE(janela, nullptr);
+    NaFrase(QList<QStringList>{{Frase, Frase + "x"},
+                               {QStringLiteral("curta"), QStringLiteral("curta")},
+                               {Frase, Frase}},
+            false);
+    Clica(janela->BtnCriar);
+    ProcessaLiberacoes();
+    QStringList textos;
+    for (const auto& c : caixas.boxes)
+        textos << c.text;
+    EXPECT_EQ(textos, QStringList({"As duas frases-senha digitadas são diferentes.",
+                                   "A frase-senha deve ter ao menos 12 caracteres."}));
+    EXPECT_EQ(Valor("SELECT COUNT(*) FROM chavesAssinatura"), "0");
+}
+
+TEST_F(JanelasAssinatura, AnOperatorWhoseGroupMayNotUseGrupoDeAcessoCannotMakeAKey) {
+    IdOperadorLogado = QString::number(Vendedor);
+    TfrmChaveAssinatura* janela = JanelaDeChaves();
+    ASSERT_NE(janela, nullptr);
+    {
+        const SemFrase semFrase;
+        Clica(janela->BtnCriar);
+        ProcessaLiberacoes();
+    }
+    ASSERT_EQ(caixas.boxes.size(), 1);
+    EXPECT_EQ(
+        caixas.boxes[0].text,
+        "Somente um operador cujo grupo pode usar \"Grupo de Acesso\" pode criar a chave de assinatura.");
+    EXPECT_EQ(Valor("SELECT COUNT(*) FROM chavesAssinatura"), "0");
+}
+
+// Who cannot have a file is told so before a file or the passphrase is asked for.
+TEST_F(JanelasAssinatura, ACustomerWithoutAMachineOrALicenceInForceIsToldAndGetsNoFile) {
+    CriaChave();
+    exec(raw(), "INSERT INTO licencas (idPessoa, codModulo, dtLancamento, dtInicio, validade) VALUES "
+                "(4, 'NFE', '2031-03-01', '2031-03-01', 12)");
+    DM1->zqPessoas->Refresh();
+    struct Caso {
+        int idPessoa;
+        QString texto;
+    };
+    const std::vector<Caso> casos{
+        {ClienteB,
+         "O cliente BETA COMERCIO LTDA não tem licença em vigor.\rNenhum arquivo de licença foi emitido."},
+        {ClienteD,
+         "O cliente DELTA LTDA não tem máquina cadastrada.\rNenhum arquivo de licença foi emitido."},
+    };
+    const SemFrase semFrase;
+    for (const Caso& c : casos) {
+        caixas.boxes.clear();
+        Seleciona(c.idPessoa);
+        EmiteDaLista();
+        ASSERT_EQ(caixas.boxes.size(), 1) << Caixas();
+        EXPECT_EQ(caixas.boxes[0].text, c.texto);
+        EXPECT_EQ(caixas.boxes[0].caption, "Emitir arquivo de licença");
+        EXPECT_EQ(VezesPerguntado(), 0);
+    }
+    EXPECT_EQ(Registros(), QStringList());
+}
+
+TEST_F(JanelasAssinatura, WithoutAKeyTheListSaysWhereToMakeOne) {
+    const SemFrase semFrase;
+    EmiteDaLista();
+    ASSERT_EQ(caixas.boxes.size(), 1) << Caixas();
+    EXPECT_EQ(caixas.boxes[0].text,
+              "Não existe chave de assinatura. Crie uma em Módulos, menu Opções, \"Chave de assinatura…\".");
+    EXPECT_EQ(VezesPerguntado(), 0);
+}
+
+// A second key from the window: asked first, listed on top, and the files it signs verify with it
+// while an older file still verifies with the first.
+TEST_F(JanelasAssinatura, ASecondKeyIsAskedForAndSignsTheFilesAfterIt) {
+    const TChaveAssinatura primeira = CriaChave();
+    const QByteArray antigo = Le(EmiteA(Frase, "antigo.txt"));
+    TfrmChaveAssinatura* janela = JanelaDeChaves();
+    ASSERT_NE(janela, nullptr);
+    const QString segundaFrase = QStringLiteral("uma segunda frase-senha");
+    // No to the question first: nothing is made.
+    {
+        const SemFrase semFrase;
+        Clica(janela->BtnCriar);
+        ProcessaLiberacoes();
+    }
+    ASSERT_EQ(caixas.boxes.size(), 1);
+    EXPECT_TRUE(caixas.boxes[0].text.startsWith("Já existe uma chave de assinatura. Criar uma nova?"));
+    EXPECT_EQ(caixas.boxes[0].flags, mb::MB_ICONQUESTION | mb::MB_YESNO | mb::MB_DEFBUTTON2);
+    caixas.answer(mb::IDYES);
+    NaFrase({segundaFrase, segundaFrase});
+    Clica(janela->BtnCriar);
+    ProcessaLiberacoes();
+    ASSERT_EQ(janela->tblChaves->rowCount(), 2) << Caixas();
+    const QString segunda = janela->tblChaves->item(0, 0)->text();
+    EXPECT_EQ(janela->tblChaves->item(1, 0)->text(), primeira.id);
+    const QByteArray publica = QByteArray::fromBase64(janela->tblChaves->item(0, 3)->text().toLatin1());
+    janela->close();
+
+    const QString arquivo = Pasta().filePath("novo.txt");
+    dialogos->respostas.push_back(arquivo);
+    NaFrase({segundaFrase});
+    EmiteDaLista();
+    const Lido novo = LeLicenca(Le(arquivo), publica);
+    EXPECT_EQ(novo.erro, "") << Caixas();
+    EXPECT_EQ(novo.chave, segunda);
+    EXPECT_EQ(LeLicenca(antigo, primeira.publica).erro, "");
+    EXPECT_EQ(LeLicenca(antigo, publica).erro, "chave desconhecida");
+}
+
+} // namespace
+} // namespace assinatura
