@@ -14,6 +14,7 @@
 
 #include <QFile>
 #include <QLabel>
+#include <errmsg.h>
 #include <optional>
 
 void PreparaInicio(const std::function<void()>& verificaEstrutura) {
@@ -23,12 +24,12 @@ void PreparaInicio(const std::function<void()>& verificaEstrutura) {
             verificaEstrutura();
         MDI = std::make_unique<TMDI>();
     } catch (const std::exception& e) {
-        const QString mensagem = MensagemDe(e);
-        // The client library's connection failures ("Can't connect ...") are recognised however
-        // deeply the provisioning labels wrapped them.
-        const QString detalhe = mensagem.contains(QStringLiteral("t connect"))
+        // A server out of reach is told by the client library's number, however deeply the
+        // provisioning labels wrapped it.
+        const unsigned numero = NumeroDoErro(e);
+        const QString detalhe = numero == CR_CONNECTION_ERROR || numero == CR_CONN_HOST_ERROR
                                     ? QStringLiteral("Não foi possivel se conectar ao servidor.")
-                                    : mensagem;
+                                    : MensagemDe(e);
         Mensagem(QStringLiteral("Erro na conexão.") + CR + detalhe, QStringLiteral("MySQL"),
                  mb::MB_ICONERROR);
         Terminate();

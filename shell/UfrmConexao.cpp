@@ -1,6 +1,7 @@
 #include "shell/UfrmConexao.h"
 
 #include "platform/db/DataSet.h"
+#include "platform/db/SessionInterrupt.h"
 #include "platform/db/ZConnection.h"
 #include "util/UErro.h"
 #include "util/UMensagens.h"
@@ -12,17 +13,18 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFormLayout>
+#include <QFutureWatcher>
 #include <QHBoxLayout>
 #include <QIntValidator>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
-#include <QTimer>
 #include <QVBoxLayout>
-#include <atomic>
+#include <QtConcurrent/QtConcurrentRun>
+#include <errmsg.h>
 #include <memory>
-#include <thread>
+#include <mysqld_error.h>
 
 namespace {
 
@@ -34,20 +36,28 @@ QLineEdit* Caixa(const char* nome, QWidget* pai) {
     return caixa;
 }
 
-// The failure of a connection in words a person can act on. The client library's text names
-// the host and the user, never the password.
-QString FalhaDaConexao(const QString& erro, const QString& host, int porta) {
-    if (erro.contains(QStringLiteral("Can't connect")) ||
-        erro.contains(QStringLiteral("Unknown server host")) ||
-        erro.contains(QStringLiteral("Lost connection")))
+// The failure of a connection in words a person can act on, by what the client library says
+// happened. Its text names the host and the user, never the password.
+QString FalhaDaConexao(const std::exception& e, const QString& host, int porta) {
+    const QString erro = MensagemDe(e);
+    switch (NumeroDoErro(e)) {
+    case CR_CONNECTION_ERROR:
+    case CR_CONN_HOST_ERROR:
+    case CR_UNKNOWN_HOST:
+    case CR_SERVER_GONE_ERROR:
+    case CR_SERVER_LOST: // a server that accepts and never greets
+    case CR_SERVER_LOST_EXTENDED:
         return QStringLiteral("Não foi possível se conectar ao servidor %1 na porta %2. Verifique o "
                               "endereço, a porta e se o servidor está no ar.")
                    .arg(host)
                    .arg(porta) +
                CR + erro;
-    if (erro.contains(QStringLiteral("Access denied")))
+    case ER_ACCESS_DENIED_ERROR:
+    case ER_ACCESS_DENIED_NO_PASSWORD_ERROR:
         return QStringLiteral("O servidor recusou o usuário ou a senha. Verifique o usuário e a senha.");
-    return QStringLiteral("Não foi possível se conectar ao servidor.") + CR + erro;
+    default:
+        return QStringLiteral("Não foi possível se conectar ao servidor.") + CR + erro;
+    }
 }
 
 // The same refusal as the start-up's check of the server.
@@ -61,19 +71,13 @@ QString CaixaDosNomes(const QString& valor) {
 const QString TextoTestar = QStringLiteral("&Testar conexão");
 const QString TextoInterromper = QStringLiteral("&Interromper teste");
 
-// What a test's thread hands back. The thread writes falha and then sets pronto; the window reads
-// falha only after seeing pronto, and drops the whole thing when the test was interrupted. Shared,
-// so that an abandoned thread still has it after the window is gone.
-struct TResultadoTeste {
-    std::atomic<bool> pronto{false};
-    QString falha; // empty when the server took the connection and folds table names
-    QString tls;   // the protocol protecting the tested session; empty in clear text
-};
-
-// The test itself, on its own thread: nothing here touches a widget or shows a message. The
-// connection's limits (TZConnection::Connect) end it even when nobody waits for it any more.
-void TestaServidor(const TConfiguracaoConexao c, const std::shared_ptr<TResultadoTeste> resultado) {
-    QString falha;
+// The test itself, on a thread of the window's: nothing here touches a widget or shows a
+// message. The connection's limits end it, and `interrupcao` at once.
+TResultadoTeste TestaServidor(const TConfiguracaoConexao& c,
+                              const std::shared_ptr<TSessionInterrupt>& interrupcao) {
+    const TSessionInterrupt::Scope interrompivel(*interrupcao);
+    TResultadoTeste resultado;
+    QString& falha = resultado.falha;
     try {
         // The server only: the database is created by the start-up when it does not exist yet.
         TZConnection conexao;
@@ -82,8 +86,9 @@ void TestaServidor(const TConfiguracaoConexao c, const std::shared_ptr<TResultad
         try {
             conexao.Connect();
         } catch (const std::exception& e) {
-            throw Exception(FalhaDaConexao(MensagemDe(e), c.host, c.porta));
+            throw Exception(FalhaDaConexao(e, c.host, c.porta));
         }
+        const TSessionInterrupt::Watch vigiada(*interrupcao, conexao.Handle());
         QString valor;
         try {
             TZReadOnlyQuery q;
@@ -97,14 +102,13 @@ void TestaServidor(const TConfiguracaoConexao c, const std::shared_ptr<TResultad
         }
         if (valor != QStringLiteral("1"))
             falha = CaixaDosNomes(valor);
-        resultado->tls = conexao.TlsVersion();
+        resultado.tls = conexao.TlsVersion();
     } catch (const std::exception& e) {
         falha = MensagemDe(e);
     } catch (...) {
         falha = QStringLiteral("Não foi possível se conectar ao servidor.");
     }
-    resultado->falha = falha;
-    resultado->pronto.store(true, std::memory_order_release);
+    return resultado;
 }
 
 } // namespace
@@ -216,40 +220,39 @@ bool TfrmConexao::Testa(bool avisaSucesso) {
     c.porta = porta;
 
     // The connection waits on the network, for as long as the connection's limits allow: on the
-    // window's thread that froze the window. The thread is left to end by itself, so an
-    // interrupted test returns at once whatever the server does.
-    const auto resultado = std::make_shared<TResultadoTeste>();
-    std::thread(TestaServidor, c, resultado).detach();
-
+    // window's thread that froze the window. It runs on a thread of the window's own, which an
+    // interruption cuts off at once (see Interrompe).
+    std::erase_if(testes_, [](const TTeste& t) { return t.futuro.isFinished(); });
+    const auto interrupcao = std::make_shared<TSessionInterrupt>();
+    testes_.push_back({QtConcurrent::run(&fila_, TestaServidor, c, interrupcao), interrupcao});
+    QFutureWatcher<TResultadoTeste> vigia;
     QEventLoop espera;
-    QTimer vigia;
-    vigia.setInterval(20);
-    connect(&vigia, &QTimer::timeout, &espera, [&] {
-        if (resultado->pronto.load(std::memory_order_acquire))
-            espera.quit();
-    });
-    vigia.start();
+    connect(&vigia, &QFutureWatcherBase::finished, &espera, &QEventLoop::quit);
+    vigia.setFuture(testes_.back().futuro);
+
     lblSituacao->setText(QStringLiteral("Testando a conexão com %1:%2…").arg(c.host).arg(porta));
     const QPointer<QWidget> foco = focusWidget();
     espera_ = &espera;
     MostraTeste(true);
-    espera.exec();
+    if (!vigia.isFinished())
+        espera.exec();
     espera_ = nullptr;
     MostraTeste(false);
     if (foco)
         foco->setFocus();
 
-    if (!resultado->pronto.load(std::memory_order_acquire)) {
+    if (interrupcao->Interrupted()) {
         lblSituacao->setText(QStringLiteral("Teste interrompido."));
         return false;
     }
-    lblSituacao->setText(resultado->falha.isEmpty()
-                             ? (resultado->tls.isEmpty()
+    const TResultadoTeste resultado = vigia.result();
+    lblSituacao->setText(resultado.falha.isEmpty()
+                             ? (resultado.tls.isEmpty()
                                     ? QStringLiteral("Conexão sem criptografia.")
-                                    : QStringLiteral("Conexão protegida (%1).").arg(resultado->tls))
+                                    : QStringLiteral("Conexão protegida (%1).").arg(resultado.tls))
                              : QString());
-    if (!resultado->falha.isEmpty()) {
-        Mensagem(resultado->falha, Titulo, mb::MB_ICONERROR);
+    if (!resultado.falha.isEmpty()) {
+        Mensagem(resultado.falha, Titulo, mb::MB_ICONERROR);
         return false;
     }
     if (avisaSucesso)
@@ -270,8 +273,17 @@ void TfrmConexao::MostraTeste(bool testando) {
 }
 
 void TfrmConexao::Interrompe() {
-    if (espera_)
-        espera_->quit();
+    if (!espera_)
+        return;
+    // The test's connection fails at once; the window does not wait for it to say so.
+    testes_.back().interrupcao->Interrupt();
+    espera_->quit();
+}
+
+TfrmConexao::~TfrmConexao() {
+    for (const TTeste& t : testes_)
+        t.interrupcao->Interrupt();
+    fila_.waitForDone();
 }
 
 void TfrmConexao::reject() {

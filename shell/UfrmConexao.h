@@ -3,12 +3,23 @@
 #include "data/UDM1.h" // TConfiguracaoConexao
 
 #include <QDialog>
+#include <QFuture>
+#include <QThreadPool>
+#include <memory>
+#include <vector>
 
 class QComboBox;
 class QEventLoop;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class TSessionInterrupt;
+
+// What a test of the server hands back to the connection window.
+struct TResultadoTeste {
+    QString falha; // empty when the server took the connection and folds table names
+    QString tls;   // the protocol protecting the tested session; empty in clear text
+};
 
 // The connection window of a first run: host, port, database, user and password of the server,
 // how the connection is encrypted and the CA file that vouches for the server's certificate, with
@@ -18,15 +29,17 @@ class QPushButton;
 // successful test writes the settings file (mode 0600) and closes the window accepted; Cancel
 // closes it rejected, writing nothing.
 //
-// The test runs on a thread of its own, so the window keeps repainting and answering while a
-// server takes its time (one that accepts and never answers is given up by the connection's own
+// The test runs on a thread the window owns, so the window keeps repainting and answering while
+// a server takes its time (one that accepts and never answers is given up by the connection's own
 // limits). Meanwhile the boxes and OK are disabled, lblSituacao says what is being tried, and
-// btnTestar reads "Interromper teste": a click on it, Cancelar or Esc abandon the test at once.
-// An abandoned test's thread ends by itself and its answer is dropped.
+// btnTestar reads "Interromper teste": a click on it, Cancelar or Esc end the test at once, its
+// connection cut off (TSessionInterrupt) and its answer dropped. The window, when it goes, waits
+// for its tests' threads, which then have nothing left to wait for.
 class TfrmConexao : public QDialog {
     Q_OBJECT
 public:
     explicit TfrmConexao(const QString& arquivo, QWidget* parent = nullptr);
+    ~TfrmConexao() override;
 
     QLineEdit* edtHost = nullptr;
     QLineEdit* edtPorta = nullptr;
@@ -53,7 +66,15 @@ public:
     void reject() override;
 
 private:
+    // A test started, and how to cut it off.
+    struct TTeste {
+        QFuture<TResultadoTeste> futuro;
+        std::shared_ptr<TSessionInterrupt> interrupcao;
+    };
+
     QString arquivo_;
+    QThreadPool fila_;             // the tests' threads
+    std::vector<TTeste> testes_;   // the last is the running one, while espera_ is set
     QEventLoop* espera_ = nullptr; // the wait of the running test
     void Ok();
     void Interrompe();

@@ -19,6 +19,7 @@
 #include <chrono>
 #include <future>
 #include <gtest/gtest.h>
+#include <memory>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <thread>
@@ -162,8 +163,9 @@ TEST(ConexaoTest, TestAndOkGiveOneMessageAndWriteOnlyOnSuccess) {
 
 // "Testar conexão" against a server that accepts and never answers: the window goes on working
 // while it waits (its events run, "Interromper teste" is offered, OK waits), and the test is
-// abandoned at once by a click on that button, with the window ready for another try, or by
-// Cancelar, which closes the window. Nothing waits for the connection's own limit.
+// ended at once by a click on that button, with the window ready for another try, or by
+// Cancelar, which closes the window. Nothing waits for the connection's own limit: neither the
+// click nor the window going, which waits for its test's thread, cut off by the interruption.
 TEST(ConexaoTest, TestOfASilentServerCanBeInterrupted) {
     struct Caso {
         const char* nome;
@@ -175,7 +177,8 @@ TEST(ConexaoTest, TestOfASilentServerCanBeInterrupted) {
         ServidorMudo mudo;
         QTemporaryDir pasta;
         ScriptedMessageBox caixas;
-        TfrmConexao janela(pasta.filePath("vantoro.ini"));
+        auto dona = std::make_unique<TfrmConexao>(pasta.filePath("vantoro.ini"));
+        TfrmConexao& janela = *dona;
         ASSERT_TRUE(AtivaJanela(&janela));
         Preenche(janela.edtHost, "127.0.0.1");
         Preenche(janela.edtPorta, QString::number(mudo.Porta()));
@@ -222,6 +225,10 @@ TEST(ConexaoTest, TestOfASilentServerCanBeInterrupted) {
         if (c.cancela) {
             EXPECT_FALSE(janela.isVisible());
             EXPECT_EQ(janela.result(), QDialog::Rejected);
+            const auto fechando = std::chrono::steady_clock::now();
+            dona.reset();
+            EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - fechando).count(), 5.0)
+                << "the window went only at its test's connection limit";
             continue;
         }
         EXPECT_TRUE(janela.isVisible());

@@ -1,4 +1,4 @@
-#include "platform/db/MysqlHandle.h"
+#include "platform/db/ZConnection.h"
 #include "platform/ui/UAplicacao.h"
 #include "platform/ui/UMDI.h"
 #include "platform/ui/UMessageBoxQt.h"
@@ -17,7 +17,6 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <gtest/gtest.h>
-#include <mysql.h>
 
 namespace {
 
@@ -27,15 +26,23 @@ public:
     QStringList textos;
 };
 
-// A connection attempt to a port where nothing listens, through the client library itself, so
-// the test sees the real wording of an unreachable server.
+// A connection attempt to a port where nothing listens, through the program's connection, under
+// two of provisioning's labels: the failure deep in a chain, as the start-up meets it.
 [[noreturn]] void FalhaDeConexao() {
-    const MysqlPtr m = NewMysql();
-    unsigned timeout = 2;
-    mysql_options(m.get(), MYSQL_OPT_CONNECT_TIMEOUT, &timeout);
-    mysql_real_connect(m.get(), "127.0.0.1", "ninguem", "", nullptr, 1, nullptr, 0);
-    const QString erro = QString::fromUtf8(mysql_error(m.get()));
-    throw Exception(QStringLiteral("TDB.CriarDB:") + CR + "TMysql.Conectar" + CR + erro);
+    try {
+        try {
+            TZConnection conexao;
+            conexao.SetHostName(QStringLiteral("127.0.0.1"));
+            conexao.SetPort(1);
+            conexao.SetUser(QStringLiteral("ninguem"));
+            conexao.Connect();
+        } catch (const std::exception& e) {
+            Encadeia(QStringLiteral("TMysql.Conectar"), e);
+        }
+    } catch (const std::exception& e) {
+        Encadeia(QStringLiteral("TDB.CriarDB:"), e);
+    }
+    throw Exception(QStringLiteral("connected to a port where nothing listens"));
 }
 
 TEST(InicioTest, StartUpCreatesMDIOrShowsOneBoxAndTerminates) {
