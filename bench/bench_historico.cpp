@@ -103,7 +103,7 @@ Figures salva(const Settings& s, int idPessoa) {
                              .arg(i % 2 ? QStringLiteral("UM") : QStringLiteral("DOIS")));
         QElapsedTimer t;
         t.start();
-        janela->BtnOkClick(janela->BtnOk);
+        janela->BtnOkClick(janela->actSalvar);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         (comHistorico ? com : sem).push_back(ms(t));
         if (pai->findChild<TfchPessoas*>()) {

@@ -208,7 +208,7 @@ Figures fichaJanela(const Settings& s, int idPessoa) {
                 exit(1);
             }
             QApplication::processEvents();
-            ficha->BtnOkClick(ficha->BtnOk);
+            ficha->BtnOkClick(ficha->actSalvar);
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
             vezes.push_back(ms(t));
             if (pai.findChild<TfchPessoas*>()) {

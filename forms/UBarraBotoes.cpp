@@ -1,9 +1,8 @@
 #include "forms/UBarraBotoes.h"
 
-#include "platform/ui/UImageList.h"
+#include "platform/ui/UAction.h"
 
 #include <QHBoxLayout>
-#include <QPushButton>
 
 namespace {
 
@@ -26,10 +25,9 @@ TBarraBotoes::TBarraBotoes(QWidget* pai) : QFrame(pai) {
     linha_->addStretch(1);
 }
 
-QPushButton* TBarraBotoes::Botao(const char* nome, const QString& texto, const QString& dica, int figura) {
-    auto* botao = new QPushButton(ImageList().Picture(figura), texto, this);
+TBotaoComando* TBarraBotoes::Botao(const char* nome, QAction* comando) {
+    auto* botao = new TBotaoComando(comando, this);
     botao->setObjectName(QString::fromLatin1(nome));
-    botao->setToolTip(dica);
     // The picture stands to the right of the caption.
     botao->setLayoutDirection(Qt::RightToLeft);
     botao->setMinimumWidth(LarguraBotao);

@@ -5,8 +5,9 @@
 #include <QList>
 #include <QString>
 
+class QAction;
 class QHBoxLayout;
-class QPushButton;
+class TBotaoComando;
 
 // A colour written as the program's 32-bit value: blue in the high byte, green in the middle,
 // red in the low byte (0xE1FFFF is pale yellow).
@@ -20,9 +21,9 @@ class TBarraBotoes : public QFrame {
 public:
     explicit TBarraBotoes(QWidget* pai);
 
-    // A button with its picture to the right of the caption and its hint shown, to the right of
-    // the buttons added before it.
-    QPushButton* Botao(const char* nome, const QString& texto, const QString& dica, int figura);
+    // A button showing the window's command (platform/ui/UAction.h), its picture to the right of
+    // the caption, to the right of the buttons added before it.
+    TBotaoComando* Botao(const char* nome, QAction* comando);
     // A control of the window at the left end of the bar, after those added there before it.
     void AdicionaEsquerda(QWidget* controle);
 

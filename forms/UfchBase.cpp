@@ -5,14 +5,13 @@
 #include "platform/db/ZConnection.h"
 #include "platform/ui/DBCtrls.h"
 #include "platform/ui/UAplicacao.h"
-#include "platform/ui/UImageList.h"
 #include "platform/ui/UMDI.h"
 #include "util/UMensagens.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
 #include <QLabel>
-#include <QPushButton>
 #include <QScopeGuard>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -40,7 +39,6 @@ TfchBase::TfchBase(QWidget* owner) : TForm(owner) {
     SetFormStyle(TFormStyle::fsMDIChild);
     SetWindowState(TWindowState::wsMaximized);
     SetBorderIcons(false);
-    DefineTeclas();
 
     rolagem_ = new QScrollArea(this);
     rolagem_->setFrameShape(QFrame::NoFrame);
@@ -61,11 +59,21 @@ TfchBase::TfchBase(QWidget* owner) : TForm(owner) {
     DBENumReg->SetReadOnlyEx(true);
     Label1->setBuddy(DBENumReg);
 
-    // Left to right: Imprimir, Salvar, Cancelar, at the bar's right edge.
+    actSalvar = NovoComando(this, "actSalvar",
+                            {QStringLiteral("Salvar"), QStringLiteral("Salvar e Sair"), 7, TeclasEnter},
+                            [this] { BtnOkClick(actSalvar); });
+    actCancelar = NovoComando(
+        this, "actCancelar",
+        {QStringLiteral("Cancelar"), QStringLiteral("Cancelar e Sair"), 8, {QKeySequence(Qt::Key_Escape)}},
+        [this] { BtnCancelClick(); });
+    actImprimir = NovoComando(this, "actImprimir",
+                              {QStringLiteral("Imprimir"), QStringLiteral("Imprimir"), 10, {}}, [] {});
+    // Left to right: Imprimir, Salvar, Cancelar, at the bar's right edge; in tab order Imprimir,
+    // Cancelar, Salvar, after the window's own controls.
     Panel1 = new TBarraBotoes(this);
-    BtnPrint = Panel1->Botao("BtnPrint", QStringLiteral("Imprimir"), QStringLiteral("Imprimir"), 10);
-    BtnOk = Panel1->Botao("BtnOk", QStringLiteral("Salvar"), QStringLiteral("Salvar e Sair"), 7);
-    BtnCancel = Panel1->Botao("BtnCancel", QStringLiteral("Cancelar"), QStringLiteral("Cancelar e Sair"), 8);
+    botaoImprimir_ = Panel1->Botao("BtnPrint", actImprimir);
+    botaoSalvar_ = Panel1->Botao("BtnOk", actSalvar);
+    botaoCancelar_ = Panel1->Botao("BtnCancel", actCancelar);
 
     auto* janela = new QVBoxLayout(this);
     janela->setContentsMargins(0, 0, 0, 0);
@@ -73,10 +81,6 @@ TfchBase::TfchBase(QWidget* owner) : TForm(owner) {
     janela->addWidget(rolagem_, 1);
     janela->addWidget(Panel1);
     resize(468, 307);
-
-    connect(BtnOk, &QPushButton::clicked, this, [this] { ExecutaProtegido([this] { BtnOkClick(BtnOk); }); });
-    connect(BtnCancel, &QPushButton::clicked, this,
-            [this] { ExecutaProtegido([this] { BtnCancelClick(); }); });
 }
 
 void TfchBase::DefineTamanho(int largura, int altura) {
@@ -85,9 +89,14 @@ void TfchBase::DefineTamanho(int largura, int altura) {
 
 TFichaMontada TfchBase::Declara(std::initializer_list<TItemFicha> itens, TDataSource* fonte) {
     TFichaMontada ficha = MontaFicha(Ficha, itens, fonte);
+    // A combo box's Enter and Esc open and close its list, whether it is open or not: there the
+    // keys are the box's, not "Salvar" and "Cancelar" (a memo keeps them by itself).
+    for (QComboBox* caixa : Ficha->findChildren<QComboBox*>())
+        for (QWidget* parte : {static_cast<QWidget*>(caixa), static_cast<QWidget*>(caixa->view())})
+            ReservaTeclas(parte, {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Escape});
     // The table's order is the tab order; the buttons of the bar come after it.
     QList<QWidget*> ordem = ficha.OrdemTab();
-    ordem << BtnPrint;
+    ordem << botaoImprimir_;
     for (qsizetype i = 1; i < ordem.size(); ++i)
         setTabOrder(ordem[i - 1], ordem[i]);
     for (const TFichaMontada::TBusca& busca : ficha.Buscas())
@@ -105,18 +114,9 @@ TFichaMontada TfchBase::Declara(std::initializer_list<TItemFicha> itens, TDataSo
 void TfchBase::FormCreate() {
     ZQMestre = DBENumReg->DataSource() ? DBENumReg->DataSource()->DataSet() : nullptr;
     State = ZQMestre ? ZQMestre->State() : dsInactive;
-    BtnPrint->setVisible(Relatorio != nullptr);
-    const TImageList& figuras = ImageList();
-    const struct {
-        const char* nome;
-        int figura;
-    } botoes[] = {{"BtnOk", 7}, {"BtnCancel", 8}, {"BtnPrint", 10}};
-    for (const auto& b : botoes)
-        if (auto* botao = findChild<QPushButton*>(QString::fromLatin1(b.nome)))
-            botao->setIcon(figuras.Picture(b.figura));
-
-    setTabOrder(BtnPrint, BtnCancel);
-    setTabOrder(BtnCancel, BtnOk);
+    actImprimir->setVisible(Relatorio != nullptr);
+    setTabOrder(botaoImprimir_, botaoCancelar_);
+    setTabOrder(botaoCancelar_, botaoSalvar_);
 }
 
 void TfchBase::FormShow() {
@@ -124,12 +124,10 @@ void TfchBase::FormShow() {
 }
 
 void TfchBase::BtnOkClick(QObject* Sender) {
-    const auto* botao = qobject_cast<const QWidget*>(Sender);
-    if (!ZQMestre || !ZQMestre->CanModify() || !botao || !botao->isEnabled() || botao->isHidden())
+    const auto* comando = qobject_cast<const QAction*>(Sender);
+    if (!ZQMestre || !ZQMestre->CanModify() || !comando || !comando->isEnabled() || !comando->isVisible())
         return;
-    // The edit that had the focus writes its text into its field as it loses it.
-    if (auto* ok = findChild<QWidget*>(QStringLiteral("BtnOk")))
-        ok->setFocus();
+    EntregaTexto();
     if (!SalvaEConfirma(*ZQMestre))
         return;
     if (State == dsInsert && Mensagem(QStringLiteral("Deseja inserir outro registro?"), windowTitle(),
@@ -145,8 +143,7 @@ void TfchBase::BtnOkClick(QObject* Sender) {
 void TfchBase::BtnCancelClick() {
     // As a click on the button would, the focused edit hands over what was typed, so that a
     // change typed and not yet left still counts.
-    if (auto* cancelar = findChild<QWidget*>(QStringLiteral("BtnCancel")))
-        cancelar->setFocus();
+    botaoCancelar_->setFocus();
     if (ZQMestre && ZQMestre->State() != dsInsert && HouveAlteracao() &&
         Mensagem(QStringLiteral("Deseja sair sem salvar as alterações?"), windowTitle(),
                  mb::MB_YESNO | mb::MB_ICONQUESTION) != mb::IDYES)
@@ -172,13 +169,8 @@ void TfchBase::FocaPrimeiroControle() {
         primeiro->setFocus();
 }
 
-void TfchBase::DefineTeclas() {
-    // A memo's Enter is a new line and a combo box's Enter picks its item: there the keys are
-    // the control's. The buttons are read when the key comes, so they may be made after this.
-    auto* teclas = new TTeclas(
-        this, [](const QWidget* foco) { return ForaDe<TDBMemo>()(foco) && ForaDe<QComboBox>()(foco); });
-    teclas->Adiciona(TeclasEnter, [this] { ClickComponent(QStringLiteral("BtnOk")); });
-    teclas->Adiciona({QKeySequence(Qt::Key_Escape)}, [this] { ClickComponent(QStringLiteral("BtnCancel")); });
+void TfchBase::EntregaTexto() {
+    botaoSalvar_->setFocus();
 }
 
 void TfchBase::FormCloseQuery(bool& CanClose) {

@@ -3,6 +3,7 @@
 #include "forms/DBEditEx.h"
 #include "forms/ULeiauteFicha.h"
 #include "forms/UlstAuxiliar.h"
+#include "platform/ui/UAction.h"
 #include "platform/ui/UForm.h"
 
 #include <QList>
@@ -11,7 +12,6 @@
 #include <map>
 
 class QLabel;
-class QPushButton;
 class QScrollArea;
 class TBarraBotoes;
 
@@ -24,7 +24,7 @@ class TBarraBotoes;
 // A register's window sets its caption and first size, and declares its controls (DBENumReg on
 // its query's key field among them) as a table that Declara lays out on Ficha, the area above
 // the buttons, which scrolls when the window is smaller than its rows need. It may replace
-// BtnOkClick with one that fills fields and then runs this one.
+// BtnOkClick, the handler of "Salvar", with one that fills fields and then runs this one.
 class TfchBase : public TForm {
     Q_OBJECT
 public:
@@ -42,13 +42,17 @@ public:
     QLabel* Label1 = nullptr;
     TDBEditEx* DBENumReg = nullptr;
     TBarraBotoes* Panel1 = nullptr;
-    QPushButton* BtnPrint = nullptr;
-    QPushButton* BtnCancel = nullptr;
-    QPushButton* BtnOk = nullptr;
+    // The window's commands, shown by the bar's buttons: "Salvar" (Enter), "Cancelar" (Esc) and
+    // "Imprimir", hidden without a report.
+    QAction* actSalvar = nullptr;
+    QAction* actCancelar = nullptr;
+    QAction* actImprimir = nullptr;
 
     // The record has changes not saved: a data field whose value differs from the one read.
     bool HouveAlteracao() const;
 
+    // Sender: the command that asked for the save (actSalvar); a disabled or hidden one saves
+    // nothing.
     virtual void BtnOkClick(QObject* Sender);
     void BtnCancelClick();
 
@@ -69,12 +73,19 @@ protected:
     void FormCloseQuery(bool& CanClose) override;
     void FormClose(TCloseAction& Action) override;
 
+    // The control being typed into hands its text over to its field, as it does when the focus
+    // leaves it (the focus goes to "Salvar").
+    void EntregaTexto();
+    // The first of the bar's buttons in tab order, which follow the window's own controls.
+    QWidget* PrimeiroBotao() const { return botaoImprimir_; }
+
 private:
-    // Enter clicks "Salvar", Esc "Cancelar"; both go to a memo or a combo box that has the focus.
-    void DefineTeclas();
     void FocaPrimeiroControle();
 
     QScrollArea* rolagem_ = nullptr;
+    QWidget* botaoImprimir_ = nullptr;
+    QWidget* botaoCancelar_ = nullptr;
+    QWidget* botaoSalvar_ = nullptr;
     std::map<QString, TConsulta> consultas_; // the kept search of each lookup button
 };
 

@@ -8,7 +8,6 @@
 #include "platform/ui/DBCtrls.h"
 #include "platform/ui/UAplicacao.h"
 #include "platform/ui/UForm.h"
-#include "platform/ui/UImageList.h"
 #include "util/UErro.h"
 #include "util/UString.h"
 
@@ -145,15 +144,12 @@ TlstAuxiliar::TlstAuxiliar(QWidget* chamador, const TListaAuxiliar& lista, TCons
     cbConsulta = new QCheckBox(QStringLiteral("Armazenar Consulta"));
     cbConsulta->setObjectName(QStringLiteral("cbConsulta"));
     Panel1->AdicionaEsquerda(cbConsulta);
-    BtnOk = Panel1->Botao("BtnOk", QStringLiteral("Ok e Sair"), QStringLiteral("Ok e Sair"), 7);
-    BtnCancel = Panel1->Botao("BtnCancel", QStringLiteral("Cancelar"), QStringLiteral("Cancelar e Sair"), 8);
-    for (QPushButton* botao : {BtnOk, BtnCancel}) {
-        // Enter is the dialog's action below, whichever button has the focus.
+    DefineComandos();
+    for (QPushButton* botao : {Panel1->Botao("BtnOk", actOk), Panel1->Botao("BtnCancel", actCancelar)}) {
+        // Enter is the dialog's command, whichever button has the focus.
         botao->setAutoDefault(false);
         botao->setDefault(false);
     }
-    BtnOk->setIcon(ImageList().Picture(7));
-    BtnCancel->setIcon(ImageList().Picture(8));
 
     auto* janela = new QVBoxLayout(this);
     janela->setContentsMargins(0, 0, 0, 0);
@@ -163,32 +159,35 @@ TlstAuxiliar::TlstAuxiliar(QWidget* chamador, const TListaAuxiliar& lista, TCons
     janela->addWidget(edtConsulta);
     janela->addWidget(Panel1);
 
-    connect(BtnOk, &QPushButton::clicked, this, &QDialog::accept);
-    connect(BtnCancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(cbConsulta, &QCheckBox::clicked, this,
             [this] { ExecutaProtegido([this] { cbConsultaClick(); }); });
-    connect(DBGrid1, &TDBGrid::dblClick, this, [this] { BtnOk->click(); });
+    connect(DBGrid1, &TDBGrid::dblClick, this, &QDialog::accept);
     connect(DBGrid1, &TDBGrid::titleClick, this,
             [this](TField* campo) { ExecutaProtegido([this, campo] { DBGrid1TitleClick(campo); }); });
-    DefineTeclas();
 }
 
 TlstAuxiliar::~TlstAuxiliar() = default;
 
-void TlstAuxiliar::DefineTeclas() {
-    auto* teclas = new TTeclas(this, ForaDe<TDBMemo>());
-    teclas->Adiciona(TeclasEnter, [this] {
-        // Enter in the grid runs the search typed at once, then chooses its row.
-        if (DBGrid1->hasFocus() && edtConsulta->text() != UltimaConsulta)
-            Timer1Timer();
-        BtnOk->click();
-    });
-    teclas->Adiciona({QKeySequence(Qt::Key_Escape)}, BtnCancel);
-    // Sideways by a column; the row stays.
-    teclas->Adiciona(
-        {QKeySequence(Qt::Key_Left)}, [this] { DBGrid1->ScrollColumns(-1); }, Em<TDBGridEx>());
-    teclas->Adiciona(
-        {QKeySequence(Qt::Key_Right)}, [this] { DBGrid1->ScrollColumns(1); }, Em<TDBGridEx>());
+void TlstAuxiliar::DefineComandos() {
+    actOk = NovoComando(this, "actOk",
+                        {QStringLiteral("Ok e Sair"), QStringLiteral("Ok e Sair"), 7, TeclasEnter}, [this] {
+                            // Enter in the grid runs the search typed at once, then chooses its row.
+                            if (DBGrid1->hasFocus() && edtConsulta->text() != UltimaConsulta)
+                                Timer1Timer();
+                            accept();
+                        });
+    actCancelar = NovoComando(
+        this, "actCancelar",
+        {QStringLiteral("Cancelar"), QStringLiteral("Cancelar e Sair"), 8, {QKeySequence(Qt::Key_Escape)}},
+        [this] { reject(); });
+    // Sideways by a column, the row staying, while the grid has the focus.
+    const auto coluna = [this](const char* nome, const QString& texto, Qt::Key tecla, int passo) {
+        TeclasSoEm(NovoComando(this, nome, {texto, {}, -1, {QKeySequence(tecla)}},
+                               [this, passo] { DBGrid1->ScrollColumns(passo); }),
+                   DBGrid1);
+    };
+    coluna("actColunaAnterior", QStringLiteral("Coluna anterior"), Qt::Key_Left, -1);
+    coluna("actColunaSeguinte", QStringLiteral("Coluna seguinte"), Qt::Key_Right, 1);
 }
 
 void TlstAuxiliar::showEvent(QShowEvent* evento) {

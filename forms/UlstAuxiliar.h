@@ -3,6 +3,7 @@
 #include "forms/DBGridEx.h"
 #include "platform/db/DataSet.h"
 #include "platform/db/DataSource.h"
+#include "platform/ui/UAction.h"
 
 #include <QDialog>
 #include <QList>
@@ -12,7 +13,6 @@
 
 class QCheckBox;
 class QLineEdit;
-class QPushButton;
 class QTimer;
 class QWidget;
 class TDBMemo;
@@ -62,9 +62,10 @@ bool PreencheDaLista(QWidget* chamador, const TListaAuxiliar& lista, TConsulta& 
 //
 // Characters typed in the grid build a search text that runs 1.5 s after the last key (Enter
 // runs it at once); a title click sorts the rows read, flipping the direction each time; Left
-// and Right scroll the columns. Enter and "Ok e Sair" choose the current row, and are refused
-// while a search is pending or when no row was found; Esc, "Cancelar" and the frame cancel, and
-// wait for a pending search too.
+// and Right scroll the columns. The command "Ok e Sair" (Enter) chooses the current row, and is
+// refused while a search is pending or when no row was found (Enter in the grid runs the search
+// typed first); "Cancelar" (Esc) and the frame cancel, and wait for a pending search too. A
+// double click chooses the row clicked.
 class TlstAuxiliar : public QDialog {
     Q_OBJECT
 public:
@@ -80,8 +81,9 @@ public:
 
     TBarraBotoes* Panel1 = nullptr;
     QCheckBox* cbConsulta = nullptr;
-    QPushButton* BtnOk = nullptr;
-    QPushButton* BtnCancel = nullptr;
+    // The dialog's commands, shown by the bar's buttons.
+    QAction* actOk = nullptr;
+    QAction* actCancelar = nullptr;
     QLineEdit* edtConsulta = nullptr;
     TDBMemo* DBMemo = nullptr;
     TDBGridEx* DBGrid1 = nullptr;
@@ -106,7 +108,7 @@ protected:
     void keyPressEvent(QKeyEvent* evento) override;
 
 private:
-    void DefineTeclas();
+    void DefineComandos();
     void OcultarCampos();
     // A typed character (or Backspace) in the grid: part of the search.
     void DBGrid1KeyPress(QChar Key);

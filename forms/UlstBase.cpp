@@ -20,7 +20,6 @@
 #include <QMenu>
 #include <QPrintDialog>
 #include <QPrinter>
-#include <QPushButton>
 #include <QSaveFile>
 #include <QScopeGuard>
 #include <QVBoxLayout>
@@ -47,22 +46,63 @@ TlstBase::TlstBase(QWidget* owner) : TForm(owner) {
     SetFormStyle(TFormStyle::fsMDIChild);
     SetWindowState(TWindowState::wsMaximized);
     SetBorderStyle(TFormBorderStyle::bsNone);
-    DefineTeclas();
     resize(641, 483);
 
     DBGridEx = new TDBGridEx(this);
     DBGridEx->setObjectName(QStringLiteral("DBGridEx"));
     DBGridEx->SetReadOnly(true);
     DBGridEx->setTabKeyNavigation(true);
+    DefineComandos();
+    MontaBarra();
+    MontaMenuGrade();
+    connect(DBGridEx, &TDBGrid::dblClick, this, [this] { ExecutaProtegido([this] { DBGridExDblClick(); }); });
+    connect(DBGridEx, &TDBGrid::titleClick, this,
+            [this](TField* campo) { ExecutaProtegido([this, campo] { DBGridExTitleClick(campo); }); });
+}
 
-    // Left to right at the bar's right edge: Imprimir, Buscar, Adicionar, Apagar, Editar, Sair.
+void TlstBase::DefineComandos() {
+    const auto comando = [this](const char* nome, const TComando& c, void (TlstBase::*handler)()) {
+        return NovoComando(this, nome, c, [this, handler] { (this->*handler)(); });
+    };
+    const auto tecla = [](Qt::Key k) { return QList<QKeySequence>{QKeySequence(k)}; };
+    actAdicionar = comando(
+        "actAdicionar",
+        {QStringLiteral("Adicionar"), QStringLiteral("Adicionar um Registro"), 0, tecla(Qt::Key_Insert)},
+        &TlstBase::BtnAddClick);
+    actApagar =
+        comando("actApagar",
+                {QStringLiteral("Apagar"), QStringLiteral("Apagar um Registro"), 1, tecla(Qt::Key_Delete)},
+                &TlstBase::BtnDeleteClick);
+    // Delete is the grid's alone: on a button of the bar it deletes nothing.
+    TeclasSoEm(actApagar, DBGridEx);
+    actEditar = comando(
+        "actEditar", {QStringLiteral("Editar"), QStringLiteral("Editar um Registro"), 2, tecla(Qt::Key_F2)},
+        &TlstBase::BtnEditClick);
+    actBuscar =
+        comando("actBuscar", {QStringLiteral("Buscar"), QStringLiteral("Localizar"), 11, tecla(Qt::Key_F3)},
+                &TlstBase::BtnLocalizarClick);
+    actSair = comando("actSair", {QStringLiteral("Sair"), QStringLiteral("Sair"), 3, TeclasEnter},
+                      &TlstBase::BtnOkClick);
+    actRelatorio = NovoComando(this, "actRelatorio",
+                               {QStringLiteral("Imprimir"), QStringLiteral("Imprimir"), 10, {}}, [] {});
+    actInterromper =
+        NovoComando(this, "actInterromper",
+                    {QStringLiteral("Interromper a leitura"), {}, -1, tecla(Qt::Key_Escape)}, [this] {
+                        if (ZQMestre && ZQMestre->Loading())
+                            ZQMestre->StopLoading();
+                    });
+}
+
+void TlstBase::MontaBarra() {
+    // Left to right at the bar's right edge: Imprimir, Buscar, Adicionar, Apagar, Editar, Sair;
+    // the count of rows at its left.
     Panel1 = new TBarraBotoes(this);
-    BtnPrint = Panel1->Botao("BtnPrint", QStringLiteral("Imprimir"), QStringLiteral("Imprimir"), 10);
-    BtnLocalizar = Panel1->Botao("BtnLocalizar", QStringLiteral("Buscar"), QStringLiteral("Localizar"), 11);
-    BtnAdd = Panel1->Botao("BtnAdd", QStringLiteral("Adicionar"), QStringLiteral("Adicionar um Registro"), 0);
-    BtnDelete = Panel1->Botao("BtnDelete", QStringLiteral("Apagar"), QStringLiteral("Apagar um Registro"), 1);
-    BtnEdit = Panel1->Botao("BtnEdit", QStringLiteral("Editar"), QStringLiteral("Editar um Registro"), 2);
-    BtnOk = Panel1->Botao("BtnOk", QStringLiteral("Sair"), QStringLiteral("Sair"), 3);
+    QWidget* imprimir = Panel1->Botao("BtnPrint", actRelatorio);
+    QWidget* buscar = Panel1->Botao("BtnLocalizar", actBuscar);
+    QWidget* adicionar = Panel1->Botao("BtnAdd", actAdicionar);
+    QWidget* apagar = Panel1->Botao("BtnDelete", actApagar);
+    QWidget* editar = Panel1->Botao("BtnEdit", actEditar);
+    QWidget* sair = Panel1->Botao("BtnOk", actSair);
     lblRegistros = new QLabel(this);
     lblRegistros->setObjectName(QStringLiteral("lblRegistros"));
     Panel1->AdicionaEsquerda(lblRegistros);
@@ -72,50 +112,34 @@ TlstBase::TlstBase(QWidget* owner) : TForm(owner) {
     janela->setSpacing(0);
     janela->addWidget(DBGridEx, 1);
     janela->addWidget(Panel1);
-    // In tab order: Adicionar, Apagar, Editar, Sair, Buscar, Imprimir.
-    setTabOrder(DBGridEx, BtnAdd);
-    setTabOrder(BtnAdd, BtnDelete);
-    setTabOrder(BtnDelete, BtnEdit);
-    setTabOrder(BtnEdit, BtnOk);
-    setTabOrder(BtnOk, BtnLocalizar);
-    setTabOrder(BtnLocalizar, BtnPrint);
+    // In tab order: the grid, Adicionar, Apagar, Editar, Sair, Buscar, Imprimir.
+    QWidget* const ordem[] = {DBGridEx, adicionar, apagar, editar, sair, buscar, imprimir};
+    for (size_t i = 1; i < std::size(ordem); ++i)
+        setTabOrder(ordem[i - 1], ordem[i]);
+}
 
-    const auto clique = [this](QPushButton* botao, void (TlstBase::*handler)()) {
-        connect(botao, &QPushButton::clicked, this,
-                [this, handler] { ExecutaProtegido([&] { (this->*handler)(); }); });
-    };
-    clique(BtnAdd, &TlstBase::BtnAddClick);
-    clique(BtnDelete, &TlstBase::BtnDeleteClick);
-    clique(BtnEdit, &TlstBase::BtnEditClick);
-    clique(BtnLocalizar, &TlstBase::BtnLocalizarClick);
-    clique(BtnOk, &TlstBase::BtnOkClick);
+void TlstBase::MontaMenuGrade() {
     MenuGrade = new QMenu(this);
     MenuGrade->setObjectName(QStringLiteral("MenuGrade"));
-    actCopiar = MenuGrade->addAction(QStringLiteral("Copiar"));
-    actCopiar->setObjectName(QStringLiteral("actCopiar"));
-    actExportarCSV = MenuGrade->addAction(QStringLiteral("Exportar CSV…"));
-    actExportarCSV->setObjectName(QStringLiteral("actExportarCSV"));
-    actImprimir = MenuGrade->addAction(QStringLiteral("Imprimir…"));
-    actImprimir->setObjectName(QStringLiteral("actImprimir"));
+    const auto item = [this](const char* nome, const QString& texto, std::function<void()> faz,
+                             const QList<QKeySequence>& teclas = {}) {
+        QAction* acao = NovoComando(this, nome, {texto, {}, -1, teclas}, std::move(faz));
+        MenuGrade->addAction(acao);
+        return acao;
+    };
+    // The standard copy keys in the grid copy its rows, not the one cell a plain view copies.
+    actCopiar = item(
+        "actCopiar", QStringLiteral("Copiar"), [this] { actCopiarExecute(); },
+        QKeySequence::keyBindings(QKeySequence::Copy));
+    TeclasSoEm(actCopiar, DBGridEx);
+    actExportarCSV =
+        item("actExportarCSV", QStringLiteral("Exportar CSV…"), [this] { actExportarCSVExecute(); });
+    actImprimir = item("actImprimir", QStringLiteral("Imprimir…"), [this] { actImprimirExecute(); });
+    // Who changed the selected record, and what (forms/UfrmHistorico.h).
+    item("actHistorico", QStringLiteral("Histórico"), [this] { MostraHistorico(this, ZQMestre); });
     DBGridEx->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(DBGridEx, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& onde) { MenuGrade->popup(DBGridEx->viewport()->mapToGlobal(onde)); });
-    const auto acao = [this](QAction* a, void (TlstBase::*handler)()) {
-        connect(a, &QAction::triggered, this,
-                [this, handler] { ExecutaProtegido([&] { (this->*handler)(); }); });
-    };
-    acao(actCopiar, &TlstBase::actCopiarExecute);
-    acao(actExportarCSV, &TlstBase::actExportarCSVExecute);
-    acao(actImprimir, &TlstBase::actImprimirExecute);
-    // Who changed the selected record, and what (forms/UfrmHistorico.h).
-    QAction* actHistorico = MenuGrade->addAction(QStringLiteral("Histórico"));
-    actHistorico->setObjectName(QStringLiteral("actHistorico"));
-    connect(actHistorico, &QAction::triggered, this,
-            [this] { ExecutaProtegido([this] { MostraHistorico(this, ZQMestre); }); });
-
-    connect(DBGridEx, &TDBGrid::dblClick, this, [this] { ExecutaProtegido([this] { DBGridExDblClick(); }); });
-    connect(DBGridEx, &TDBGrid::titleClick, this,
-            [this](TField* campo) { ExecutaProtegido([this, campo] { DBGridExTitleClick(campo); }); });
 }
 
 bool TlstBase::Gravavel() const {
@@ -138,19 +162,23 @@ void TlstBase::FormCreate() {
     } catch (const std::exception& e) {
         ShowMessage(QStringLiteral("Falta o dataSource no DBGrid") + CR + MensagemDe(e));
     }
-    BtnPrint->setVisible(Relatorio != nullptr);
+    actRelatorio->setVisible(Relatorio != nullptr);
 }
 
 void TlstBase::FormActivate() {
-    SobRotulo(Rotulo("FormActivate"), [this] { SetWindowState(TWindowState::wsMaximized); });
+    SobRotulo(Rotulo("FormActivate"), [this] {
+        SetWindowState(TWindowState::wsMaximized);
+        FocaGrade();
+    });
 }
 
 void TlstBase::FormShow() {
-    SobRotulo(Rotulo("FormShow"), [this] {
-        if (auto* botao = findChild<QPushButton*>(QStringLiteral("BtnAdd"));
-            botao && botao->isEnabled() && !botao->isHidden())
-            botao->setFocus();
-    });
+    SobRotulo(Rotulo("FormShow"), [this] { FocaGrade(); });
+}
+
+void TlstBase::FocaGrade() {
+    if (DBGridEx->isEnabled() && DBGridEx->isVisibleTo(this))
+        DBGridEx->setFocus();
 }
 
 void TlstBase::BtnAddClick() {
@@ -302,25 +330,6 @@ void TlstBase::actImprimirExecute() {
     SetScreenCursor(TCursor::crHourGlass);
     const auto cursor = qScopeGuard([] { SetScreenCursor(TCursor::crDefault); });
     ImprimeLista(*DBGridEx, windowTitle(), impressora);
-}
-
-void TlstBase::DefineTeclas() {
-    // A memo keeps its keys; Delete is the grid's alone, so it never deletes from a button. Esc is
-    // no key of a list. The buttons are read when the key comes, so they may be made after this.
-    auto* teclas = new TTeclas(this, ForaDe<TDBMemo>());
-    const auto clica = [this](const char* botao) {
-        return [this, botao] { ClickComponent(QString::fromLatin1(botao)); };
-    };
-    teclas->Adiciona(TeclasEnter, clica("BtnOk"));
-    teclas->Adiciona({QKeySequence(Qt::Key_Insert)}, clica("BtnAdd"));
-    teclas->Adiciona({QKeySequence(Qt::Key_F2)}, clica("BtnEdit"));
-    teclas->Adiciona({QKeySequence(Qt::Key_F3)}, clica("BtnLocalizar"));
-    teclas->Adiciona({QKeySequence(Qt::Key_Delete)}, clica("BtnDelete"), Em<TDBGridEx>());
-    // Esc stops a list still being read; the rows read stay.
-    teclas->Adiciona({QKeySequence(Qt::Key_Escape)}, [this] {
-        if (ZQMestre && ZQMestre->Loading())
-            ZQMestre->StopLoading();
-    });
 }
 
 bool TlstBase::TodosOsRegistros() {

@@ -1,16 +1,16 @@
 #pragma once
 
 #include "forms/DBGridEx.h"
+#include "platform/ui/UAction.h"
 #include "platform/ui/UForm.h"
 
-class QAction;
 class QLabel;
 class QMenu;
-class QPushButton;
 class TBarraBotoes;
 
 // The list window of a register: an MDI child showing one query of the data module in a grid,
-// with "Adicionar", "Apagar", "Editar", "Buscar" and "Sair" on a bottom bar and on keys (TTeclas). Adding
+// with the commands "Adicionar" (Insert), "Apagar" (Delete, in the grid), "Editar" (F2), "Buscar"
+// (F3) and "Sair" (Enter) on a bottom bar and on their keys (platform/ui/UAction.h). Adding
 // and editing put the shared query into insert or edit state and open the register's record
 // window (ClasseFicha), which then works on the very record the list shows.
 //
@@ -26,6 +26,10 @@ class TBarraBotoes;
 // held and waits for the rest as needed; a title click reads the list in the new order (stopped
 // before its first rows, the list goes back to its order); exporting and printing wait for every
 // row; "Sair" and closing stop the read and kill its statement.
+//
+// The grid has the focus whenever the list becomes active (opened, or back from its record
+// window), so that the arrow keys move through the rows at once; Ctrl+C there copies the
+// selected rows as "Copiar" does.
 class TlstBase : public TForm {
     Q_OBJECT
 public:
@@ -43,15 +47,19 @@ public:
     TBarraBotoes* Panel1 = nullptr;
     // The rows read, and whether more are coming.
     QLabel* lblRegistros = nullptr;
-    QPushButton* BtnPrint = nullptr;
-    QPushButton* BtnLocalizar = nullptr;
-    QPushButton* BtnAdd = nullptr;
-    QPushButton* BtnDelete = nullptr;
-    QPushButton* BtnEdit = nullptr;
-    QPushButton* BtnOk = nullptr;
     TDBGridEx* DBGridEx = nullptr;
-    // The grid's right-click menu: the selected rows to the clipboard, every row to a CSV file,
-    // the list to a printer.
+    // The window's commands, each shown by a button of the bar: Insert adds, Delete (with the
+    // focus in the grid) deletes, F2 edits, F3 searches, Enter leaves; "Imprimir" is hidden
+    // without a report. Esc stops a list still being read, keeping the rows read.
+    QAction* actAdicionar = nullptr;
+    QAction* actApagar = nullptr;
+    QAction* actEditar = nullptr;
+    QAction* actBuscar = nullptr;
+    QAction* actSair = nullptr;
+    QAction* actRelatorio = nullptr;
+    QAction* actInterromper = nullptr;
+    // The grid's right-click menu: the selected rows to the clipboard (Ctrl+C in the grid), every
+    // row to a CSV file, the list to a printer, the record's history.
     QMenu* MenuGrade = nullptr;
     QAction* actCopiar = nullptr;
     QAction* actExportarCSV = nullptr;
@@ -81,9 +89,11 @@ protected:
     void FormClose(TCloseAction& Action) override;
 
 private:
-    // Enter clicks "Sair", Insert "Adicionar", F2 "Editar", F3 "Buscar", Delete in the grid
-    // "Apagar".
-    void DefineTeclas();
+    void DefineComandos();
+    void MontaBarra();
+    void MontaMenuGrade();
+    // The grid takes the focus, on its current row.
+    void FocaGrade();
     bool Gravavel() const;
     // Waits for every row of the list; false when the user stopped the read.
     bool TodosOsRegistros();

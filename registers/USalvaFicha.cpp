@@ -5,11 +5,11 @@
 #include "platform/ui/DBCtrls.h"
 #include "util/UMensagens.h"
 
-#include <QWidget>
+#include <QAction>
 
-bool SalvaPermitido(const TDataSet* query, const QObject* botao) {
-    const auto* b = qobject_cast<const QWidget*>(botao);
-    return query && query->CanModify() && b && b->isEnabled() && !b->isHidden();
+bool SalvaPermitido(const TDataSet* query, const QObject* comando) {
+    const auto* c = qobject_cast<const QAction*>(comando);
+    return query && query->CanModify() && c && c->isEnabled() && c->isVisible();
 }
 
 void CarimbaOperador(TDataSet& query) {

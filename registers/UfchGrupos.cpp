@@ -94,7 +94,7 @@ TfchGrupos::TfchGrupos(QWidget* owner) : TfchBase(owner) {
 
     setTabOrder(CheckListBox1, BitMarcar);
     setTabOrder(BitMarcar, BitDesmarcar);
-    setTabOrder(BitDesmarcar, BtnPrint);
+    setTabOrder(BitDesmarcar, PrimeiroBotao());
 
     connect(BitMarcar, &QPushButton::clicked, this,
             [this] { ExecutaProtegido([this] { BitMarcarClick(); }); });

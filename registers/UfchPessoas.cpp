@@ -244,7 +244,7 @@ void TfchPessoas::BtnOkClick(QObject* Sender) {
         return TfchBase::BtnOkClick(Sender);
     // The box being typed into hands its text over first, so that the document checked below is
     // the one that will be saved (Enter saves without leaving the box).
-    BtnOk->setFocus();
+    EntregaTexto();
     TDataSet& pessoa = *ZQMestre;
     pessoa.FieldByName(QStringLiteral("grupo")).SetAsString(ExtraiCodigo(cbGrupo->currentText()));
     pessoa.FieldByName(QStringLiteral("ufVeiculo")).SetAsString(ExtraiCodigo(cbVeicEstado->currentText()));

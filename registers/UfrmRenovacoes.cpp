@@ -5,8 +5,8 @@
 #include "platform/db/DataSet.h"
 #include "platform/db/DataSource.h"
 #include "platform/db/Fields.h"
+#include "platform/ui/UAction.h"
 #include "platform/ui/UAplicacao.h"
-#include "platform/ui/UImageList.h"
 #include "platform/ui/UMDI.h"
 #include "registers/UGraficoRenovacoes.h"
 #include "registers/UHoje.h"
@@ -93,17 +93,24 @@ TfrmRenovacoes::TfrmRenovacoes(QWidget* owner) : TForm(owner) {
     base->setObjectName(QStringLiteral("Panel1"));
     lblTotal = new QLabel(base);
     lblTotal->setObjectName(QStringLiteral("lblTotal"));
-    BtnImprimir = new QPushButton(ImageList().Picture(10), QStringLiteral("Imprimir"), base);
-    BtnImprimir->setObjectName(QStringLiteral("BtnImprimir"));
-    BtnImprimir->setToolTip(QStringLiteral("Imprimir o gráfico e a lista"));
-    BtnOk = new QPushButton(QStringLiteral("Sair"), base);
-    BtnOk->setObjectName(QStringLiteral("BtnOk"));
-    BtnOk->setToolTip(QStringLiteral("Sair"));
+    actImprimir =
+        NovoComando(this, "actImprimir",
+                    {QStringLiteral("Imprimir"), QStringLiteral("Imprimir o gráfico e a lista"), 10, {}},
+                    [this] { BtnImprimirClick(); });
+    // Enter and Esc leave, as "Sair" does.
+    actSair = NovoComando(this, "actSair",
+                          {QStringLiteral("Sair"), QStringLiteral("Sair"), -1,
+                           TeclasEnter + QList<QKeySequence>{QKeySequence(Qt::Key_Escape)}},
+                          [this] { Close(); });
+    auto* imprimir = new TBotaoComando(actImprimir, base);
+    imprimir->setObjectName(QStringLiteral("BtnImprimir"));
+    auto* sair = new TBotaoComando(actSair, base);
+    sair->setObjectName(QStringLiteral("BtnOk"));
     auto* linhaBase = new QHBoxLayout(base);
     linhaBase->setContentsMargins(6, 6, 6, 6);
     linhaBase->addWidget(lblTotal, 1);
-    linhaBase->addWidget(BtnImprimir);
-    linhaBase->addWidget(BtnOk);
+    linhaBase->addWidget(imprimir);
+    linhaBase->addWidget(sair);
 
     auto* janela = new QVBoxLayout(this);
     janela->setContentsMargins(0, 0, 0, 0);
@@ -113,16 +120,10 @@ TfrmRenovacoes::TfrmRenovacoes(QWidget* owner) : TForm(owner) {
     janela->addWidget(DBGridEx, 1);
     janela->addWidget(base);
     setTabOrder(edDias, DBGridEx);
-    setTabOrder(DBGridEx, BtnImprimir);
-    setTabOrder(BtnImprimir, BtnOk);
+    setTabOrder(DBGridEx, imprimir);
+    setTabOrder(imprimir, sair);
 
     connect(edDias, &QSpinBox::valueChanged, this, [this] { ExecutaProtegido([this] { Atualiza(); }); });
-    connect(BtnImprimir, &QPushButton::clicked, this,
-            [this] { ExecutaProtegido([this] { BtnImprimirClick(); }); });
-    connect(BtnOk, &QPushButton::clicked, this, [this] { ExecutaProtegido([this] { Close(); }); });
-    // Enter and Esc leave, as "Sair" does; with Shift, Ctrl or Alt they are other keys.
-    auto* teclas = new TTeclas(this, {}, TTeclas::Modificadores::Nenhum);
-    teclas->Adiciona(TeclasEnter + QList<QKeySequence>{QKeySequence(Qt::Key_Escape)}, BtnOk);
 }
 
 QString TfrmRenovacoes::ComandoSQL() {

@@ -6,10 +6,10 @@
 #include <QDate>
 #include <functional>
 
+class QAction;
 class QLabel;
 class QPagedPaintDevice;
 class QPainter;
-class QPushButton;
 class QSpinBox;
 class TDataSource;
 class TGraficoRenovacoes;
@@ -48,8 +48,9 @@ public:
     QSpinBox* edDias = nullptr;
     QLabel* lblTotal = nullptr;
     TGraficoRenovacoes* Grafico = nullptr;
-    QPushButton* BtnImprimir = nullptr;
-    QPushButton* BtnOk = nullptr;
+    // The window's commands, shown by its buttons: "Imprimir", and "Sair" on Enter and Esc.
+    QAction* actImprimir = nullptr;
+    QAction* actSair = nullptr;
 
     // The query read again for today and the days of the box; the total follows, and the chart
     // of the year ahead right after (LeGrafico).

@@ -11,6 +11,7 @@
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
@@ -133,8 +134,16 @@ TfrmLogin::TfrmLogin(QWidget* owner) : TForm(owner) {
     clique(BtnOk, &TfrmLogin::BtnOkClick);
     clique(BtnCancel, &TfrmLogin::BtnCancelClick);
     clique(BitBtn1, &TfrmLogin::BitBtn1Click);
-    // Enter logs in from either box; Esc is no key of the login.
-    (new TTeclas(this))->Adiciona(TeclasEnter, [this] { BtnOkClick(); });
+}
+
+void TfrmLogin::keyPressEvent(QKeyEvent* evento) {
+    // Enter, with Shift, Ctrl or Alt too, logs in from whichever control has the focus: the boxes
+    // and the buttons pass it on to the window. Esc is no key of the login.
+    if (evento->key() == Qt::Key_Return || evento->key() == Qt::Key_Enter) {
+        ExecutaProtegido([this] { BtnOkClick(); });
+        return;
+    }
+    TForm::keyPressEvent(evento);
 }
 
 void TfrmLogin::FormActivate() {

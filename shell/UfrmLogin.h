@@ -39,6 +39,7 @@ public:
 protected:
     void FormActivate() override;
     void FormClose(TCloseAction& Action) override;
+    void keyPressEvent(QKeyEvent* evento) override;
 
 private:
     // Logs the operator in: the id, the menu from the permission list, and the window closes.

@@ -1,5 +1,6 @@
 #include "platform/ui/DBCtrls.h"
 
+#include "platform/ui/UAction.h"
 #include "platform/ui/UAplicacao.h"
 #include "platform/ui/UMascara.h"
 #include "util/UErro.h"
@@ -86,6 +87,82 @@ bool TFieldLink::Edit() {
     return ds->State() == dsEdit || ds->State() == dsInsert;
 }
 
+// ---- TCaixaDeCampo ---------------------------------------------------------------------------------
+
+TCaixaDeCampo::TCaixaDeCampo()
+    : link_([this] { Recarrega(); }, [this] { AtualizaLeitura(); },
+            [this] {
+                if (modified_)
+                    EscreveTexto();
+            }) {}
+
+TCaixaDeCampo::~TCaixaDeCampo() = default;
+
+void TCaixaDeCampo::SetReadOnly(bool readOnly) {
+    readOnly_ = readOnly;
+    AtualizaLeitura();
+}
+
+bool TCaixaDeCampo::EscreveTexto() {
+    if (!modified_)
+        return false;
+    TField* f = link_.Field();
+    if (!f || !link_.Active())
+        return false;
+    // Throws for a text the field cannot take; the field keeps its value and the text stays
+    // modified, so the next post asks again.
+    f->SetText(TextoGravado());
+    modified_ = false;
+    return true;
+}
+
+void TCaixaDeCampo::DoExit() {
+    EscreveTexto();
+}
+
+void TCaixaDeCampo::AtualizaLeitura() {
+    DefineSomenteLeitura(readOnly_ || !link_.CanModify());
+}
+
+void TCaixaDeCampo::Alterado(const QString& texto, int cursor) {
+    if (carregando_)
+        return;
+    TDataSet* ds = link_.DataSet();
+    if (ds && ds->State() == dsBrowse) {
+        // The first change to a browsed record puts it into edit state; an empty dataset gets a
+        // new record, which shows empty values: the text typed is put back on top.
+        bool editando = false;
+        ExecutaProtegido([&] { editando = link_.Edit(); });
+        if (!editando) {
+            Recarrega();
+            return;
+        }
+        if (TextoMostrado() != texto) {
+            QScopedValueRollback guarda(carregando_, true);
+            RepoeTexto(texto, cursor);
+        }
+    }
+    modified_ = true;
+}
+
+void TCaixaDeCampo::Saiu(const QFocusEvent& evento) {
+    // A context menu or another application taking the focus is not leaving the box.
+    if (evento.reason() == Qt::PopupFocusReason || evento.reason() == Qt::ActiveWindowFocusReason)
+        return;
+    ExecutaProtegido([this] { DoExit(); });
+}
+
+bool TCaixaDeCampo::TeclaTratada(QKeyEvent& evento) {
+    // The dataset may have been made read-only since the record was shown.
+    AtualizaLeitura();
+    // Esc drops a typed text and shows the field again; the key still goes on to the window.
+    if (evento.key() != Qt::Key_Escape || !modified_)
+        return false;
+    Recarrega();
+    evento.ignore();
+    return true;
+}
+
 // ---- TDBEdit ----------------------------------------------------------------------------------------
 
 namespace {
@@ -128,12 +205,7 @@ constexpr const char* kMascaraData = "!00/00/0000;1;_";
 
 } // namespace
 
-TDBEdit::TDBEdit(QWidget* parent)
-    : QLineEdit(parent), link_([this] { Recarrega(); }, [this] { atualizaLeitura(); },
-                               [this] {
-                                   if (modified_)
-                                       EscreveTexto();
-                               }) {
+TDBEdit::TDBEdit(QWidget* parent) : QLineEdit(parent) {
     setValidator(new TValidadorLinha(
         &upper_,
         [this] {
@@ -142,27 +214,13 @@ TDBEdit::TDBEdit(QWidget* parent)
             return f && !reais_ && MascaraAtual().isEmpty() ? f->DataType() : ftUnknown;
         },
         this));
-    connect(this, &QLineEdit::textEdited, this, &TDBEdit::editado);
+    // The cursor before the change: the text typed goes back where it was typed.
+    connect(this, &QLineEdit::textEdited, this,
+            [this](const QString& texto) { Alterado(texto, cursorPosition()); });
     Recarrega();
 }
 
 TDBEdit::~TDBEdit() = default;
-
-TDataSource* TDBEdit::DataSource() const {
-    return link_.DataSource();
-}
-void TDBEdit::SetDataSource(TDataSource* source) {
-    link_.SetDataSource(source);
-}
-QString TDBEdit::DataField() const {
-    return link_.DataField();
-}
-void TDBEdit::SetDataField(const QString& name) {
-    link_.SetDataField(name);
-}
-TField* TDBEdit::Field() const {
-    return link_.Field();
-}
 
 void TDBEdit::SetEditMask(const QString& mascara) {
     editMask_ = mascara;
@@ -185,11 +243,6 @@ void TDBEdit::SetCharCaseUpper(bool upper) {
     // The text shown follows at once, as the platform's upper-case edit shows its text.
     if (!modified_)
         Recarrega();
-}
-
-void TDBEdit::SetReadOnly(bool readOnly) {
-    readOnly_ = readOnly;
-    atualizaLeitura();
 }
 
 void TDBEdit::SetReais(bool reais) {
@@ -222,19 +275,6 @@ QString TDBEdit::TextoGravado() const {
     return mascara.isEmpty() ? text() : TextoParaGravar(mascara, displayText());
 }
 
-bool TDBEdit::EscreveTexto() {
-    if (!modified_)
-        return false;
-    TField* f = link_.Field();
-    if (!f || !link_.Active())
-        return false;
-    // Throws for a text the field cannot take; the field keeps its value and the text stays
-    // modified, so the next post asks again.
-    f->SetText(TextoGravado());
-    modified_ = false;
-    return true;
-}
-
 void TDBEdit::Recarrega() {
     QScopedValueRollback guarda(carregando_, true);
     aplicaMascara();
@@ -251,7 +291,7 @@ void TDBEdit::Recarrega() {
     setText(upper_ ? texto.toUpper() : texto);
     setModified(false);
     modified_ = false;
-    atualizaLeitura();
+    AtualizaLeitura();
 }
 
 void TDBEdit::aplicaMascara() {
@@ -266,125 +306,32 @@ void TDBEdit::aplicaMascara() {
     }
 }
 
-void TDBEdit::atualizaLeitura() {
-    setReadOnly(readOnly_ || !link_.CanModify());
-}
-
-void TDBEdit::editado(const QString& texto) {
-    if (carregando_)
-        return;
-    TDataSet* ds = link_.DataSet();
-    if (ds && ds->State() == dsBrowse) {
-        // The first change to a browsed record puts it into edit state; an empty dataset gets a
-        // new record, which shows empty values: the text typed is put back on top.
-        const int cursor = cursorPosition();
-        bool editando = false;
-        ExecutaProtegido([&] { editando = link_.Edit(); });
-        if (!editando) {
-            Recarrega();
-            return;
-        }
-        if (text() != texto) {
-            QScopedValueRollback guarda(carregando_, true);
-            setText(texto);
-            setCursorPosition(cursor);
-        }
-    }
-    modified_ = true;
-}
-
-void TDBEdit::DoExit() {
-    EscreveTexto();
+void TDBEdit::RepoeTexto(const QString& texto, int cursor) {
+    setText(texto);
+    setCursorPosition(cursor);
 }
 
 void TDBEdit::focusOutEvent(QFocusEvent* event) {
     QLineEdit::focusOutEvent(event);
-    // A context menu or another application taking the focus is not leaving the edit.
-    if (event->reason() == Qt::PopupFocusReason || event->reason() == Qt::ActiveWindowFocusReason)
-        return;
-    ExecutaProtegido([this] { DoExit(); });
+    Saiu(*event);
 }
 
 void TDBEdit::keyPressEvent(QKeyEvent* event) {
-    // The dataset may have been made read-only since the record was shown.
-    atualizaLeitura();
-    // Esc drops a typed text and shows the field again; the key still goes on to the window.
-    if (event->key() == Qt::Key_Escape && modified_) {
-        Recarrega();
-        event->ignore();
-        return;
-    }
-    QLineEdit::keyPressEvent(event);
+    if (!TeclaTratada(*event))
+        QLineEdit::keyPressEvent(event);
 }
 
 // ---- TDBMemo ----------------------------------------------------------------------------------------
 
-TDBMemo::TDBMemo(QWidget* parent)
-    : QPlainTextEdit(parent), link_([this] { Recarrega(); }, [this] { atualizaLeitura(); },
-                                    [this] {
-                                        if (modified_)
-                                            EscreveTexto();
-                                    }) {
+TDBMemo::TDBMemo(QWidget* parent) : QPlainTextEdit(parent) {
     setTabChangesFocus(true);
-    connect(this, &QPlainTextEdit::textChanged, this, [this] {
-        if (carregando_)
-            return;
-        TDataSet* ds = link_.DataSet();
-        if (ds && ds->State() == dsBrowse) {
-            const QString texto = toPlainText();
-            const int cursor = textCursor().position();
-            bool editando = false;
-            ExecutaProtegido([&] { editando = link_.Edit(); });
-            if (!editando) {
-                Recarrega();
-                return;
-            }
-            if (toPlainText() != texto) {
-                QScopedValueRollback guarda(carregando_, true);
-                setPlainText(texto);
-                QTextCursor c = textCursor();
-                c.setPosition(std::min(cursor, static_cast<int>(texto.size())));
-                setTextCursor(c);
-            }
-        }
-        modified_ = true;
-    });
+    ReservaTeclas(this, {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Escape});
+    connect(this, &QPlainTextEdit::textChanged, this,
+            [this] { Alterado(toPlainText(), textCursor().position()); });
     Recarrega();
 }
 
 TDBMemo::~TDBMemo() = default;
-
-TDataSource* TDBMemo::DataSource() const {
-    return link_.DataSource();
-}
-void TDBMemo::SetDataSource(TDataSource* source) {
-    link_.SetDataSource(source);
-}
-QString TDBMemo::DataField() const {
-    return link_.DataField();
-}
-void TDBMemo::SetDataField(const QString& name) {
-    link_.SetDataField(name);
-}
-TField* TDBMemo::Field() const {
-    return link_.Field();
-}
-
-void TDBMemo::SetReadOnly(bool readOnly) {
-    readOnly_ = readOnly;
-    atualizaLeitura();
-}
-
-bool TDBMemo::EscreveTexto() {
-    if (!modified_)
-        return false;
-    TField* f = link_.Field();
-    if (!f || !link_.Active())
-        return false;
-    f->SetText(toPlainText());
-    modified_ = false;
-    return true;
-}
 
 void TDBMemo::Recarrega() {
     QScopedValueRollback guarda(carregando_, true);
@@ -398,32 +345,24 @@ void TDBMemo::Recarrega() {
     if (texto != toPlainText())
         setPlainText(texto);
     modified_ = false;
-    atualizaLeitura();
+    AtualizaLeitura();
 }
 
-void TDBMemo::atualizaLeitura() {
-    setReadOnly(readOnly_ || !link_.CanModify());
-}
-
-void TDBMemo::DoExit() {
-    EscreveTexto();
+void TDBMemo::RepoeTexto(const QString& texto, int cursor) {
+    setPlainText(texto);
+    QTextCursor c = textCursor();
+    c.setPosition(std::min(cursor, static_cast<int>(texto.size())));
+    setTextCursor(c);
 }
 
 void TDBMemo::focusOutEvent(QFocusEvent* event) {
     QPlainTextEdit::focusOutEvent(event);
-    if (event->reason() == Qt::PopupFocusReason || event->reason() == Qt::ActiveWindowFocusReason)
-        return;
-    ExecutaProtegido([this] { DoExit(); });
+    Saiu(*event);
 }
 
 void TDBMemo::keyPressEvent(QKeyEvent* event) {
-    atualizaLeitura();
-    if (event->key() == Qt::Key_Escape && modified_) {
-        Recarrega();
-        event->ignore();
-        return;
-    }
-    QPlainTextEdit::keyPressEvent(event);
+    if (!TeclaTratada(*event))
+        QPlainTextEdit::keyPressEvent(event);
 }
 
 // ---- TDBRadioGroup ----------------------------------------------------------------------------------

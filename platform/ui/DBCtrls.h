@@ -55,16 +55,72 @@ private:
     QList<QMetaObject::Connection> connections_;
 };
 
+// What the data-aware text boxes share, of one line (TDBEdit) or of many (TDBMemo): the link to
+// the field; the text typed kept apart until it is written, on focus loss (DoExit), when the data
+// source asks (before every post) or through EscreveTexto; the first change to a record that is
+// only being browsed putting its dataset into edit state; Esc dropping a typed text (the key
+// still goes on to the window); the box read-only when set so, or when the field or its dataset
+// cannot be modified.
+class TCaixaDeCampo {
+public:
+    TDataSource* DataSource() const { return link_.DataSource(); }
+    void SetDataSource(TDataSource* source) { link_.SetDataSource(source); }
+    QString DataField() const { return link_.DataField(); }
+    void SetDataField(const QString& name) { link_.SetDataField(name); }
+    TField* Field() const { return link_.Field(); }
+
+    // Read-only by choice; the box is also read-only while the field cannot be modified.
+    bool ReadOnly() const { return readOnly_; }
+    void SetReadOnly(bool readOnly);
+
+    // The user changed the text since it was last shown or written.
+    bool Modified() const { return modified_; }
+
+    // The value the text stands for, as it would be stored.
+    virtual QString TextoGravado() const = 0;
+
+    // Writes a modified text into the field now. Throws the field's error for a text it cannot
+    // take (the field and the text stay as they were). True when something was written.
+    bool EscreveTexto();
+
+    // Shows the field's value again, dropping a typed text.
+    virtual void Recarrega() = 0;
+
+protected:
+    TCaixaDeCampo();
+    virtual ~TCaixaDeCampo();
+
+    // The standard focus-loss handling: writes a modified text into the field. Throws as
+    // EscreveTexto; the focus-out event runs it under ExecutaProtegido, so a subclass can run
+    // steps of its own before calling this one.
+    virtual void DoExit();
+
+    // The box's text as shown now, and the text typed put back at the cursor after the record
+    // went into edit state (which shows the field's value again).
+    virtual QString TextoMostrado() const = 0;
+    virtual void RepoeTexto(const QString& texto, int cursor) = 0;
+    // The box's own read-only state.
+    virtual void DefineSomenteLeitura(bool somenteLeitura) = 0;
+
+    // For the box's handlers: the user changed the text (the cursor where it was before the
+    // change); the focus left the box; a key came, and whether the box is done with it.
+    void Alterado(const QString& texto, int cursor);
+    void Saiu(const QFocusEvent& evento);
+    bool TeclaTratada(QKeyEvent& evento);
+    void AtualizaLeitura();
+
+    TFieldLink link_;
+    bool readOnly_ = false;
+    bool modified_ = false;
+    bool carregando_ = false; // the text shown is the field's, not typed
+};
+
 // A one-line data-aware edit.
 //
 // It shows the field's text (dates dd/mm/yyyy) and keeps what the user types apart until it is
-// written: on focus loss (DoExit), when the data source asks (updateData, before every post) or
-// through EscreveTexto. A modified text that the field refuses (a bad date, letters in a number
-// field) leaves the field as it was: on focus loss the field's error is shown and the text stays
-// for correction; before a post the error stops the post, so no record is half-written.
-//
-// Typing into a record that is only being browsed puts the dataset into edit state first.
-// The edit is read-only when set so, or when the field or its dataset cannot be modified.
+// written (TCaixaDeCampo). A modified text that the field refuses (a bad date, letters in a
+// number field) leaves the field as it was: on focus loss the field's error is shown and the text
+// stays for correction; before a post the error stops the post, so no record is half-written.
 //
 // Masks: the field's EditMask, or one set on the control, in the fields' notation (UMascara.h).
 // A date field without a mask gets "!00/00/0000;1;_". Without a mask, a text field limits the
@@ -72,17 +128,11 @@ private:
 //
 // A pasted text with line breaks keeps only what comes before its first break (as a one-line
 // edit of the platform does); letters appear in upper case with SetCharCaseUpper(true).
-class TDBEdit : public QLineEdit {
+class TDBEdit : public QLineEdit, public TCaixaDeCampo {
     Q_OBJECT
 public:
     explicit TDBEdit(QWidget* parent = nullptr);
     ~TDBEdit() override;
-
-    TDataSource* DataSource() const;
-    void SetDataSource(TDataSource* source);
-    QString DataField() const;
-    void SetDataField(const QString& name);
-    TField* Field() const;
 
     // The mask set on the control; empty means the field's own.
     QString EditMask() const { return editMask_; }
@@ -99,81 +149,48 @@ public:
     bool Reais() const { return reais_; }
     void SetReais(bool reais);
 
-    // Read-only by choice; the edit is also read-only while the field cannot be modified.
-    bool ReadOnly() const { return readOnly_; }
-    void SetReadOnly(bool readOnly);
-
-    // The user changed the text since it was last shown or written.
-    bool Modified() const { return modified_; }
-
     // The value the text stands for, as it would be stored (mask literals and blanks handled).
     // Throws Exception for an amount in reais that cannot be stored.
-    QString TextoGravado() const;
+    QString TextoGravado() const override;
 
-    // Writes a modified text into the field now. Throws the field's error for a text it cannot
-    // take (the field and the text stay as they were). True when something was written.
-    bool EscreveTexto();
-
-    // Shows the field's value again, dropping a typed text.
-    void Recarrega();
+    void Recarrega() override;
 
 protected:
-    // The standard focus-loss handling: writes a modified text into the field. Throws as
-    // EscreveTexto; the focus-out event runs it under ExecutaProtegido, so a subclass can run
-    // steps of its own before calling this one.
-    virtual void DoExit();
+    QString TextoMostrado() const override { return text(); }
+    void RepoeTexto(const QString& texto, int cursor) override;
+    void DefineSomenteLeitura(bool somenteLeitura) override { setReadOnly(somenteLeitura); }
 
     void focusOutEvent(QFocusEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void aplicaMascara();
-    void atualizaLeitura();
-    void editado(const QString& texto);
 
-    TFieldLink link_;
     QString editMask_;
     QString mascaraAplicada_;
     bool upper_ = false;
     bool reais_ = false;
-    bool readOnly_ = false;
-    bool modified_ = false;
-    bool carregando_ = false;
 };
 
 // A data-aware multi-line text. Without a DataField it shows nothing and is read-only. Tab moves
-// the focus (it is not typed); Enter starts a new line.
-class TDBMemo : public QPlainTextEdit {
+// the focus (it is not typed); Enter starts a new line and Esc is the memo's, whatever keys its
+// window gives them.
+class TDBMemo : public QPlainTextEdit, public TCaixaDeCampo {
     Q_OBJECT
 public:
     explicit TDBMemo(QWidget* parent = nullptr);
     ~TDBMemo() override;
 
-    TDataSource* DataSource() const;
-    void SetDataSource(TDataSource* source);
-    QString DataField() const;
-    void SetDataField(const QString& name);
-    TField* Field() const;
-
-    bool ReadOnly() const { return readOnly_; }
-    void SetReadOnly(bool readOnly);
-    bool Modified() const { return modified_; }
-
-    bool EscreveTexto();
-    void Recarrega();
+    QString TextoGravado() const override { return toPlainText(); }
+    void Recarrega() override;
 
 protected:
-    virtual void DoExit();
+    QString TextoMostrado() const override { return toPlainText(); }
+    void RepoeTexto(const QString& texto, int cursor) override;
+    void DefineSomenteLeitura(bool somenteLeitura) override { setReadOnly(somenteLeitura); }
+
     void focusOutEvent(QFocusEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
-
-private:
-    void atualizaLeitura();
-
-    TFieldLink link_;
-    bool readOnly_ = false;
-    bool modified_ = false;
-    bool carregando_ = false;
 };
 
 // A data-aware group of radio buttons, one per item. The value of item i is Values[i], or the

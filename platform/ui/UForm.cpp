@@ -3,9 +3,7 @@
 #include "platform/ui/UAplicacao.h"
 #include "util/UErro.h"
 
-#include <QAbstractButton>
 #include <QAccessibleWidget>
-#include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QMdiArea>
@@ -82,18 +80,6 @@ QList<TForm*> TForm::MDIChildren() const {
             if (auto* f = qobject_cast<TForm*>(sub->widget()))
                 filhos.append(f);
     return filhos;
-}
-
-bool TForm::ClickComponent(const QString& nome) {
-    if (auto* botao = findChild<QAbstractButton*>(nome)) {
-        botao->click();
-        return true;
-    }
-    if (auto* acao = findChild<QAction*>(nome)) {
-        acao->trigger();
-        return true;
-    }
-    return false;
 }
 
 void TForm::Close() {
@@ -193,58 +179,4 @@ void TForm::changeEvent(QEvent* evento) {
     // A top-level form is activated by the window system; MDI children by their area.
     if (evento->type() == QEvent::ActivationChange && isWindow() && isActiveWindow())
         Activate();
-}
-
-TTeclas::TTeclas(QWidget* janela, Condicao todas, Modificadores modificadores)
-    : QObject(janela), janela_(janela), todas_(std::move(todas)), modificadores_(modificadores) {
-    connect(qApp, &QApplication::focusChanged, this, &TTeclas::Atualiza);
-}
-
-QAction* TTeclas::Adiciona(const QList<QKeySequence>& teclas, std::function<void()> faz, Condicao quando) {
-    QList<QKeySequence> sequencias;
-    for (const QKeySequence& tecla : teclas) {
-        sequencias << tecla;
-        if (modificadores_ != Modificadores::Quaisquer || tecla.count() != 1 ||
-            tecla[0].keyboardModifiers() != Qt::NoModifier)
-            continue;
-        // Every combination of Shift, Ctrl and Alt, by the bits of n.
-        const Qt::KeyboardModifier bits[] = {Qt::ShiftModifier, Qt::ControlModifier, Qt::AltModifier};
-        for (int n = 1; n < 8; ++n) {
-            Qt::KeyboardModifiers m;
-            for (int i = 0; i < 3; ++i)
-                if (n & (1 << i))
-                    m |= bits[i];
-            sequencias << QKeySequence(QKeyCombination(m, tecla[0].key()));
-        }
-    }
-    auto* acao = new QAction(janela_);
-    acao->setShortcuts(sequencias);
-    acao->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-    connect(acao, &QAction::triggered, this, [faz = std::move(faz)] { ExecutaProtegido(faz); });
-    janela_->addAction(acao);
-    teclas_.append({acao, std::move(quando)});
-    Atualiza();
-    return acao;
-}
-
-QAction* TTeclas::Adiciona(const QList<QKeySequence>& teclas, QAbstractButton* botao, Condicao quando) {
-    const QPointer<QAbstractButton> alvo(botao);
-    return Adiciona(
-        teclas,
-        [alvo] {
-            if (alvo)
-                alvo->click();
-        },
-        std::move(quando));
-}
-
-void TTeclas::Atualiza() {
-    // Only the focus inside this window matters: elsewhere the actions cannot fire anyway.
-    const QWidget* foco = QApplication::focusWidget();
-    if (foco && foco != janela_ && !janela_->isAncestorOf(foco))
-        return;
-    const bool todas = !foco || !todas_ || todas_(foco);
-    for (const Tecla& t : std::as_const(teclas_))
-        if (t.acao)
-            t.acao->setEnabled(todas && (!foco || !t.quando || t.quando(foco)));
 }

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QKeySequence>
 #include <QList>
 #include <QMenuBar>
 #include <QPointer>
@@ -8,8 +7,6 @@
 #include <functional>
 #include <type_traits>
 
-class QAbstractButton;
-class QAction;
 class QMdiArea;
 class QMdiSubWindow;
 
@@ -39,7 +36,7 @@ template <class T> TFormClass ClasseDe() {
 }
 
 // The form base: a window with create, show, activate, close-query and close handlers (virtuals
-// the concrete forms override) and "click the component named X". Its keys are a TTeclas.
+// the concrete forms override). Its buttons and keys are its commands (platform/ui/UAction.h).
 //
 // Construction does not make the owner the Qt parent: TForm::Create places the form once its
 // create handler has run. An MDI child goes into its owner's MDI area (in a QMdiSubWindow that
@@ -84,10 +81,6 @@ public:
     // The MDI children of this form, first to last (empty unless it is an MDI parent).
     QList<TForm*> MDIChildren() const;
 
-    // Clicks the button (or triggers the action) named nome. Returns false when the form has no
-    // such component; a disabled button ignores the click.
-    bool ClickComponent(const QString& nome);
-
     // Asks the form to close: FormCloseQuery, then FormClose decides what happens.
     void Close();
     // Frees the form after the current event has been handled (with its MDI frame).
@@ -120,62 +113,3 @@ private:
     bool borderIcons_ = true;
     bool fechamentoRecusado_ = false;
 };
-
-// Enter on either keyboard block.
-inline const QList<QKeySequence> TeclasEnter = {QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter)};
-
-// The keys of a window, as actions on it. An action fires while the focus is in the window or in
-// one of its controls (Qt::WidgetWithChildrenShortcut), never in a sibling MDI child, which has
-// keys of its own, nor in a dialog or message box the window opens. The shortcut takes the key
-// before the focused control sees it, so one press runs its action once and nothing else.
-//
-// A key that the focused control should have instead (Enter in a memo is a new line) is left to
-// it by a condition on the focused control: while it is false the action is off, and the key goes
-// to the control as if the window had no such key. Conditions are checked as the focus moves.
-//
-// Owned by the window; its actions are the window's children, without names.
-class TTeclas : public QObject {
-    Q_OBJECT
-public:
-    // Whether the key is the window's with this control focused.
-    using Condicao = std::function<bool(const QWidget* foco)>;
-
-    // Whether Shift, Ctrl and Alt leave a key the same key (Shift+Enter saves as Enter does), as
-    // the windows have always taken them, or make it another one.
-    enum class Modificadores { Quaisquer, Nenhum };
-
-    // todas: a condition every key of the window shares (none: always).
-    explicit TTeclas(QWidget* janela, Condicao todas = {},
-                     Modificadores modificadores = Modificadores::Quaisquer);
-
-    // faz runs under the protected call: an error ends in the error box.
-    QAction* Adiciona(const QList<QKeySequence>& teclas, std::function<void()> faz, Condicao quando = {});
-    // The key clicks the button, which ignores it while disabled as it ignores a click.
-    QAction* Adiciona(const QList<QKeySequence>& teclas, QAbstractButton* botao, Condicao quando = {});
-
-private:
-    struct Tecla {
-        QPointer<QAction> acao;
-        Condicao quando;
-    };
-    void Atualiza();
-
-    QWidget* janela_;
-    Condicao todas_;
-    Modificadores modificadores_;
-    QList<Tecla> teclas_;
-};
-
-// A condition of TTeclas: the focused control is not of type T (nor inside one).
-template <class T> TTeclas::Condicao ForaDe() {
-    return [](const QWidget* foco) {
-        for (const QWidget* w = foco; w && !w->isWindow(); w = w->parentWidget())
-            if (qobject_cast<const T*>(w))
-                return false;
-        return true;
-    };
-}
-// A condition of TTeclas: the focused control is of type T.
-template <class T> TTeclas::Condicao Em() {
-    return [](const QWidget* foco) { return qobject_cast<const T*>(foco) != nullptr; };
-}

@@ -35,7 +35,7 @@ protected:
         BancoJanelas::SetUp();
         IdOperadorLogado = QStringLiteral("7");
         // The calling window: a record window, as for every lookup of the program.
-        Abre<TlstItens>()->BtnEdit->click();
+        BotaoDe(Abre<TlstItens>()->actEditar)->click();
         ficha = Janela<TfchItens>();
         ASSERT_NE(ficha, nullptr);
     }
@@ -123,10 +123,10 @@ TEST_F(TlstAuxiliarTest, EnterRunsAPendingSearchAtOnceAndClosesOnlyOnRows) {
         EXPECT_TRUE(a->isVisible()) << "no rows: OK refused";
         EXPECT_EQ(aberturas, 1);
         EXPECT_EQ(a->zrqAuxiliar->RecordCount(), 0);
-        Clica(a->BtnOk);
+        Clica(BotaoDe(a->actOk));
         QApplication::processEvents();
         EXPECT_TRUE(a->isVisible());
-        Clica(a->BtnCancel);
+        Clica(BotaoDe(a->actCancelar));
     });
     EXPECT_FALSE(escolhida);
     EXPECT_TRUE(caixas.boxes.isEmpty()) << Caixas();

@@ -26,7 +26,7 @@ protected:
 TEST_F(ServerFailureTest, ServerRestartedUnderTheWindows) {
     TlstItens* lista = Abre<TlstItens>();
     zqItens->Locate("nome", "beta");
-    Clica(lista->BtnEdit);
+    Clica(BotaoDe(lista->actEditar));
     QPointer<TfchItens> ficha = Janela<TfchItens>();
     ASSERT_NE(ficha, nullptr);
     Ativa();
@@ -34,7 +34,7 @@ TEST_F(ServerFailureTest, ServerRestartedUnderTheWindows) {
     proprio_->restart();
 
     // The save meets the restarted server: one clear error, the record still being edited.
-    Clica(ficha->BtnOk);
+    Clica(BotaoDe(ficha->actSalvar));
     ASSERT_EQ(caixas.boxes.size(), 1) << Caixas();
     EXPECT_TRUE(caixas.boxes[0].text.startsWith("Erro em sttSalvar.\r")) << Caixas();
     EXPECT_EQ(Janela<TfchItens>(), ficha);
@@ -42,7 +42,7 @@ TEST_F(ServerFailureTest, ServerRestartedUnderTheWindows) {
     EXPECT_EQ(Linhas("SELECT valor FROM itens WHERE nome = 'beta'"), QStringList{"20"});
 
     // The next save connects again and saves.
-    Clica(ficha->BtnOk);
+    Clica(BotaoDe(ficha->actSalvar));
     ProcessaLiberacoes();
     EXPECT_EQ(caixas.boxes.size(), 1) << Caixas();
     EXPECT_EQ(ficha, nullptr);
@@ -50,20 +50,20 @@ TEST_F(ServerFailureTest, ServerRestartedUnderTheWindows) {
 
     // A new record posted, then the server restarts before the commit: not saved, and shown so.
     Ativa();
-    Clica(lista->BtnAdd);
+    Clica(BotaoDe(lista->actAdicionar));
     ficha = Janela<TfchItens>();
     ASSERT_NE(ficha, nullptr);
     Ativa();
     Escreve(ficha->edtNome, "depois");
     zqItens->AfterPost = [this](TDataSet&) { proprio_->restart(); };
-    Clica(ficha->BtnOk);
+    Clica(BotaoDe(ficha->actSalvar));
     zqItens->AfterPost = nullptr;
     ASSERT_EQ(caixas.boxes.size(), 2) << Caixas();
     EXPECT_NE(caixas.boxes[1].text, OutroRegistro);
     EXPECT_EQ(Linhas("SELECT COUNT(*) FROM itens WHERE nome = 'DEPOIS'"), QStringList{"0"});
     EXPECT_EQ(zqItens->State(), dsInsert);
     caixas.answer(mb::IDNO);
-    Clica(ficha->BtnOk);
+    Clica(BotaoDe(ficha->actSalvar));
     ProcessaLiberacoes();
     EXPECT_EQ(caixas.boxes.value(2).text, OutroRegistro);
     EXPECT_EQ(Linhas("SELECT nome FROM itens WHERE nome = 'DEPOIS'"), QStringList{"DEPOIS"});
@@ -89,7 +89,7 @@ protected:
 
 TEST_F(TwoProgramsAtTheWindowsTest, ConnectionLostWhileSavingThenSavedOnce) {
     TlstItens* lista = Abre<TlstItens>();
-    Clica(lista->BtnAdd);
+    Clica(BotaoDe(lista->actAdicionar));
     TfchItens* ficha = Janela<TfchItens>();
     ASSERT_NE(ficha, nullptr);
     Ativa();
@@ -99,7 +99,7 @@ TEST_F(TwoProgramsAtTheWindowsTest, ConnectionLostWhileSavingThenSavedOnce) {
         PreencheAutoInc(d);
         exec(raw(), "KILL " + conexao);
     };
-    Clica(ficha->BtnOk);
+    Clica(BotaoDe(ficha->actSalvar));
     zqItens->BeforePost = [](TDataSet& d) { PreencheAutoInc(d); };
     ASSERT_EQ(caixas.boxes.size(), 1) << Caixas();
     EXPECT_TRUE(caixas.boxes[0].text.startsWith("Erro em sttSalvar.\r")) << Caixas();
@@ -107,7 +107,7 @@ TEST_F(TwoProgramsAtTheWindowsTest, ConnectionLostWhileSavingThenSavedOnce) {
     EXPECT_EQ(ficha->edtNome->text(), "NOVO");
 
     caixas.answer(mb::IDNO);
-    Clica(ficha->BtnOk);
+    Clica(BotaoDe(ficha->actSalvar));
     ProcessaLiberacoes();
     EXPECT_EQ(Linhas("SELECT idItem, nome FROM itens WHERE nome = 'NOVO'"), QStringList{"5|NOVO"});
     EXPECT_EQ(Janela<TfchItens>(), nullptr);
@@ -115,7 +115,7 @@ TEST_F(TwoProgramsAtTheWindowsTest, ConnectionLostWhileSavingThenSavedOnce) {
 
 TEST_F(TwoProgramsAtTheWindowsTest, AnotherProgramsInsertMeanwhileKeepsBothRows) {
     TlstItens* lista = Abre<TlstItens>();
-    Clica(lista->BtnAdd);
+    Clica(BotaoDe(lista->actAdicionar));
     TfchItens* ficha = Janela<TfchItens>();
     Ativa();
     Escreve(ficha->edtNome, "meu");
@@ -128,7 +128,7 @@ TEST_F(TwoProgramsAtTheWindowsTest, AnotherProgramsInsertMeanwhileKeepsBothRows)
         exec(outro.get(), "INSERT INTO itens (nome) VALUES ('DO OUTRO')");
     };
     caixas.answer(mb::IDNO);
-    Clica(ficha->BtnOk);
+    Clica(BotaoDe(ficha->actSalvar));
     zqItens->BeforePost = [](TDataSet& d) { PreencheAutoInc(d); };
     ProcessaLiberacoes();
     EXPECT_EQ(caixas.boxes.size(), 1) << Caixas(); // "Deseja inserir outro registro?" only
@@ -142,7 +142,7 @@ TEST_F(TwoProgramsAtTheWindowsTest, AnotherProgramsInsertMeanwhileKeepsBothRows)
 // this one. A new record whose transaction held nothing else is saved once more by itself.
 TEST_F(TwoProgramsAtTheWindowsTest, ANewRecordUndoneByADeadlockIsSavedOnceMore) {
     TlstItens* lista = Abre<TlstItens>();
-    Clica(lista->BtnAdd);
+    Clica(BotaoDe(lista->actAdicionar));
     TfchItens* ficha = Janela<TfchItens>();
     Ativa();
     Escreve(ficha->edtNome, "meu");
@@ -169,7 +169,7 @@ TEST_F(TwoProgramsAtTheWindowsTest, ANewRecordUndoneByADeadlockIsSavedOnceMore) 
         d.Connection()->ExecuteDirect("UPDATE itens SET obs = 'aqui' WHERE idItem = 2");
     };
     caixas.answer(mb::IDNO);
-    Clica(ficha->BtnOk);
+    Clica(BotaoDe(ficha->actSalvar));
     zqItens->BeforePost = [](TDataSet& d) { PreencheAutoInc(d); };
     if (espera.joinable())
         espera.join();
@@ -196,14 +196,14 @@ TEST_F(TwoProgramsAtTheWindowsTest, ARecordEditedHereAndChangedOrDeletedThere) {
         caixas.boxes.clear();
         Ativa();
         zqItens->Locate("nome", QString::fromLatin1(c.nome));
-        Clica(lista->BtnEdit);
+        Clica(BotaoDe(lista->actEditar));
         QPointer<TfchItens> ficha = Janela<TfchItens>();
         ASSERT_NE(ficha, nullptr);
         Ativa();
         Escreve(ficha->edtValor, "21");
         exec(raw(), QString::fromLatin1(c.la));
         // The second save is refused with its reason, and the record is still being edited.
-        Clica(ficha->BtnOk);
+        Clica(BotaoDe(ficha->actSalvar));
         ProcessaLiberacoes();
         ASSERT_EQ(caixas.boxes.size(), 1) << Caixas();
         EXPECT_TRUE(caixas.boxes[0].text.startsWith("Erro em sttSalvar.\r")) << Caixas();
@@ -213,7 +213,7 @@ TEST_F(TwoProgramsAtTheWindowsTest, ARecordEditedHereAndChangedOrDeletedThere) {
         EXPECT_EQ(Linhas(QStringLiteral("SELECT nome, valor, obs FROM itens WHERE nome = '%1'").arg(c.nome)),
                   c.depois);
         caixas.answer(mb::IDYES);
-        Clica(ficha->BtnCancel);
+        Clica(BotaoDe(ficha->actCancelar));
         ProcessaLiberacoes();
         EXPECT_EQ(ficha, nullptr);
     }

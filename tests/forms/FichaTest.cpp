@@ -23,7 +23,7 @@ protected:
         lista = Abre<TlstItens>();
         if (!nome.isEmpty())
             zqItens->Locate("nome", nome);
-        Clica(novo ? lista->BtnAdd : lista->BtnEdit);
+        Clica(novo ? BotaoDe(lista->actAdicionar) : BotaoDe(lista->actEditar));
         TfchItens* ficha = Janela<TfchItens>();
         if (ficha)
             Ativa();
@@ -56,7 +56,7 @@ TEST_F(TfchBaseTest, SavingNewOffersAnotherYesStartsAtFirstControl) {
     Tecla(Qt::Key_Tab);
     testsupport::Digita("7");
     caixas.answer(mb::IDYES);
-    Clica(ficha->BtnOk);
+    Clica(BotaoDe(ficha->actSalvar));
 
     ASSERT_EQ(caixas.boxes.size(), 1) << Caixas();
     EXPECT_EQ(caixas.boxes[0].text, OutroRegistro);
@@ -97,7 +97,7 @@ TEST_F(TfchBaseTest, CancelAsksOnlyForARealChangeAndNoKeepsIt) {
     ficha = AbreFicha(false, "GAMA");
     ASSERT_NE(ficha, nullptr);
     Digita(ficha->edtValor, "3");
-    Clica(ficha->BtnCancel);
+    Clica(BotaoDe(ficha->actCancelar));
     ASSERT_EQ(caixas.boxes.size(), 1);
     EXPECT_EQ(caixas.boxes[0].text, SairSemSalvar);
     EXPECT_EQ(caixas.boxes[0].caption, Titulo);
@@ -120,7 +120,7 @@ TEST_F(TfchBaseTest, CancelAsksOnlyForARealChangeAndNoKeepsIt) {
 TEST_F(TfchBaseTest, CancellingANewRecordKeepsNothingAndAsksNothing) {
     TfchItens* ficha = AbreFicha(true);
     Digita(ficha->edtNome, "novo");
-    Clica(ficha->BtnCancel);
+    Clica(BotaoDe(ficha->actCancelar));
     ProcessaLiberacoes();
     EXPECT_TRUE(caixas.boxes.isEmpty()) << Caixas();
     EXPECT_EQ(Janela<TfchItens>(), nullptr);
@@ -147,7 +147,7 @@ TEST_F(TfchBaseTest, EnterInAMemoIsANewLineNotASave) {
 TEST_F(TfchBaseTest, AServerRefusalKeepsTheWindowInInsertWithTheError) {
     TfchItens* ficha = AbreFicha(true);
     Digita(ficha->edtNome, "beta");
-    Clica(ficha->BtnOk);
+    Clica(BotaoDe(ficha->actSalvar));
     ASSERT_EQ(caixas.boxes.size(), 1);
     EXPECT_TRUE(caixas.boxes[0].text.startsWith("Erro em sttSalvar.\r")) << Caixas();
     EXPECT_TRUE(caixas.boxes[0].text.contains("O valor \"BETA\" já existe.")) << Caixas();
@@ -201,7 +201,7 @@ TEST_F(TfchBaseTest, AFailingCommitShowsItsErrorAndKeepsTheWindow) {
     TfchItens* ficha = AbreFicha(true);
     zqItens->AfterPost = [&](TDataSet&) { exec(raw(), "KILL " + conexao); };
     Digita(ficha->edtNome, "perdido");
-    Clica(ficha->BtnOk);
+    Clica(BotaoDe(ficha->actSalvar));
     zqItens->AfterPost = nullptr;
     ASSERT_EQ(caixas.boxes.size(), 1) << Caixas();
     EXPECT_EQ(caixas.boxes[0].flags, mb::MB_ICONERROR);
@@ -213,7 +213,7 @@ TEST_F(TfchBaseTest, AFailingCommitShowsItsErrorAndKeepsTheWindow) {
     EXPECT_EQ(zqItens->State(), dsInsert);
     EXPECT_EQ(ficha->edtNome->text(), "PERDIDO");
     EXPECT_EQ(zqItens->RecordCount(), 4);
-    Clica(ficha->BtnOk);
+    Clica(BotaoDe(ficha->actSalvar));
     EXPECT_EQ(caixas.boxes.size(), 2) << Caixas();
     EXPECT_EQ(caixas.boxes.value(1).text, OutroRegistro);
     EXPECT_EQ(Linhas("SELECT nome FROM itens WHERE idItem > 4"), QStringList{"PERDIDO"});

@@ -116,7 +116,7 @@ TEST_F(ListaLendoTest, EscAndSairStopTheReadOnTheServer) {
             EXPECT_TRUE(
                 lista->lblRegistros->text().endsWith(QStringLiteral("registros (leitura interrompida)")))
                 << lista->lblRegistros->text().toStdString();
-            Clica(lista->BtnOk);
+            Clica(BotaoDe(lista->actSair));
             ProcessaLiberacoes();
         }
         EXPECT_EQ(Janela<TlstItens>(), nullptr);
@@ -154,7 +154,7 @@ TEST_F(ListaLendoTest, ATitleClickStoppedBeforeItsRowsGoesBackToTheListAsItWas) 
     EXPECT_EQ(zqItens->FieldByName("idItem").AsInteger(), 1);
     QTRY_COMPARE_WITH_TIMEOUT(NoServidor(QStringLiteral("ORDER BY nome")), 0, 1000);
     EXPECT_TRUE(caixas.boxes.isEmpty()) << Caixas();
-    Clica(lista->BtnOk);
+    Clica(BotaoDe(lista->actSair));
     ProcessaLiberacoes();
     QTRY_COMPARE_WITH_TIMEOUT(NoServidor(QStringLiteral("SLEEP(0.02)")), 0, 1000);
 }

@@ -51,7 +51,7 @@ TEST_F(TlstBaseTest, BuscarNeedsTitleClickFindsPrefixInAnyColumnAsPeopleType) {
     exec(raw(), "INSERT INTO itens (idItem, nome) VALUES (5, 'GESTÃO'), (6, 'Ação Fiscal'), (7, 'Pão')");
     TlstItens* lista = Abre<TlstItens>();
     ASSERT_NE(lista, nullptr);
-    lista->BtnLocalizar->click();
+    BotaoDe(lista->actBuscar)->click();
     ASSERT_EQ(caixas.boxes.size(), 1);
     EXPECT_EQ(caixas.boxes[0].text, "Selecione a coluna pela qual\rdeseja localizar um registro.");
     EXPECT_EQ(caixas.boxes[0].caption, Aviso);
@@ -112,7 +112,7 @@ TEST_F(TlstBaseTest, TitleClickSortsAscendingEachTimeLookupByItsKey) {
 
 TEST_F(TlstBaseTest, ATitleClickWhileTheRecordIsEditedChangesNothing) {
     TlstItens* lista = Abre<TlstItens>();
-    lista->BtnEdit->click();
+    BotaoDe(lista->actEditar)->click();
     ASSERT_NE(Janela<TfchItens>(), nullptr);
     ASSERT_EQ(zqItens->State(), dsEdit);
     lista->DBGridExTitleClick(zqItens->FindField("nome"));
@@ -127,9 +127,9 @@ TEST_F(TlstBaseTest, AReadOnlyQueryRefusesAddEditAndDelete) {
     const struct {
         QPushButton* botao;
         const char* mensagem;
-    } casos[] = {{lista->BtnAdd, "Não é possivel inserir registros"},
-                 {lista->BtnEdit, "Não é possivel editar registros"},
-                 {lista->BtnDelete, "Não é possivel Apagar registros"}};
+    } casos[] = {{BotaoDe(lista->actAdicionar), "Não é possivel inserir registros"},
+                 {BotaoDe(lista->actEditar), "Não é possivel editar registros"},
+                 {BotaoDe(lista->actApagar), "Não é possivel Apagar registros"}};
     for (const auto& c : casos) {
         SCOPED_TRACE(c.mensagem);
         caixas.boxes.clear();
@@ -153,10 +153,10 @@ TEST_F(TlstBaseTest, EmptyListRefusesEditDeleteByButtonKeyDblClick) {
         std::function<void()> faz;
         QString mensagem;
     } casos[] = {
-        {"Editar", [&] { Clica(lista->BtnEdit); }, semRegistro},
+        {"Editar", [&] { Clica(BotaoDe(lista->actEditar)); }, semRegistro},
         {"F2", [&] { Tecla(Qt::Key_F2); }, semRegistro},
         {"double click", [&] { ClicaDuplo(lista->DBGridEx->viewport(), QPoint(30, 5)); }, semRegistro},
-        {"Apagar", [&] { Clica(lista->BtnDelete); }, vazia},
+        {"Apagar", [&] { Clica(BotaoDe(lista->actApagar)); }, vazia},
         {"Delete in the grid",
          [&] {
              lista->DBGridEx->setFocus();
@@ -185,7 +185,7 @@ TEST_F(TlstBaseTest, EmptyListRefusesEditDeleteByButtonKeyDblClick) {
 
 TEST_F(TlstBaseTest, DeleteAsksRemovesCommitsAndIsIgnoredOutsideTheGrid) {
     TlstItens* lista = Abre<TlstItens>();
-    lista->BtnEdit->setFocus();
+    BotaoDe(lista->actEditar)->setFocus();
     Tecla(Qt::Key_Delete);
     EXPECT_TRUE(caixas.boxes.isEmpty()) << Caixas();
 
@@ -210,7 +210,7 @@ TEST_F(TlstBaseTest, KeysActOnceEnterClosesInsertAddsEscDoesNothing) {
     ASSERT_EQ(zqItens->State(), dsInsert);
     EXPECT_EQ(zqItens->RecordCount(), 4);
     EXPECT_EQ(pai->findChildren<TfchItens*>().size(), 1);
-    Janela<TfchItens>()->BtnCancel->click();
+    BotaoDe(Janela<TfchItens>()->actCancelar)->click();
     ProcessaLiberacoes();
     EXPECT_EQ(zqItens->State(), dsBrowse);
     EXPECT_EQ(zqItens->RecordCount(), 4);
@@ -231,7 +231,7 @@ TEST_F(TlstBaseTest, ClosingPutsTheQueryBackAndTheNextListStartsUnfiltered) {
     ClicaTitulo(lista->DBGridEx, "nome");
     SQLAddWhere(*zqItens, "i.idGrupo = 1", true);
     EXPECT_EQ(zqItens->RecordCount(), 2);
-    Clica(lista->BtnOk);
+    Clica(BotaoDe(lista->actSair));
     ProcessaLiberacoes();
     EXPECT_FALSE(zqItens->Active());
     EXPECT_EQ(zqItens->SQL()[5], "");
@@ -299,12 +299,12 @@ TEST_F(TlstBaseTest, ARealQueryOfTheDataModuleListsAndSearchesItsRows) {
     EXPECT_EQ(lista->DBGridEx->model()->rowCount(), 2);
     ClicaTitulo(lista->DBGridEx, "codModulo");
     entradas.respostas.push_back("fi");
-    lista->BtnLocalizar->click();
+    BotaoDe(lista->actBuscar)->click();
     EXPECT_EQ(DM1->zqModulos->FieldByName("codModulo").AsString(), "FIN")
         << "the first field is searched too";
     ClicaTitulo(lista->DBGridEx, "descricao");
     entradas.respostas.push_back("est");
-    lista->BtnLocalizar->click();
+    BotaoDe(lista->actBuscar)->click();
     EXPECT_EQ(entradas.perguntas.value(1), "Localizar|Descrição|");
     EXPECT_EQ(DM1->zqModulos->FieldByName("codModulo").AsString(), "EST");
 }
@@ -340,7 +340,7 @@ TEST_F(TlstBaseTest, ARealListShowsValuesWrittenAndFindsThemByTheStoredValue) {
     for (const char* digitado : {"11.222.333", "11222333", "11.222.333/0001-81"}) {
         DM1->zqPessoas->First();
         entradas.respostas.push_back(QString::fromUtf8(digitado));
-        lista->BtnLocalizar->click();
+        BotaoDe(lista->actBuscar)->click();
         EXPECT_EQ(DM1->zqPessoas->FieldByName("idPessoa").AsInteger(), 3) << digitado;
     }
     EXPECT_TRUE(caixas.boxes.empty());
@@ -411,7 +411,7 @@ TEST_F(TlstBaseTest, ScreenshotsOfTheThreeWindows) {
     EXPECT_FALSE(figura.isNull());
     if (!pasta.isEmpty())
         figura.save(pasta + "/screenshot-lista.png");
-    lista->BtnEdit->click();
+    BotaoDe(lista->actEditar)->click();
     TfchItens* ficha = Janela<TfchItens>();
     ASSERT_NE(ficha, nullptr);
     Ativa();

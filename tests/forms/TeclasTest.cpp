@@ -1,7 +1,8 @@
 // Every window's keys as a person presses them: the window shown and active, the key sent through
 // the window system to its focused control. Each of Enter, Esc, F2, F3, Insert and Delete acts
 // exactly once where the window has it (one window opened or closed, one record saved, one box)
-// and not at all where it has not, in this window or in the one behind it.
+// and not at all where it has not, in this window or in the one behind it; Shift+Insert,
+// Ctrl+Insert and Shift+Delete, the standard paste, copy and cut, are none of them.
 
 #include "forms/UlstAuxiliar.h"
 #include "registers/UfchGrupos.h"
@@ -25,6 +26,7 @@
 
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
 #include <QFile>
 #include <QLineEdit>
@@ -38,12 +40,25 @@ using namespace testsupport;
 
 namespace {
 
-const struct {
+// A key as a person presses it.
+struct Pressionada {
     Qt::Key tecla;
+    Qt::KeyboardModifiers modificadores;
     const char* nome;
-} Teclas[] = {
-    {Qt::Key_Return, "Enter"}, {Qt::Key_Escape, "Esc"},    {Qt::Key_F2, "F2"},
-    {Qt::Key_F3, "F3"},        {Qt::Key_Insert, "Insert"}, {Qt::Key_Delete, "Delete"},
+    // Whether it is that key alone, without Shift, Ctrl or Alt.
+    bool E(Qt::Key k) const { return tecla == k && modificadores == Qt::NoModifier; }
+};
+const Pressionada Teclas[] = {
+    {Qt::Key_Return, {}, "Enter"},
+    {Qt::Key_Escape, {}, "Esc"},
+    {Qt::Key_F2, {}, "F2"},
+    {Qt::Key_F3, {}, "F3"},
+    {Qt::Key_Insert, {}, "Insert"},
+    {Qt::Key_Delete, {}, "Delete"},
+    // The standard paste, copy and cut: never a window's Insert or Delete.
+    {Qt::Key_Insert, Qt::ShiftModifier, "Shift+Insert"},
+    {Qt::Key_Insert, Qt::ControlModifier, "Ctrl+Insert"},
+    {Qt::Key_Delete, Qt::ShiftModifier, "Shift+Delete"},
 };
 
 const QString Apagar = QStringLiteral("Deseja apagar o registro atual?");
@@ -113,7 +128,7 @@ protected:
     int Fichas() const { return Pai()->findChildren<TfchBase*>().size(); }
     // The record window opened by the list's "Editar", active.
     TfchBase* Edita(TlstBase* lista) {
-        ClicaBotao(lista->BtnEdit);
+        ClicaBotao(BotaoDe(lista->actEditar));
         Ativa();
         return Pai()->findChild<TfchBase*>();
     }
@@ -121,10 +136,10 @@ protected:
     void FechaTudo() {
         for (TfchBase* ficha : Pai()->findChildren<TfchBase*>()) {
             // "Cancelar" asks about changes to a record that exists (a key may have typed one).
-            ficha->BtnCancel->setFocus();
+            BotaoDe(ficha->actCancelar)->setFocus();
             if (ficha->ZQMestre->State() == dsEdit && ficha->HouveAlteracao())
                 caixas.answer(mb::IDYES);
-            ficha->BtnCancel->click();
+            BotaoDe(ficha->actCancelar)->click();
         }
         for (TForm* janela : Pai()->MDIChildren())
             janela->Close();
@@ -159,17 +174,17 @@ TEST_F(KeysTest, ListWindowsEnterClosesInsertAndF2OpenOneRecordF3AndDeleteAskOnc
             const int linhas = lista->ZQMestre->RecordCount();
             ASSERT_GT(linhas, 0);
 
-            ASSERT_TRUE(Tecla(t.tecla));
+            ASSERT_TRUE(Tecla(t.tecla, t.modificadores));
             ProcessaLiberacoes();
 
-            const bool fecha = t.tecla == Qt::Key_Return;
-            const bool abre = t.tecla == Qt::Key_F2 || t.tecla == Qt::Key_Insert;
+            const bool fecha = t.E(Qt::Key_Return);
+            const bool abre = t.E(Qt::Key_F2) || t.E(Qt::Key_Insert);
             EXPECT_EQ(lista.isNull(), fecha);
             EXPECT_EQ(Fichas(), abre ? 1 : 0);
             QStringList esperadas;
-            if (t.tecla == Qt::Key_F3)
+            if (t.E(Qt::Key_F3))
                 esperadas << SemColuna;
-            if (t.tecla == Qt::Key_Delete)
+            if (t.E(Qt::Key_Delete))
                 esperadas << Apagar; // answered no
             QStringList mostradas;
             for (const auto& caixa : caixas.boxes)
@@ -178,9 +193,9 @@ TEST_F(KeysTest, ListWindowsEnterClosesInsertAndF2OpenOneRecordF3AndDeleteAskOnc
             EXPECT_TRUE(entradas.perguntas.isEmpty());
             if (lista) {
                 EXPECT_EQ(lista->ZQMestre->RecordCount(), linhas);
-                EXPECT_EQ(lista->ZQMestre->State(), t.tecla == Qt::Key_F2       ? dsEdit
-                                                    : t.tecla == Qt::Key_Insert ? dsInsert
-                                                                                : dsBrowse);
+                EXPECT_EQ(lista->ZQMestre->State(), t.E(Qt::Key_F2)       ? dsEdit
+                                                    : t.E(Qt::Key_Insert) ? dsInsert
+                                                                          : dsBrowse);
             }
             FechaTudo();
         }
@@ -198,11 +213,11 @@ TEST_F(KeysTest, RecordWindowsEnterSavesOnceEscLeavesAndTheListBehindGetsNoKey) 
             ASSERT_TRUE(ficha->isAncestorOf(QApplication::focusWidget()));
             const int* gravacoes = ContaGravacoes(ficha);
 
-            ASSERT_TRUE(Tecla(t.tecla));
+            ASSERT_TRUE(Tecla(t.tecla, t.modificadores));
             ProcessaLiberacoes();
 
-            const bool salva = t.tecla == Qt::Key_Return;
-            const bool sai = salva || t.tecla == Qt::Key_Escape;
+            const bool salva = t.E(Qt::Key_Return);
+            const bool sai = salva || t.E(Qt::Key_Escape);
             EXPECT_EQ(ficha.isNull(), sai);
             EXPECT_EQ(*gravacoes, salva ? 1 : 0);
             EXPECT_EQ(Fichas(), sai ? 0 : 1) << "the list behind opened none";
@@ -239,11 +254,106 @@ TEST_F(KeysTest, EnterAndEscInAComboBoxAreTheBoxsOpenOrClosed) {
         }
     }
     // Out of the box the window's keys are back.
-    ficha->BtnCancel->setFocus();
+    BotaoDe(ficha->actCancelar)->setFocus();
     ASSERT_TRUE(Tecla(Qt::Key_Return));
     ProcessaLiberacoes();
     EXPECT_TRUE(ficha.isNull());
     EXPECT_EQ(*gravacoes, 1);
+}
+
+// In a record window's text box the standard clipboard keys are the box's: Ctrl+Insert copies,
+// Shift+Delete cuts, Shift+Insert pastes; nothing is saved, added or closed.
+TEST_F(KeysTest, ClipboardKeysInARecordWindowsBoxCopyCutAndPaste) {
+    TlstBase* lista = Abre<TlstPessoas>();
+    ASSERT_NE(lista, nullptr);
+    QPointer<TfchBase> ficha = Edita(lista);
+    ASSERT_NE(ficha, nullptr);
+    const int* gravacoes = ContaGravacoes(ficha);
+    TDBEditEx* caixa = static_cast<TfchPessoas*>(ficha.data())->DBEditEx1;
+    caixa->setFocus();
+    ASSERT_EQ(QApplication::focusWidget(), caixa);
+    const QString nome = caixa->text();
+    ASSERT_EQ(nome, "ALFA SISTEMAS LTDA");
+    QClipboard* clipe = QGuiApplication::clipboard();
+    clipe->setText("antes");
+
+    caixa->selectAll();
+    ASSERT_TRUE(Tecla(Qt::Key_Insert, Qt::ControlModifier));
+    EXPECT_EQ(clipe->text(), nome);
+    EXPECT_EQ(caixa->text(), nome);
+    ASSERT_TRUE(Tecla(Qt::Key_Delete, Qt::ShiftModifier));
+    EXPECT_EQ(caixa->text(), "");
+    EXPECT_EQ(clipe->text(), nome);
+    ASSERT_TRUE(Tecla(Qt::Key_Insert, Qt::ShiftModifier));
+    ASSERT_TRUE(Tecla(Qt::Key_Insert, Qt::ShiftModifier));
+    EXPECT_EQ(caixa->text(), nome + nome);
+    ProcessaLiberacoes();
+
+    EXPECT_FALSE(ficha.isNull());
+    EXPECT_EQ(*gravacoes, 0);
+    EXPECT_EQ(Fichas(), 1);
+    EXPECT_EQ(lista->ZQMestre->State(), dsEdit);
+    EXPECT_TRUE(caixas.boxes.isEmpty()) << Caixas();
+    FechaTudo();
+}
+
+// The grid has the focus on its current row when the list opens and again when the record window
+// it opened closes, however that window was opened and closed: the arrow keys move the row and
+// the list's keys act at once. Ctrl+C there copies the selected rows as "Copiar" does.
+TEST_F(KeysTest, TheGridHasTheFocusWhenTheListOpensAndWhenItsRecordWindowClosesCtrlCCopiesRows) {
+    TlstBase* lista = Abre<TlstPessoas>();
+    ASSERT_NE(lista, nullptr);
+    TDBGridEx* grade = lista->DBGridEx;
+    TDataSet& pessoas = *lista->ZQMestre;
+    ASSERT_EQ(pessoas.RecordCount(), 2);
+    EXPECT_EQ(QApplication::focusWidget(), grade);
+    pessoas.First();
+    ASSERT_TRUE(Tecla(Qt::Key_Down));
+    EXPECT_EQ(pessoas.RecNo(), 2);
+    EXPECT_EQ(grade->currentIndex().row(), 1);
+
+    QClipboard* clipe = QGuiApplication::clipboard();
+    clipe->setText("antes");
+    ASSERT_TRUE(Tecla(Qt::Key_C, Qt::ControlModifier));
+    const QString copiado = clipe->text();
+    EXPECT_TRUE(copiado.contains("BETA COMERCIO LTDA")) << copiado.toStdString();
+    EXPECT_TRUE(copiado.contains(QLatin1Char('\t'))) << "the row, not one cell";
+    clipe->setText("antes");
+    lista->actCopiar->trigger();
+    EXPECT_EQ(clipe->text(), copiado);
+
+    const struct {
+        const char* nome;
+        std::function<void()> abre;
+        std::function<void(TfchBase*)> fecha;
+    } casos[] = {
+        {"F2, then Esc", [] { Tecla(Qt::Key_F2); }, [](TfchBase*) { Tecla(Qt::Key_Escape); }},
+        {"Adicionar clicked, then Cancelar clicked", [&] { ClicaBotao(BotaoDe(lista->actAdicionar)); },
+         [&](TfchBase* ficha) { ClicaBotao(BotaoDe(ficha->actCancelar)); }},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        const int linha = pessoas.RecNo();
+        c.abre();
+        Ativa();
+        QPointer<TfchBase> ficha = Pai()->findChild<TfchBase*>();
+        ASSERT_NE(ficha, nullptr);
+        c.fecha(ficha);
+        ProcessaLiberacoes();
+        QApplication::processEvents();
+        ASSERT_TRUE(ficha.isNull());
+
+        EXPECT_EQ(QApplication::focusWidget(), grade);
+        EXPECT_EQ(pessoas.RecNo(), linha);
+        EXPECT_EQ(grade->currentIndex().row(), linha - 1);
+        ASSERT_TRUE(Tecla(linha == 1 ? Qt::Key_Down : Qt::Key_Up));
+        EXPECT_EQ(pessoas.RecNo(), linha == 1 ? 2 : 1);
+    }
+    ASSERT_TRUE(Tecla(Qt::Key_Insert));
+    EXPECT_EQ(Fichas(), 1);
+    EXPECT_EQ(pessoas.State(), dsInsert);
+    EXPECT_TRUE(caixas.boxes.isEmpty()) << Caixas();
+    FechaTudo();
 }
 
 TEST_F(KeysTest, PickListsEnterChoosesEscCancelsOnceTheOtherKeysDoNothing) {
@@ -263,7 +373,7 @@ TEST_F(KeysTest, PickListsEnterChoosesEscCancelsOnceTheOtherKeysDoNothing) {
             NoAuxiliar([&](TlstAuxiliar* aux) {
                 ASSERT_EQ(QApplication::focusWidget(), aux->DBGrid1);
                 escolhido = aux->zrqAuxiliar->FieldByName(QString::fromUtf8(c.coluna)).AsString();
-                Tecla(t.tecla);
+                Tecla(t.tecla, t.modificadores);
                 QApplication::processEvents();
                 aberta = aux->isVisible();
                 EXPECT_TRUE(caixas.boxes.isEmpty()) << Caixas();
@@ -274,8 +384,8 @@ TEST_F(KeysTest, PickListsEnterChoosesEscCancelsOnceTheOtherKeysDoNothing) {
             ClicaBotao(c.pesquisa(ficha));
             ProcessaLiberacoes();
 
-            const bool escolhe = t.tecla == Qt::Key_Return;
-            EXPECT_EQ(aberta, !escolhe && t.tecla != Qt::Key_Escape);
+            const bool escolhe = t.E(Qt::Key_Return);
+            EXPECT_EQ(aberta, !escolhe && !t.E(Qt::Key_Escape));
             EXPECT_EQ(campo.AsString(), escolhe ? escolhido : QString());
             ASSERT_FALSE(ficha.isNull()) << "the record window got no key";
             EXPECT_EQ(Fichas(), 1);
@@ -294,10 +404,10 @@ TEST_F(KeysTest, RenewalsWindowEnterAndEscCloseItOnce) {
         QObject::connect(janela, &QObject::destroyed, [&] { ++fechamentos; });
         ASSERT_TRUE(janela->isAncestorOf(QApplication::focusWidget()));
 
-        ASSERT_TRUE(Tecla(t.tecla));
+        ASSERT_TRUE(Tecla(t.tecla, t.modificadores));
         ProcessaLiberacoes();
 
-        const bool fecha = t.tecla == Qt::Key_Return || t.tecla == Qt::Key_Escape;
+        const bool fecha = t.E(Qt::Key_Return) || t.E(Qt::Key_Escape);
         EXPECT_EQ(fechamentos, fecha ? 1 : 0);
         EXPECT_TRUE(caixas.boxes.isEmpty()) << Caixas();
         EXPECT_EQ(Pai()->MDIChildren().size(), fecha ? 0 : 1);
@@ -312,10 +422,10 @@ TEST_F(KeysTest, LoginEnterTriesOnceTheOtherKeysDoNothing) {
         ASSERT_NE(login, nullptr);
         ASSERT_EQ(QApplication::focusWidget(), login->edtUsuario);
 
-        ASSERT_TRUE(Tecla(t.tecla));
+        ASSERT_TRUE(Tecla(t.tecla, t.modificadores));
         ProcessaLiberacoes();
 
-        if (t.tecla == Qt::Key_Return) {
+        if (t.E(Qt::Key_Return)) {
             ASSERT_EQ(caixas.boxes.size(), 1) << Caixas();
             EXPECT_EQ(caixas.boxes[0].text, "Usuário e/ou senha incorreto(a).");
         } else {
@@ -330,7 +440,7 @@ TEST_F(KeysTest, TheMainWindowAloneHasNoneOfTheseKeys) {
     ASSERT_TRUE(AtivaJanela(principal.get()));
     for (const auto& t : Teclas) {
         SCOPED_TRACE(t.nome);
-        ASSERT_TRUE(Tecla(t.tecla));
+        ASSERT_TRUE(Tecla(t.tecla, t.modificadores));
         ProcessaLiberacoes();
         EXPECT_TRUE(Pai()->MDIChildren().isEmpty());
         EXPECT_TRUE(caixas.boxes.isEmpty()) << Caixas();
@@ -352,7 +462,7 @@ TEST(ConnectionWindowKeysTest, EnterTriesOnceEscCancelsTheOtherKeysDoNothing) {
         QTimer::singleShot(0, &janela, [&] {
             EXPECT_TRUE(AtivaJanela(&janela));
             janela.edtUsuario->setFocus();
-            Tecla(t.tecla);
+            Tecla(t.tecla, t.modificadores);
             QApplication::processEvents();
             aberta = janela.isVisible();
             if (aberta)
@@ -360,8 +470,8 @@ TEST(ConnectionWindowKeysTest, EnterTriesOnceEscCancelsTheOtherKeysDoNothing) {
         });
         const int resultado = janela.exec();
         EXPECT_EQ(resultado, QDialog::Rejected);
-        EXPECT_EQ(aberta, t.tecla != Qt::Key_Escape);
-        EXPECT_EQ(caixas.boxes.size(), t.tecla == Qt::Key_Return ? 1 : 0);
+        EXPECT_EQ(aberta, !t.E(Qt::Key_Escape));
+        EXPECT_EQ(caixas.boxes.size(), t.E(Qt::Key_Return) ? 1 : 0);
         EXPECT_FALSE(QFile::exists(pasta.filePath("vantoro.ini")));
     }
 }

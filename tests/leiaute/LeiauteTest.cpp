@@ -403,7 +403,7 @@ protected:
     void Fecha(TForm* janela) {
         const QPointer<TForm> viva = janela;
         if (auto* ficha = qobject_cast<TfchBase*>(janela))
-            ClicaBotao(ficha->BtnCancel);
+            ClicaBotao(BotaoDe(ficha->actCancelar));
         else if (viva)
             viva->Close();
         ProcessaLiberacoes();
@@ -414,14 +414,14 @@ protected:
     // A register's list, and its record window on a new record.
     template <class L, class F> F* AbreNova() {
         L* lista = Abre<L>();
-        return lista ? AbreFicha<F>(lista->BtnAdd) : nullptr;
+        return lista ? AbreFicha<F>(BotaoDe(lista->actAdicionar)) : nullptr;
     }
 
     // A register's list, then its record window on a new record, each checked and closed.
     template <class L, class F> void ListaEFicha(const QString& nome) {
         L* lista = Abre<L>();
         Confere(lista, QStringLiteral("lista-") + nome);
-        F* ficha = AbreFicha<F>(lista->BtnAdd);
+        F* ficha = AbreFicha<F>(BotaoDe(lista->actAdicionar));
         Confere(ficha, QStringLiteral("ficha-") + nome);
         Fecha(ficha);
         Fecha(lista);
@@ -435,7 +435,7 @@ TEST_F(LayoutTest, EveryWindowShowsItsTextsWholeAndNoControlOverAnother) {
     TlstPessoas* pessoas = Abre<TlstPessoas>();
     Confere(pessoas, QStringLiteral("lista-pessoas"));
     Seleciona(2);
-    auto* pessoa = AbreFicha<TfchPessoas>(pessoas->BtnEdit);
+    auto* pessoa = AbreFicha<TfchPessoas>(BotaoDe(pessoas->actEditar));
     Confere(pessoa, QStringLiteral("ficha-pessoas"));
     Fecha(pessoa);
 
@@ -451,7 +451,7 @@ TEST_F(LayoutTest, EveryWindowShowsItsTextsWholeAndNoControlOverAnother) {
 
     // A pick list, over the licence window that opens it.
     TlstLicencas* licencas = Abre<TlstLicencas>();
-    auto* licenca = AbreFicha<TfchLicencas>(licencas->BtnAdd);
+    auto* licenca = AbreFicha<TfchLicencas>(BotaoDe(licencas->actAdicionar));
     ASSERT_NE(licenca, nullptr);
     NoAuxiliar([this](TlstAuxiliar* lista) {
         Confere(lista, QStringLiteral("lista-auxiliar"));
@@ -498,7 +498,7 @@ TEST_F(LayoutTest, RecordWindowsFitTheirDesignSizeAndTheirBoxesGrowWithThem) {
         QSize projeto;
         std::function<TfchBase*()> abre;
     } casos[] = {
-        {"pessoas", {883, 531}, [&] { return AbreFicha<TfchPessoas>(pessoas->BtnEdit); }},
+        {"pessoas", {883, 531}, [&] { return AbreFicha<TfchPessoas>(BotaoDe(pessoas->actEditar)); }},
         {"licencas", {497, 144}, [&] { return AbreNova<TlstLicencas, TfchLicencas>(); }},
         {"maquinas", {497, 150}, [&] { return AbreNova<TlstMaquinas, TfchMaquinas>(); }},
         {"modulos", {497, 150}, [&] { return AbreNova<TlstModulos, TfchModulos>(); }},

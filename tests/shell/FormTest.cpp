@@ -21,8 +21,8 @@
 
 namespace {
 
-// A form with two boxes, a memo and a button, whose Enter clicks the button and whose F2 counts;
-// F2 is off in the memo.
+// A form with two boxes, a memo and a button showing its "OK" command on Enter, and an F2
+// command that counts; the memo keeps Enter for itself.
 class TfrmTeclas : public TForm {
     Q_OBJECT
 public:
@@ -34,16 +34,14 @@ public:
             l->addWidget(e);
         }
         Memo = new QPlainTextEdit(this);
+        ReservaTeclas(Memo, {Qt::Key_Return, Qt::Key_Enter});
         l->addWidget(Memo);
-        BtnOk = new QPushButton(QStringLiteral("OK"), this);
-        BtnOk->setObjectName(QStringLiteral("BtnOk"));
+        actOk = NovoComando(this, "actOk",
+                            {QStringLiteral("OK"), QStringLiteral("Salvar e Sair"), 7, TeclasEnter},
+                            [this] { ++cliques; });
+        BtnOk = new TBotaoComando(actOk, this);
         l->addWidget(BtnOk);
-        connect(BtnOk, &QPushButton::clicked, this, [this] { ++cliques; });
-        auto* acao = new QAction(this);
-        acao->setObjectName(QStringLiteral("actSalvar"));
-        auto* teclas = new TTeclas(this);
-        teclas->Adiciona(TeclasEnter, BtnOk, ForaDe<QPlainTextEdit>());
-        teclas->Adiciona({QKeySequence(Qt::Key_F2)}, [this] {
+        NovoComando(this, "actF2", {QStringLiteral("Contar"), {}, -1, {QKeySequence(Qt::Key_F2)}}, [this] {
             ++f2;
             if (falha)
                 throw Exception(QStringLiteral("TfrmTeclas.F2") + CR + "sem conexão");
@@ -51,6 +49,7 @@ public:
     }
     QLineEdit* Edit(const char* nome) { return findChild<QLineEdit*>(QString::fromLatin1(nome)); }
 
+    QAction* actOk;
     QPushButton* BtnOk;
     QPlainTextEdit* Memo;
     int cliques = 0;
@@ -98,20 +97,12 @@ TEST_F(FormTest, AWindowsKeyActsOnceFromEachOfItsControlsAndTheControlKeepsTheRe
     form->setFocus();
     testsupport::Tecla(Qt::Key_F2);
     EXPECT_EQ(form->f2, 1);
-    // Shift, Ctrl and Alt leave it the same key, unless the window says otherwise.
+    // With Shift, Ctrl or Alt it is another key, which the window does not have.
     form->Edit("edtSenha")->setFocus();
     testsupport::Tecla(Qt::Key_Return, Qt::ShiftModifier);
     testsupport::Tecla(Qt::Key_F2, Qt::ControlModifier | Qt::AltModifier);
-    EXPECT_EQ(form->cliques, 2);
-    EXPECT_EQ(form->f2, 2);
-    int exatas = 0;
-    (new TTeclas(form.get(), {}, TTeclas::Modificadores::Nenhum))->Adiciona({QKeySequence(Qt::Key_F4)}, [&] {
-        ++exatas;
-    });
-    testsupport::Tecla(Qt::Key_F4, Qt::ShiftModifier);
-    EXPECT_EQ(exatas, 0);
-    testsupport::Tecla(Qt::Key_F4);
-    EXPECT_EQ(exatas, 1);
+    EXPECT_EQ(form->cliques, 1);
+    EXPECT_EQ(form->f2, 1);
 }
 
 TEST_F(FormTest, AControlThatKeepsAKeyGetsItAndNothingElseDoes) {
@@ -128,8 +119,13 @@ TEST_F(FormTest, AControlThatKeepsAKeyGetsItAndNothingElseDoes) {
     form->Edit("edtUsuario")->setFocus();
     testsupport::Tecla(Qt::Key_Return);
     EXPECT_EQ(form->cliques, 1);
-    // A disabled button ignores its key as it ignores a click.
-    form->BtnOk->setEnabled(false);
+    // A disabled or hidden command takes no key, and its button follows it.
+    form->actOk->setEnabled(false);
+    EXPECT_FALSE(form->BtnOk->isEnabled());
+    testsupport::Tecla(Qt::Key_Return);
+    form->actOk->setEnabled(true);
+    form->actOk->setVisible(false);
+    EXPECT_TRUE(form->BtnOk->isHidden());
     testsupport::Tecla(Qt::Key_Return);
     EXPECT_EQ(form->cliques, 1);
 }
@@ -170,18 +166,20 @@ TEST_F(FormTest, AKeysErrorGoesToTheErrorBox) {
     EXPECT_EQ(caixas.boxes[0].flags, mb::MB_ICONERROR);
 }
 
-TEST_F(FormTest, ClickComponentClicksTheNamedButtonOrAction) {
-    QSignalSpy botao(form->BtnOk, &QPushButton::clicked);
-    QSignalSpy acao(form->findChild<QAction*>("actSalvar"), &QAction::triggered);
+TEST_F(FormTest, TheButtonShowsItsCommandAndItsKey) {
+    EXPECT_EQ(BotaoDe(form->actOk), form->BtnOk);
+    EXPECT_EQ(form->BtnOk->text(), "OK");
+    EXPECT_FALSE(form->BtnOk->icon().isNull());
+    EXPECT_EQ(form->BtnOk->toolTip(), "Salvar e Sair (Enter)");
+    form->actOk->setText(QStringLiteral("Entrar"));
+    EXPECT_EQ(form->BtnOk->text(), "Entrar");
 
-    EXPECT_TRUE(form->ClickComponent("BtnOk"));
-    EXPECT_TRUE(form->ClickComponent("actSalvar"));
-    EXPECT_FALSE(form->ClickComponent("BtnCancel"));
-    form->BtnOk->setEnabled(false);
-    EXPECT_TRUE(form->ClickComponent("BtnOk"));
-
-    EXPECT_EQ(botao.count(), 1);
-    EXPECT_EQ(acao.count(), 1);
+    testsupport::Clica(form->BtnOk);
+    EXPECT_EQ(form->cliques, 1);
+    form->actOk->setEnabled(false);
+    testsupport::Clica(form->BtnOk);
+    EXPECT_EQ(form->cliques, 1);
+    EXPECT_EQ(BotaoDe(form->findChild<QAction*>("actF2")), nullptr) << "a command without a button";
 }
 
 TEST(ActionTest, RunsUnderTheErrorBoxOrIsDisabled) {

@@ -376,7 +376,7 @@ TEST_F(LoginTest, LogoutClosesTheOperatorsWindowsAskingAboutUnsavedRecords) {
     EscolheNoMenu(principal.get(), "Acesso", "Grupo de Acesso");
     auto* lista = principal->findChild<TlstGrupos*>("TlstGrupos");
     ASSERT_NE(lista, nullptr);
-    Clica(lista->BtnEdit);
+    Clica(BotaoDe(lista->actEditar));
     auto* ficha = principal->findChild<TfchGrupos*>("TfchGrupos");
     ASSERT_NE(ficha, nullptr);
     Clica(ficha->DBEditEx1);

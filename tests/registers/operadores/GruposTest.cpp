@@ -45,7 +45,7 @@ protected:
         Ativa();
         if (idGrupo && !dm->zqGrupos->Locate("idGrupo", idGrupo))
             return nullptr;
-        Clica(idGrupo ? lista->BtnEdit : lista->BtnAdd);
+        Clica(idGrupo ? BotaoDe(lista->actEditar) : BotaoDe(lista->actAdicionar));
         auto* ficha = Janela<TfchGrupos>();
         if (ficha)
             Ativa();
@@ -277,7 +277,7 @@ TEST_F(GruposTest, NewPermissionsApplyAtTheNextLogin) {
     ASSERT_NE(ficha, nullptr);
     ClicaMarca(ficha->CheckListBox1, 4);
     ClicaMarca(ficha->CheckListBox1, 5);
-    Clica(ficha->BtnOk);
+    Clica(BotaoDe(ficha->actSalvar));
     ProcessaLiberacoes();
     EXPECT_EQ(Janela<TfchGrupos>(), nullptr);
     EXPECT_EQ(Habilitados(), QList<bool>(7, true));
@@ -310,7 +310,7 @@ TEST_F(GruposTest, AGroupInUseCannotBeDeleted) {
         caixas.boxes.clear();
         ASSERT_TRUE(dm->zqGrupos->Locate("idGrupo", c.idGrupo));
         caixas.answer(mb::IDYES);
-        Clica(lista->BtnDelete);
+        Clica(BotaoDe(lista->actApagar));
         ASSERT_EQ(caixas.boxes.size(), c.recusa ? 2 : 1);
         EXPECT_EQ(caixas.boxes[0].text, "Deseja apagar o registro atual?");
         if (c.recusa) {

@@ -53,7 +53,7 @@ protected:
         Ativa();
         if (!login.isEmpty() && !dm->zqOperadores->Locate("log", login))
             return nullptr;
-        Clica(login.isEmpty() ? lista->BtnAdd : lista->BtnEdit);
+        Clica(login.isEmpty() ? BotaoDe(lista->actAdicionar) : BotaoDe(lista->actEditar));
         auto* ficha = Janela<TfchOperadores>();
         if (ficha)
             Ativa();
@@ -297,7 +297,7 @@ TEST_F(OperadoresTest, AnothersPasswordIsSetWithOnesOwnAndTheLoggedInCannotBeDel
     ASSERT_TRUE(dm->zqOperadores->Locate("log", "chefe"));
     caixas.boxes.clear();
     caixas.answer(mb::IDYES);
-    Clica(lista->BtnDelete);
+    Clica(BotaoDe(lista->actApagar));
     ASSERT_EQ(caixas.boxes.size(), 2) << Caixas();
     EXPECT_EQ(caixas.boxes[1].text, "O operador conectado não pode ser apagado.");
     EXPECT_EQ(Linhas("SELECT log FROM operadores ORDER BY idOperador"), QStringList({"ana", "chefe"}));
@@ -347,7 +347,7 @@ TEST_F(OperadoresTest, GroupLookupFillsGroupCancelChangesNothing) {
     EXPECT_TRUE(ficha->findChildren<TlstAuxiliar*>().isEmpty());
 
     Ativa();
-    Clica(ficha->BtnOk);
+    Clica(BotaoDe(ficha->actSalvar));
     ProcessaLiberacoes();
     EXPECT_EQ(Janela<TfchOperadores>(), nullptr);
     EXPECT_EQ(Linhas("SELECT idGrupo, log FROM operadores"), QStringList{"3|ana"});
@@ -396,7 +396,7 @@ TEST_F(OperadoresTest, TheGroupLookupSearchesTheNameAsTyped) {
         Ativa();
         EXPECT_EQ(dm->zqOperadores->FieldByName("idGrupo").AsLargeInt(), c.idGrupo);
     }
-    Clica(ficha->BtnOk);
+    Clica(BotaoDe(ficha->actSalvar));
     ProcessaLiberacoes();
     EXPECT_EQ(Janela<TfchOperadores>(), nullptr);
     EXPECT_EQ(Linhas("SELECT idGrupo, log FROM operadores"), QStringList{"3|ana"});
@@ -434,7 +434,7 @@ TEST_F(OperadoresTest, TheBoxesAreEmptiedWhenTheWindowCloses) {
         std::function<void(TfchOperadores*)> fecha;
     } modos[] = {
         {"saved", [](TfchOperadores*) { Tecla(Qt::Key_Return); }},
-        {"Cancelar", [](TfchOperadores* f) { Clica(f->BtnCancel); }},
+        {"Cancelar", [](TfchOperadores* f) { Clica(BotaoDe(f->actCancelar)); }},
         {"the frame", [](TfchOperadores* f) { f->SubJanela()->close(); }},
     };
     for (const auto& m : modos) {

@@ -55,11 +55,11 @@ void BancoLicencas::EscolheModulo(TfchLicencas* ficha, const QString& codigo) {
 
 void BancoLicencas::FechaSemSalvar(TfchBase* ficha) {
     const QPointer<TfchBase> janela = ficha;
-    ClicaBotao(janela->BtnCancel);
+    ClicaBotao(BotaoDe(janela->actCancelar));
     ProcessaLiberacoes();
     if (janela && janela->isVisible()) {
         caixas.answer(mb::IDYES);
-        ClicaBotao(janela->BtnCancel);
+        ClicaBotao(BotaoDe(janela->actCancelar));
         ProcessaLiberacoes();
     }
     EXPECT_TRUE(janela.isNull());

@@ -42,7 +42,7 @@ protected:
     // The list's record window on a new record (Adicionar) or on the current one (Editar).
     template <class F> F* Ficha(TlstBase* lista, bool novo) {
         lista->DBGridEx->setFocus();
-        ClicaBotao(novo ? lista->BtnAdd : lista->BtnEdit);
+        ClicaBotao(novo ? BotaoDe(lista->actAdicionar) : BotaoDe(lista->actEditar));
         Ativa();
         return Janela<F>();
     }

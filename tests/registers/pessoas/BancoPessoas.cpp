@@ -57,7 +57,7 @@ TfchPessoas* BancoPessoas::AbreFicha(int idPessoa) {
         return nullptr;
     if (idPessoa)
         Seleciona(idPessoa);
-    Clica(idPessoa ? lista->BtnEdit : lista->BtnAdd);
+    Clica(idPessoa ? BotaoDe(lista->actEditar) : BotaoDe(lista->actAdicionar));
     Ativa();
     return Ficha();
 }

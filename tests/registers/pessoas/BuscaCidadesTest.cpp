@@ -78,7 +78,7 @@ TEST_F(CitySearchTest, TheTypedNameFiltersTheListAndEnterPicksTheBestMatch) {
     EXPECT_EQ(ficha->DBEditEx5->text().toUpper(), "CAMPINAS");
     EXPECT_EQ(ficha->DBEditEx14->text(), "SP");
     caixas.answer(mb::IDNO);
-    Clica(ficha->BtnOk);
+    Clica(BotaoDe(ficha->actSalvar));
     ProcessaLiberacoes();
     EXPECT_EQ(Ficha(), nullptr) << Caixas();
     EXPECT_EQ(CidadeGravada(ClienteF), "SP|3509502");
@@ -120,7 +120,7 @@ TEST_F(CitySearchTest, EnterWithASearchWaitingPicksItsFirstRow) {
         EXPECT_EQ(ficha->DBEditEx5->text().toUpper(), QString::fromUtf8(c.cidade).toUpper());
     }
     caixas.answer(mb::IDNO);
-    Clica(ficha->BtnOk);
+    Clica(BotaoDe(ficha->actSalvar));
     ProcessaLiberacoes();
     EXPECT_EQ(Ficha(), nullptr) << Caixas();
     EXPECT_EQ(CidadeGravada(ClienteF), QString::fromUtf8(std::end(casos)[-1].gravada));

@@ -45,7 +45,7 @@ protected:
     // Saves with the button; a question after an insert gets the answer given.
     void Salva(TfchPessoas* ficha, int resposta = mb::IDNO) {
         caixas.answer(resposta);
-        Clica(ficha->BtnOk);
+        Clica(BotaoDe(ficha->actSalvar));
         ProcessaLiberacoes();
     }
 };
@@ -126,7 +126,7 @@ TEST_F(TfchPessoasTest, EveryControlHasItsLabelFieldAndTabPlace) {
         const bool tab = (w->focusPolicy() & Qt::TabFocus) == Qt::TabFocus;
         if (ficha->isAncestorOf(w) && tab && w->isVisibleTo(ficha) && !qobject_cast<QTabBar*>(w))
             ordem << w;
-        if (w == ficha->BtnOk)
+        if (w == BotaoDe(ficha->actSalvar))
             break;
     }
     EXPECT_EQ(ordem, esperada);
@@ -157,7 +157,7 @@ TEST_F(TfchPessoasTest, TheTabsFollowTheGroupPicked) {
         Escolhe(ficha->cbGrupo, c.indice);
         EXPECT_EQ(Abas(), c.abas) << ficha->cbGrupo->currentText().toStdString();
     }
-    Clica(ficha->BtnCancel);
+    Clica(BotaoDe(ficha->actCancelar));
     ProcessaLiberacoes();
 
     // A stored person opens with the tab of its group.
@@ -165,7 +165,7 @@ TEST_F(TfchPessoasTest, TheTabsFollowTheGroupPicked) {
     ASSERT_NE(ficha, nullptr);
     EXPECT_EQ(ficha->cbGrupo->currentText(), "[T] transportador");
     EXPECT_EQ(Abas(), QStringList({"Transportador"}));
-    Clica(ficha->BtnCancel);
+    Clica(BotaoDe(ficha->actCancelar));
     ProcessaLiberacoes();
     ficha = AbreFicha(ClienteF);
     ASSERT_NE(ficha, nullptr);
@@ -187,7 +187,7 @@ TEST_F(TfchPessoasTest, TheDocumentMaskFollowsTheTypeFromTheStart) {
         EXPECT_EQ(ficha->DBEditEx3->MascaraAtual(), g.mascara);
         EXPECT_EQ(ficha->DBEditEx3->displayText(), g.mostrado);
         EXPECT_FALSE(ficha->HouveAlteracao());
-        Clica(ficha->BtnCancel);
+        Clica(BotaoDe(ficha->actCancelar));
         ProcessaLiberacoes();
         EXPECT_EQ(Ficha(), nullptr) << "cancelled without a question";
     }
@@ -250,7 +250,7 @@ TEST_F(TfchPessoasTest, TheDocumentIsCheckedOnSaveByTheTypeItHas) {
             ASSERT_EQ(Ficha(), ficha) << "the window stays open";
             EXPECT_EQ(DM1->zqPessoas->State(), dsInsert);
             EXPECT_EQ(UltimoId(), antes) << "nothing posted";
-            Clica(ficha->BtnCancel);
+            Clica(BotaoDe(ficha->actCancelar));
             ProcessaLiberacoes();
             caixas.answer(mb::IDNO);
         } else {
@@ -286,14 +286,14 @@ TEST_F(TfchPessoasTest, TheFocusStartsOnTheFirstThingToFill) {
     Escreve(ficha->DBEditEx3, QStringLiteral("11111111111"));
     Salva(ficha, mb::IDYES);
     EXPECT_EQ(foco(), ficha->DBEditEx3);
-    Clica(ficha->BtnCancel);
+    Clica(BotaoDe(ficha->actCancelar));
     ProcessaLiberacoes();
     ASSERT_EQ(Ficha(), nullptr);
 
     ficha = AbreFicha(UltimoId());
     ASSERT_NE(ficha, nullptr);
     EXPECT_EQ(foco(), ficha->DBEditEx1);
-    Clica(ficha->BtnCancel);
+    Clica(BotaoDe(ficha->actCancelar));
     ProcessaLiberacoes();
 }
 
@@ -548,7 +548,7 @@ TEST_F(TfchPessoasTest, TheRefusalIsARealModalBox) {
         Tecla(Qt::Key_Return);
     });
     espera.start();
-    Clica(ficha->BtnOk);
+    Clica(BotaoDe(ficha->actSalvar));
     ProcessaLiberacoes();
     EXPECT_EQ(texto, Invalido);
     EXPECT_EQ(titulo, "Ficha de ...");

@@ -111,7 +111,7 @@ TEST_F(LicencasTest, LookupFillsModuleAndValidityEveryTime) {
     EXPECT_EQ(ficha->db->text(), "NFE");
     EXPECT_EQ(DM1->zqLicencas->FieldByName("codModulo").AsString(), "NFE");
     EXPECT_EQ(DM1->zqLicencas->FieldByName("validade").AsString(), "12");
-    ClicaBotao(ficha->BtnCancel);
+    ClicaBotao(BotaoDe(ficha->actCancelar));
     ProcessaLiberacoes();
 
     // A licence of 6 months gets 12 again with its new module.
@@ -120,7 +120,7 @@ TEST_F(LicencasTest, LookupFillsModuleAndValidityEveryTime) {
     EXPECT_EQ(ficha->DBEditEx2->text(), "6");
     EscolheModulo(ficha, "FIN");
     EXPECT_EQ(ficha->DBEditEx2->text(), "12");
-    ClicaBotao(ficha->BtnOk);
+    ClicaBotao(BotaoDe(ficha->actSalvar));
     ProcessaLiberacoes();
     EXPECT_TRUE(caixas.boxes.isEmpty()) << Caixas();
     EXPECT_EQ(Janela<TfchLicencas>(), nullptr);
@@ -139,7 +139,7 @@ TEST_F(LicencasTest, EditingShowsTodayAndCancelAsksForIt) {
                                            "partir da data em \"Dt. Inicio\".");
 
     // Only the start date differs from what was read, and that is a change.
-    ClicaBotao(ficha->BtnCancel);
+    ClicaBotao(BotaoDe(ficha->actCancelar));
     ASSERT_EQ(caixas.boxes.size(), 1) << Caixas();
     EXPECT_EQ(caixas.boxes[0].text, SairSemSalvar);
     EXPECT_EQ(caixas.boxes[0].caption, Titulo);
@@ -192,12 +192,12 @@ TEST_F(LicencasTest, CancelQuestionInARealBoxKeepsTheStoredDate) {
                 b->click();
     });
     responde.start(50);
-    ClicaBotao(ficha->BtnCancel);
+    ClicaBotao(BotaoDe(ficha->actCancelar));
     ProcessaLiberacoes();
     EXPECT_FALSE(ficha.isNull());
     if (ficha) {
         EXPECT_EQ(DM1->zqLicencas->State(), dsEdit);
-        ClicaBotao(ficha->BtnCancel);
+        ClicaBotao(BotaoDe(ficha->actCancelar));
     }
     responde.stop();
     SetMessageBoxService(anterior);
@@ -211,7 +211,7 @@ TEST_F(LicencasTest, LaunchDateIsFilledOnceAndThenKept) {
     TfchLicencas* ficha = AbreFicha(true);
     ASSERT_NE(ficha, nullptr);
     EscolheModulo(ficha, "EST");
-    ClicaBotao(ficha->BtnOk);
+    ClicaBotao(BotaoDe(ficha->actSalvar));
     ProcessaLiberacoes();
     ASSERT_EQ(caixas.boxes.size(), 1) << Caixas();
     EXPECT_EQ(caixas.boxes[0].text, OutroRegistro);
@@ -228,7 +228,7 @@ TEST_F(LicencasTest, LaunchDateIsFilledOnceAndThenKept) {
         SCOPED_TRACE(licenca);
         ficha = AbreFicha(false, licenca);
         ASSERT_NE(ficha, nullptr);
-        ClicaBotao(ficha->BtnOk);
+        ClicaBotao(BotaoDe(ficha->actSalvar));
         ProcessaLiberacoes();
     }
     EXPECT_EQ(Licenca("idLicenca IN (10, 13) ORDER BY idLicenca"),
@@ -240,7 +240,7 @@ TEST_F(LicencasTest, ALicenceWithoutModuleOrStartDateIsRefused) {
     TfchLicencas* ficha = AbreFicha(true);
     ASSERT_NE(ficha, nullptr);
     // No module.
-    ClicaBotao(ficha->BtnOk);
+    ClicaBotao(BotaoDe(ficha->actSalvar));
     ASSERT_EQ(caixas.boxes.size(), 1) << Caixas();
     EXPECT_TRUE(caixas.boxes[0].text.startsWith("Erro em sttSalvar.\r")) << Caixas();
     EXPECT_TRUE(caixas.boxes[0].text.contains("O campo Cod. Módulo está vazio!")) << Caixas();
@@ -255,7 +255,7 @@ TEST_F(LicencasTest, ALicenceWithoutModuleOrStartDateIsRefused) {
     EscolheModulo(ficha, "NFE");
     caixas.boxes.clear();
     caixas.answer(mb::IDYES);
-    ClicaBotao(ficha->BtnOk);
+    ClicaBotao(BotaoDe(ficha->actSalvar));
     EXPECT_EQ(Valor("SELECT COUNT(*) FROM licencas"), "4");
     EXPECT_EQ(DM1->zqLicencas->State(), dsInsert);
     EXPECT_EQ(ficha->DBEditEx1->text(), "14/03/2031");
@@ -365,7 +365,7 @@ TEST_F(LicencasTest, ALicenceBelongsToThePersonThePeopleQueryIsOn) {
         TfchLicencas* ficha = AbreFicha(true);
         ASSERT_NE(ficha, nullptr);
         EscolheModulo(ficha, c.modulo);
-        ClicaBotao(ficha->BtnOk);
+        ClicaBotao(BotaoDe(ficha->actSalvar));
         ProcessaLiberacoes();
         EXPECT_EQ(Janela<TfchLicencas>(), nullptr);
         EXPECT_EQ(Linhas(QStringLiteral("SELECT idPessoa FROM licencas WHERE idLicenca = %1")
@@ -454,7 +454,7 @@ TEST_F(LicencasTest, EverySaveStampsTheOperatorEvenUnchanged) {
             Ativa();
             auto* ficha = principal->findChild<TfchBase*>();
             ASSERT_NE(ficha, nullptr);
-            ClicaBotao(ficha->BtnOk);
+            ClicaBotao(BotaoDe(ficha->actSalvar));
             ProcessaLiberacoes();
             EXPECT_EQ(principal->findChild<TfchBase*>(), nullptr) << Caixas();
             QStringList linhas;

@@ -76,7 +76,7 @@ TEST_F(TlstPessoasTest, DeletingAPersonNamesWhatGoesWithHer) {
         Seleciona(c.idPessoa);
         for (int r : c.respostas)
             caixas.answer(r);
-        Clica(lista->BtnDelete);
+        Clica(BotaoDe(lista->actApagar));
         QStringList perguntas;
         for (const auto& caixa : caixas.boxes)
             perguntas << caixa.text;
@@ -114,7 +114,7 @@ TEST_F(TlstPessoasTest, FiltersByGroupByTypeByBothAndBackToAll) {
     }
     EXPECT_TRUE(caixas.boxes.isEmpty()) << Caixas();
     // Closing takes the filter away again.
-    Clica(lista->BtnOk);
+    Clica(BotaoDe(lista->actSair));
     ProcessaLiberacoes();
     EXPECT_EQ(Lista(), nullptr);
     EXPECT_EQ(DM1->zqPessoas->SQL()[5], "");
@@ -175,7 +175,7 @@ TEST_F(TlstPessoasTest, OpcoesIsInTheMenuBarOnlyWhileActive) {
     licencas->Close();
     ProcessaLiberacoes();
     principal->AreaMDI()->setActiveSubWindow(lista->SubJanela());
-    Clica(lista->BtnOk);
+    Clica(BotaoDe(lista->actSair));
     ProcessaLiberacoes();
     EXPECT_EQ(Lista(), nullptr);
     EXPECT_EQ(Mesclada(), nullptr);

@@ -177,7 +177,7 @@ TEST_F(ModulosTest, HostileTextIsStoredAsTypedOrRefused) {
                                               "NFE|NOTA FISCAL ELETRONICA|1500|3"}));
             FechaSemSalvar(ficha);
         }
-        ClicaBotao(lista->BtnOk);
+        ClicaBotao(BotaoDe(lista->actSair));
         ProcessaLiberacoes();
     }
     EXPECT_EQ(Valor("SELECT COUNT(*) FROM modulos"), "3");

@@ -110,7 +110,7 @@ TEST_F(EndToEndTest, ALicenceAddedFromThePeopleListReachesTheServer) {
     EscolheNoMenu("Opções", "Licenças");
     auto* licencas = principal->findChild<TlstLicencas*>();
     ASSERT_NE(licencas, nullptr) << Caixas();
-    Clica(licencas->BtnAdd);
+    Clica(BotaoDe(licencas->actAdicionar));
     ProcessaLiberacoes();
     Ativa();
     auto* ficha = principal->findChild<TfchLicencas*>();
@@ -128,7 +128,7 @@ TEST_F(EndToEndTest, ALicenceAddedFromThePeopleListReachesTheServer) {
 
     // "Salvar", and No to another licence.
     caixas.answer(mb::IDNO);
-    Clica(ficha->BtnOk);
+    Clica(BotaoDe(ficha->actSalvar));
     ProcessaLiberacoes();
     EXPECT_EQ(principal->findChild<TfchLicencas*>(), nullptr);
     ASSERT_EQ(caixas.boxes.size(), 1) << Caixas();

@@ -385,7 +385,7 @@ TEST_F(RenovacoesImpressas, PrintShowsTheChartThenEveryRowAndTheTotal) {
             dialogo->reject();
         }
     });
-    Clica(janela->BtnImprimir);
+    Clica(BotaoDe(janela->actImprimir));
     QApplication::processEvents();
     EXPECT_TRUE(perguntou);
     EXPECT_TRUE(caixas.boxes.isEmpty()) << Caixas();

@@ -207,7 +207,7 @@ TEST_F(RenovacoesTest, OpensFromPeopleMenuForAnyoneAndClosesOnEachKey) {
             EXPECT_NE(static_cast<TDataSet*>(janela->zqRenovacoes), static_cast<TDataSet*>(DM1->zqLicencas));
             Ativa();
             if (tecla == Qt::Key_unknown)
-                Clica(janela->BtnOk);
+                Clica(BotaoDe(janela->actSair));
             else
                 Tecla(tecla);
             ProcessaLiberacoes();
