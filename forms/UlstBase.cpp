@@ -18,7 +18,6 @@
 #include <QClipboard>
 #include <QLabel>
 #include <QMenu>
-#include <QPrintDialog>
 #include <QPrinter>
 #include <QSaveFile>
 #include <QScopeGuard>
@@ -324,8 +323,7 @@ void TlstBase::actImprimirExecute() {
     if (!ZQMestre || !ZQMestre->Active() || !TodosOsRegistros())
         return;
     QPrinter impressora;
-    QPrintDialog dialogo(&impressora, this);
-    if (dialogo.exec() != QDialog::Accepted)
+    if (!DialogoDeImpressao(impressora, windowTitle(), this))
         return;
     SetScreenCursor(TCursor::crHourGlass);
     const auto cursor = qScopeGuard([] { SetScreenCursor(TCursor::crDefault); });

@@ -12,12 +12,12 @@
 #include "registers/UHoje.h"
 #include "registers/URenovacoesAFrente.h"
 #include "util/UErro.h"
+#include "util/UFormatos.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPagedPaintDevice>
 #include <QPainter>
-#include <QPrintDialog>
 #include <QPrinter>
 #include <QPushButton>
 #include <QScopeGuard>
@@ -53,16 +53,18 @@ TfrmRenovacoes::TfrmRenovacoes(QWidget* owner) : TForm(owner) {
     };
     campo(zqRenovacoes->AddField<TStringField>(QStringLiteral("razaoSocial"), 60),
           QStringLiteral("Razão Social"), 30);
-    campo(zqRenovacoes->AddField<TStringField>(QStringLiteral("cpfCnpj"), 18), QStringLiteral("CNPJ/CPF"),
-          18);
+    campo(zqRenovacoes->AddField(
+              std::make_unique<TCampoFormatado<TStringField>>(feDocumento, QStringLiteral("cpfCnpj"), 18)),
+          QStringLiteral("CNPJ/CPF"), 18);
     campo(zqRenovacoes->AddField<TStringField>(QStringLiteral("codModulo"), 10), QStringLiteral("Módulo"), 8);
     campo(zqRenovacoes->AddField<TStringField>(QStringLiteral("descricao"), 60), QStringLiteral("Descrição"),
           24);
     campo(zqRenovacoes->AddField<TDateField>(QStringLiteral("dtInicio")), QStringLiteral("Início"), 10);
     campo(zqRenovacoes->AddField<TDateField>(QStringLiteral("dtFim")), QStringLiteral("Vencimento"), 10);
     campo(zqRenovacoes->AddField<TLargeintField>(QStringLiteral("diasRestantes")), QStringLiteral("Dias"), 6);
-    campo(zqRenovacoes->AddField<TLargeintField>(QStringLiteral("valorAnual")), QStringLiteral("Valor Anual"),
-          10);
+    campo(zqRenovacoes->AddField(
+              std::make_unique<TCampoFormatado<TLargeintField>>(feDinheiro, QStringLiteral("valorAnual"))),
+          QStringLiteral("Valor Anual"), 13);
     dsRenovacoes = new TDataSource(this);
     dsRenovacoes->SetDataSet(zqRenovacoes);
 
@@ -176,8 +178,7 @@ void TfrmRenovacoes::LeGrafico() {
 
 void TfrmRenovacoes::BtnImprimirClick() {
     QPrinter impressora;
-    QPrintDialog dialogo(&impressora, this);
-    if (dialogo.exec() != QDialog::Accepted)
+    if (!DialogoDeImpressao(impressora, windowTitle(), this))
         return;
     SetScreenCursor(TCursor::crHourGlass);
     const auto cursor = qScopeGuard([] { SetScreenCursor(TCursor::crDefault); });

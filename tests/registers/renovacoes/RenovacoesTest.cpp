@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QImage>
 #include <QLabel>
+#include <QMap>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -86,6 +87,18 @@ TEST_F(RenovacoesTest, DaysFilterKeepsExpiredAndEndsUpToTodayPlusN) {
     EXPECT_EQ(janela->edDias->value(), 30);
     EXPECT_EQ(Linhas(*janela->zqRenovacoes), QStringList({antiga, ontem, hoje, em30}));
     EXPECT_EQ(janela->lblTotal->text(), "Total anual: R$ 5.150,00");
+    // The grid writes the price and the CNPJ as people do, the price right-aligned.
+    {
+        const QAbstractItemModel& modelo = *janela->DBGridEx->model();
+        QMap<QString, int> coluna;
+        for (int c = 1; c < modelo.columnCount(); ++c)
+            coluna[modelo.headerData(c, Qt::Horizontal).toString()] = c;
+        EXPECT_EQ(modelo.data(modelo.index(0, coluna.value("Valor Anual"))).toString(), "R$ 650,00");
+        EXPECT_TRUE(modelo.data(modelo.index(0, coluna.value("Valor Anual")), Qt::TextAlignmentRole)
+                        .value<Qt::Alignment>()
+                        .testFlag(Qt::AlignRight));
+        EXPECT_EQ(modelo.data(modelo.index(0, coluna.value("CNPJ/CPF"))).toString(), "11.222.333/0001-02");
+    }
     const struct {
         int dias;
         QStringList linhas;
