@@ -1,6 +1,10 @@
 #include "forms/DBGridEx.h"
 
+#include "forms/UExportacao.h"
+
 #include <QApplication>
+#include <QClipboard>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStyledItemDelegate>
@@ -75,4 +79,12 @@ void TDBGridEx::mouseDoubleClickEvent(QMouseEvent* evento) {
     TDBGrid::mouseDoubleClickEvent(evento);
     if (vazio && evento->button() == Qt::LeftButton)
         emit dblClick();
+}
+
+void TDBGridEx::keyPressEvent(QKeyEvent* evento) {
+    if (evento == QKeySequence::Copy) {
+        QGuiApplication::clipboard()->setText(TextoSelecionado(*this));
+        return;
+    }
+    TDBGrid::keyPressEvent(evento);
 }

@@ -22,6 +22,9 @@ protected:
     // A double click on the grid's empty part counts too: it asks to edit, and an empty list
     // then says there is nothing to edit.
     void mouseDoubleClickEvent(QMouseEvent* evento) override;
+    // The standard copy keys (Ctrl+C, Ctrl+Insert) copy the selected rows as the lists' "Copiar"
+    // does, not the one cell a plain view copies.
+    void keyPressEvent(QKeyEvent* evento) override;
     // The zebra, each row's text in the colour that reads on its background.
     TRowLook BaseRowLook(int row) const override;
 

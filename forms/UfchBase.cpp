@@ -59,6 +59,12 @@ TfchBase::TfchBase(QWidget* owner) : TForm(owner) {
     DBENumReg->SetReadOnlyEx(true);
     Label1->setBuddy(DBENumReg);
 
+    DefineComandos();
+    MontaBarra();
+    resize(468, 307);
+}
+
+void TfchBase::DefineComandos() {
     actSalvar = NovoComando(this, "actSalvar",
                             {QStringLiteral("Salvar"), QStringLiteral("Salvar e Sair"), 7, TeclasEnter},
                             [this] { BtnOkClick(actSalvar); });
@@ -68,19 +74,20 @@ TfchBase::TfchBase(QWidget* owner) : TForm(owner) {
         [this] { BtnCancelClick(); });
     actImprimir = NovoComando(this, "actImprimir",
                               {QStringLiteral("Imprimir"), QStringLiteral("Imprimir"), 10, {}}, [] {});
+}
+
+void TfchBase::MontaBarra() {
     // Left to right: Imprimir, Salvar, Cancelar, at the bar's right edge; in tab order Imprimir,
     // Cancelar, Salvar, after the window's own controls.
     Panel1 = new TBarraBotoes(this);
     botaoImprimir_ = Panel1->Botao("BtnPrint", actImprimir);
     botaoSalvar_ = Panel1->Botao("BtnOk", actSalvar);
     botaoCancelar_ = Panel1->Botao("BtnCancel", actCancelar);
-
     auto* janela = new QVBoxLayout(this);
     janela->setContentsMargins(0, 0, 0, 0);
     janela->setSpacing(0);
     janela->addWidget(rolagem_, 1);
     janela->addWidget(Panel1);
-    resize(468, 307);
 }
 
 void TfchBase::DefineTamanho(int largura, int altura) {

@@ -80,6 +80,8 @@ protected:
     QWidget* PrimeiroBotao() const { return botaoImprimir_; }
 
 private:
+    void DefineComandos();
+    void MontaBarra();
     void FocaPrimeiroControle();
 
     QScrollArea* rolagem_ = nullptr;

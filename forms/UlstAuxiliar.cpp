@@ -38,6 +38,9 @@ public:
         if (evento->type() != QEvent::KeyPress)
             return false;
         const auto* tecla = static_cast<QKeyEvent*>(evento);
+        // The copy keys copy the grid's row, whatever text they come with.
+        if (tecla->matches(QKeySequence::Copy))
+            return false;
         const QString texto = tecla->text();
         if (texto.size() != 1 || !(texto[0].isPrint() || texto[0] == QChar(8)) || tecla->key() == Qt::Key_Tab)
             return false;
@@ -72,6 +75,29 @@ bool Executa(QWidget* chamador, const TListaAuxiliar& lista, TConsulta& consulta
         return false;
     escolhida(*dialogo.zrqAuxiliar);
     return true;
+}
+
+// The best match first, so that Enter takes what was meant: the name exactly as typed, then the
+// names that start with it, then the rest in the list's own order (the server's collation ignores
+// case and accents in both). `texto` is escaped already, `inicio` the same with '%' for blanks.
+void OrdenaPelaSemelhanca(QStringList& linhas, const QStringList& colunas, const QString& texto,
+                          const QString& inicio) {
+    QStringList iguais, comecam;
+    for (const QString& c : colunas) {
+        iguais << c + QStringLiteral(" = '") + texto + QLatin1Char('\'');
+        comecam << c + QStringLiteral(" LIKE '") + inicio + QStringLiteral("%'");
+    }
+    const QString ordem = QStringLiteral("CASE WHEN ") + iguais.join(QStringLiteral(" OR ")) +
+                          QStringLiteral(" THEN 0 WHEN ") + comecam.join(QStringLiteral(" OR ")) +
+                          QStringLiteral(" THEN 1 ELSE 2 END");
+    static const QRegularExpression ordenada(QStringLiteral("\\bORDER\\s+BY\\b"),
+                                             QRegularExpression::CaseInsensitiveOption);
+    for (QString& linha : linhas)
+        if (const QRegularExpressionMatch m = ordenada.match(linha); m.hasMatch()) {
+            linha.insert(m.capturedEnd(), QLatin1Char(' ') + ordem + QLatin1Char(','));
+            return;
+        }
+    linhas << QStringLiteral("ORDER BY ") + ordem;
 }
 
 } // namespace
@@ -118,6 +144,21 @@ TlstAuxiliar::TlstAuxiliar(QWidget* chamador, const TListaAuxiliar& lista, TCons
     Timer1->setInterval(1500);
     connect(Timer1, &QTimer::timeout, this, [this] { ExecutaProtegido([this] { Timer1Timer(); }); });
 
+    MontaGrade();
+    DefineComandos();
+    MontaBarra();
+    auto* janela = new QVBoxLayout(this);
+    janela->setContentsMargins(0, 0, 0, 0);
+    janela->setSpacing(0);
+    janela->addWidget(DBGrid1, 1);
+    janela->addWidget(DBMemo);
+    janela->addWidget(edtConsulta);
+    janela->addWidget(Panel1);
+}
+
+TlstAuxiliar::~TlstAuxiliar() = default;
+
+void TlstAuxiliar::MontaGrade() {
     DBGrid1 = new TDBGridEx(this);
     DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
     DBGrid1->SetReadOnly(true);
@@ -139,34 +180,25 @@ TlstAuxiliar::TlstAuxiliar(QWidget* chamador, const TListaAuxiliar& lista, TCons
     edtConsulta->setEnabled(false);
     edtConsulta->setAccessibleName(QStringLiteral("Consulta"));
 
-    // "Armazenar Consulta" at the bar's left end, the buttons at its right.
-    Panel1 = new TBarraBotoes(this);
-    cbConsulta = new QCheckBox(QStringLiteral("Armazenar Consulta"));
-    cbConsulta->setObjectName(QStringLiteral("cbConsulta"));
-    Panel1->AdicionaEsquerda(cbConsulta);
-    DefineComandos();
-    for (QPushButton* botao : {Panel1->Botao("BtnOk", actOk), Panel1->Botao("BtnCancel", actCancelar)}) {
-        // Enter is the dialog's command, whichever button has the focus.
-        botao->setAutoDefault(false);
-        botao->setDefault(false);
-    }
-
-    auto* janela = new QVBoxLayout(this);
-    janela->setContentsMargins(0, 0, 0, 0);
-    janela->setSpacing(0);
-    janela->addWidget(DBGrid1, 1);
-    janela->addWidget(DBMemo);
-    janela->addWidget(edtConsulta);
-    janela->addWidget(Panel1);
-
-    connect(cbConsulta, &QCheckBox::clicked, this,
-            [this] { ExecutaProtegido([this] { cbConsultaClick(); }); });
     connect(DBGrid1, &TDBGrid::dblClick, this, &QDialog::accept);
     connect(DBGrid1, &TDBGrid::titleClick, this,
             [this](TField* campo) { ExecutaProtegido([this, campo] { DBGrid1TitleClick(campo); }); });
 }
 
-TlstAuxiliar::~TlstAuxiliar() = default;
+void TlstAuxiliar::MontaBarra() {
+    // "Armazenar Consulta" at the bar's left end, the buttons at its right.
+    Panel1 = new TBarraBotoes(this);
+    cbConsulta = new QCheckBox(QStringLiteral("Armazenar Consulta"));
+    cbConsulta->setObjectName(QStringLiteral("cbConsulta"));
+    Panel1->AdicionaEsquerda(cbConsulta);
+    connect(cbConsulta, &QCheckBox::clicked, this,
+            [this] { ExecutaProtegido([this] { cbConsultaClick(); }); });
+    for (QPushButton* botao : {Panel1->Botao("BtnOk", actOk), Panel1->Botao("BtnCancel", actCancelar)}) {
+        // Enter is the dialog's command, whichever button has the focus.
+        botao->setAutoDefault(false);
+        botao->setDefault(false);
+    }
+}
 
 void TlstAuxiliar::DefineComandos() {
     actOk = NovoComando(this, "actOk",
@@ -259,30 +291,8 @@ void TlstAuxiliar::Consultar() {
             colunas << m.next().captured(1);
         linha.replace(QLatin1String("%%"), padrao);
     }
-    // The best match first, so that Enter takes what was meant: the name exactly as typed, then
-    // the names that start with it, then the rest in the list's own order (the server's
-    // collation ignores case and accents in both).
-    if (!texto.isEmpty() && !colunas.isEmpty()) {
-        QStringList iguais, comecam;
-        for (const QString& c : std::as_const(colunas)) {
-            iguais << c + QStringLiteral(" = '") + texto + QLatin1Char('\'');
-            comecam << c + QStringLiteral(" LIKE '") + inicio + QStringLiteral("%'");
-        }
-        const QString ordem = QStringLiteral("CASE WHEN ") + iguais.join(QStringLiteral(" OR ")) +
-                              QStringLiteral(" THEN 0 WHEN ") + comecam.join(QStringLiteral(" OR ")) +
-                              QStringLiteral(" THEN 1 ELSE 2 END");
-        static const QRegularExpression ordenada(QStringLiteral("\\bORDER\\s+BY\\b"),
-                                                 QRegularExpression::CaseInsensitiveOption);
-        bool achou = false;
-        for (QString& linha : linhas)
-            if (const QRegularExpressionMatch m = ordenada.match(linha); m.hasMatch()) {
-                linha.insert(m.capturedEnd(), QLatin1Char(' ') + ordem + QLatin1Char(','));
-                achou = true;
-                break;
-            }
-        if (!achou)
-            linhas << QStringLiteral("ORDER BY ") + ordem;
-    }
+    if (!texto.isEmpty() && !colunas.isEmpty())
+        OrdenaPelaSemelhanca(linhas, colunas, texto, inicio);
     zrqAuxiliar->SQL() = linhas;
     zrqAuxiliar->Open();
 }

@@ -108,7 +108,10 @@ protected:
     void keyPressEvent(QKeyEvent* evento) override;
 
 private:
+    // The grid, the memo under it and the search typed.
+    void MontaGrade();
     void DefineComandos();
+    void MontaBarra();
     void OcultarCampos();
     // A typed character (or Backspace) in the grid: part of the search.
     void DBGrid1KeyPress(QChar Key);

@@ -4,6 +4,7 @@
 // and not at all where it has not, in this window or in the one behind it; Shift+Insert,
 // Ctrl+Insert and Shift+Delete, the standard paste, copy and cut, are none of them.
 
+#include "forms/UExportacao.h"
 #include "forms/UlstAuxiliar.h"
 #include "registers/UfchGrupos.h"
 #include "registers/UfchLicencas.h"
@@ -393,6 +394,32 @@ TEST_F(KeysTest, PickListsEnterChoosesEscCancelsOnceTheOtherKeysDoNothing) {
             FechaTudo();
         }
     }
+}
+
+// Ctrl+C in any grid of the program copies its selected rows, here the pick list's current one,
+// and types nothing into the search.
+TEST_F(KeysTest, CtrlCInThePickListsGridCopiesItsRow) {
+    TlstBase* lista = Abre<TlstPessoas>();
+    ASSERT_NE(lista, nullptr);
+    QPointer<TfchBase> ficha = Edita(lista);
+    ASSERT_NE(ficha, nullptr);
+    QString copiado, linha;
+    NoAuxiliar([&](TlstAuxiliar* aux) {
+        ASSERT_EQ(QApplication::focusWidget(), aux->DBGrid1);
+        QGuiApplication::clipboard()->setText("antes");
+        Tecla(Qt::Key_C, Qt::ControlModifier);
+        copiado = QGuiApplication::clipboard()->text();
+        linha = TextoSelecionado(*aux->DBGrid1);
+        EXPECT_TRUE(aux->isVisible());
+        EXPECT_EQ(aux->edtConsulta->text(), "");
+        Tecla(Qt::Key_Escape);
+    });
+    ClicaBotao(static_cast<TfchPessoas*>(ficha.data())->BitBtn1);
+    ProcessaLiberacoes();
+    EXPECT_EQ(copiado, linha);
+    EXPECT_TRUE(copiado.contains("SAO PAULO")) << copiado.toStdString();
+    EXPECT_TRUE(copiado.contains(QLatin1Char('\t'))) << "the row, not one cell";
+    FechaTudo();
 }
 
 TEST_F(KeysTest, RenewalsWindowEnterAndEscCloseItOnce) {
