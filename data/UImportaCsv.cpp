@@ -4,6 +4,7 @@
 #include "util/UString.h"
 
 #include <QFile>
+#include <QStringDecoder>
 #include <algorithm>
 #include <cstring>
 
@@ -166,9 +167,13 @@ QByteArrayView TArquivoCSV::Valor(const TLinhaCSV& linha, qsizetype c) const {
 }
 
 QStringList TArquivoCSV::Valores(const TLinhaCSV& linha) const {
+    // Every character of the value, a leading U+FEFF too (a file pasted after another's byte-order
+    // mark): QString::fromUtf8 drops it, and the text would no longer be the bytes that are stored.
+    QStringDecoder utf8(QStringDecoder::Utf8,
+                        QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
     QStringList valores;
     for (int c = 0; c < linha.quantos; ++c)
-        valores << QString::fromUtf8(Valor(linha, c));
+        valores << QString(utf8(Valor(linha, c)));
     return valores;
 }
 

@@ -31,6 +31,7 @@ TEST(CsvTest, RecordsEndWhereSpreadsheetsEndThem) {
         QList<QStringList> registros;
         QList<int> numeros;
     };
+    const QString bom(QChar(0xFEFF));
     const Caso casos[] = {
         {"texto depois das aspas", "a;b\n\"ab\"cd;\"\"\"\"\n", {{"abcd", "\""}}, {2}},
         {"aspas dobradas e quebras", "a;b\n\"x\"\"\ny\";z\n\nd;e\n", {{"x\"\ny", "z"}, {"d", "e"}}, {2, 5}},
@@ -47,6 +48,9 @@ TEST(CsvTest, RecordsEndWhereSpreadsheetsEndThem) {
          "a;b\n\"1\n2\n3\";x\ny;z\n",
          {{"1\n2\n3", "x"}, {"y", "z"}},
          {2, 5}},
+        // A byte-order mark inside the file (one file pasted after another) is a character of
+        // the value, as it is stored.
+        {"marca de ordem num valor", "a;b\n\xEF\xBB\xBFx;\"\xEF\xBB\xBFy\"\n", {{bom + "x", bom + "y"}}, {2}},
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nome);
