@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Runs the benchmarks against a private MariaDB server in a temporary folder (started and
-# stopped here, like the test command's). Usage: bench/run.sh [bench_dataset|bench_provision|bench_lista]
+# stopped here, like the test command's). Usage: bench/run.sh [bench_dataset|bench_provision|bench_lista|bench_emissao|…]
 # The figures are printed as Markdown for docs/benchmarks.md. For bench_tls the server offers TLS,
 # and two Galera clusters of two nodes and the arbitrator, one encrypted and one plain, start beside
 # it (VANTORO_BENCH_CLUSTER=0 leaves them out).

@@ -1,7 +1,6 @@
 #include "data/UEmissaoLicenca.h"
 
 #include "data/UAssinatura.h"
-#include "data/UHistorico.h"
 #include "data/UVigencia.h"
 #include "platform/db/ZConnection.h"
 #include "util/UErro.h"
@@ -9,8 +8,14 @@
 
 #include <QFile>
 #include <QHash>
+#include <cerrno>
+#include <cstring>
+#include <deque>
+#include <fcntl.h>
 #include <mysql.h>
+#include <poll.h>
 #include <sodium.h>
+#include <unistd.h>
 
 namespace {
 
@@ -45,14 +50,105 @@ QString Texto(const MYSQL_ROW linha, const unsigned long* tamanhos, int coluna) 
                          : QString();
 }
 
-// Runs a statement that returns rows and hands each one over.
-template <class F> void ParaCadaLinha(TZConnection& conexao, const QString& sql, F&& f) {
-    conexao.RealQuery(sql.toUtf8());
-    const ResultPtr resultado = StoreResult(conexao.Handle());
-    if (!resultado)
-        conexao.RaiseError();
-    while (const MYSQL_ROW linha = mysql_fetch_row(resultado.get()))
-        f(linha, mysql_fetch_lengths(resultado.get()));
+using TRecebe = std::function<void(MYSQL_RES*)>;
+
+// Statements sent one after the other on the session while the program goes on with its own work:
+// the answer of the one under way is taken when it has arrived (the socket polled, never waited
+// for) or when the caller needs it, and the next one is sent before that answer is handed over,
+// so the server runs a statement while the program reads the last one's rows, signs or writes.
+class TFilaSql {
+public:
+    explicit TFilaSql(TZConnection& conexao) : conexao_(conexao), m_(conexao.Handle()) {}
+
+    // Queues a statement; `recebe` gets its rows (null for a statement without any).
+    void Poe(QByteArray sql, TRecebe recebe = {}) {
+        fila_.push_back({std::move(sql), std::move(recebe)});
+        Avanca();
+    }
+    // Takes an answer that has arrived, and keeps a statement under way while there is one queued.
+    void Avanca() {
+        if (emVoo_ && Chegou())
+            Recebe();
+        Envia();
+    }
+    // Waits until the condition holds, taking answers as they come.
+    template <class C> void EsperaAte(C condicao) {
+        while (!condicao()) {
+            Envia();
+            if (!emVoo_)
+                throw Exception(QStringLiteral("Nenhum comando pendente dá o que se espera."));
+            Recebe();
+        }
+    }
+    void Termina() {
+        EsperaAte([this] { return !emVoo_ && fila_.empty(); });
+    }
+    // After a failure: the answer of the statement under way read and dropped (the session answers
+    // nothing else before it), the rest forgotten.
+    void Abandona() noexcept {
+        fila_.clear();
+        if (emVoo_ && mysql_read_query_result(m_) == 0)
+            StoreResult(m_);
+        emVoo_ = false;
+    }
+
+private:
+    struct Comando {
+        QByteArray sql;
+        TRecebe recebe;
+    };
+
+    bool Chegou() const {
+        pollfd p{static_cast<int>(mysql_get_socket(m_)), POLLIN, 0};
+        return poll(&p, 1, 0) > 0;
+    }
+    void Envia() {
+        if (emVoo_ || fila_.empty())
+            return;
+        atual_ = std::move(fila_.front());
+        fila_.pop_front();
+        conexao_.SendQuery(atual_.sql);
+        emVoo_ = true;
+    }
+    void Recebe() {
+        emVoo_ = false;
+        conexao_.ReadQueryResult();
+        const ResultPtr linhas = StoreResult(m_);
+        if (!linhas && mysql_field_count(m_) != 0)
+            conexao_.RaiseError();
+        const TRecebe recebe = std::move(atual_.recebe);
+        Envia();
+        if (recebe)
+            recebe(linhas.get());
+    }
+
+    TZConnection& conexao_;
+    MYSQL* m_;
+    std::deque<Comando> fila_;
+    Comando atual_;
+    bool emVoo_ = false;
+};
+
+// Each row of a result with its values' lengths.
+template <class F> TRecebe CadaLinha(F f) {
+    return [f](MYSQL_RES* r) {
+        while (r)
+            if (const MYSQL_ROW linha = mysql_fetch_row(r))
+                f(linha, mysql_fetch_lengths(r));
+            else
+                return;
+    };
+}
+
+// "2031-03-14" as the server writes a date.
+QDate DataIso(const char* t) {
+    const auto n = [t](int de, int ate) {
+        int v = 0;
+        for (int i = de; i < ate; ++i)
+            v = v * 10 + (t[i] - '0');
+        return v;
+    };
+    return t ? QDate(n(0, 4), n(5, 7), n(8, 10)) : QDate();
 }
 
 void DesfazSemFalhar(TZConnection& conexao) {
@@ -94,9 +190,6 @@ QString Recusa(const TClienteLicenca& c, bool existe) {
                 .arg(Visivel(m.codigo), nome);
     return {};
 }
-
-// Statements of about this many customers: well under the server's packet limit.
-constexpr std::size_t kPorComando = 2000;
 
 } // namespace
 
@@ -161,36 +254,45 @@ std::vector<TClienteLicenca> LeClientesParaLicenca(TZConnection& conexao, const 
     const QString condicao = QStringLiteral("idPessoa IN (") + lista + QLatin1Char(')');
 
     // Locked in the order of their keys, as every issue locks them: two issues never wait on each
-    // other in a circle.
+    // other in a circle. The three reads go one after the other, each sent while the last one's
+    // rows are taken.
     std::vector<bool> existe(clientes.size(), false);
-    ParaCadaLinha(conexao,
-                  QStringLiteral("SELECT idPessoa, cpfCnpj, razaoSocial FROM pessoas WHERE ") + condicao +
-                      QStringLiteral(" ORDER BY idPessoa") +
-                      (bloqueia ? QStringLiteral(" FOR UPDATE") : QString()),
-                  [&](const MYSQL_ROW linha, const unsigned long* tamanhos) {
-                      const std::size_t i = lugar.value(std::strtoll(linha[0], nullptr, 10));
-                      existe[i] = true;
-                      clientes[i].conteudo.cliente = FormataExibicao(feDocumento, Texto(linha, tamanhos, 1));
-                      clientes[i].conteudo.nome = Texto(linha, tamanhos, 2);
-                  });
-    ParaCadaLinha(conexao,
-                  QStringLiteral("SELECT idPessoa, serial FROM maquinas WHERE ") + condicao +
-                      QStringLiteral(" ORDER BY idPessoa, serial"),
-                  [&](const MYSQL_ROW linha, const unsigned long* tamanhos) {
-                      clientes[lugar.value(std::strtoll(linha[0], nullptr, 10))].conteudo.maquinas.append(
-                          Texto(linha, tamanhos, 1));
-                  });
+    const auto cliente = [&](const char* id) -> TClienteLicenca& {
+        return clientes[lugar.value(std::strtoll(id, nullptr, 10))];
+    };
     const QString fim = FimDaLicenca(QStringLiteral("l"));
-    ParaCadaLinha(
-        conexao,
-        QStringLiteral("SELECT l.idPessoa, l.codModulo, DATE_FORMAT(") + fim +
-            QStringLiteral(", '%Y-%m-%d') FROM ") + LicencasEmVigor(condicao) + QStringLiteral(" l WHERE ") +
-            fim + QStringLiteral(" > '") + hoje.toString(Qt::ISODate) +
-            QStringLiteral("' ORDER BY l.idPessoa, l.codModulo"),
-        [&](const MYSQL_ROW linha, const unsigned long* tamanhos) {
-            clientes[lugar.value(std::strtoll(linha[0], nullptr, 10))].conteudo.modulos.append(
-                {QDate::fromString(Texto(linha, tamanhos, 2), Qt::ISODate), Texto(linha, tamanhos, 1)});
-        });
+    TFilaSql fila(conexao);
+    try {
+        fila.Poe((QStringLiteral("SELECT idPessoa, cpfCnpj, razaoSocial FROM pessoas WHERE ") + condicao +
+                  QStringLiteral(" ORDER BY idPessoa") +
+                  (bloqueia ? QStringLiteral(" FOR UPDATE") : QString()))
+                     .toUtf8(),
+                 CadaLinha([&](const MYSQL_ROW linha, const unsigned long* tamanhos) {
+                     TClienteLicenca& c = cliente(linha[0]);
+                     existe[&c - clientes.data()] = true;
+                     c.conteudo.cliente = FormataExibicao(feDocumento, Texto(linha, tamanhos, 1));
+                     c.conteudo.nome = Texto(linha, tamanhos, 2);
+                 }));
+        fila.Poe((QStringLiteral("SELECT idPessoa, serial FROM maquinas WHERE ") + condicao +
+                  QStringLiteral(" ORDER BY idPessoa, serial"))
+                     .toUtf8(),
+                 CadaLinha([&](const MYSQL_ROW linha, const unsigned long* tamanhos) {
+                     cliente(linha[0]).conteudo.maquinas.append(Texto(linha, tamanhos, 1));
+                 }));
+        fila.Poe(
+            (QStringLiteral("SELECT l.idPessoa, l.codModulo, DATE_FORMAT(") + fim +
+             QStringLiteral(", '%Y-%m-%d') FROM ") + LicencasEmVigor(condicao) + QStringLiteral(" l WHERE ") +
+             fim + QStringLiteral(" > '") + hoje.toString(Qt::ISODate) +
+             QStringLiteral("' ORDER BY l.idPessoa, l.codModulo"))
+                .toUtf8(),
+            CadaLinha([&](const MYSQL_ROW linha, const unsigned long* tamanhos) {
+                cliente(linha[0]).conteudo.modulos.append({DataIso(linha[2]), Texto(linha, tamanhos, 1)});
+            }));
+        fila.Termina();
+    } catch (...) {
+        fila.Abandona();
+        throw;
+    }
     if (!bloqueia)
         conexao.EndReadTransaction();
     for (std::size_t i = 0; i < clientes.size(); ++i)
@@ -198,11 +300,50 @@ std::vector<TClienteLicenca> LeClientesParaLicenca(TZConnection& conexao, const 
     return clientes;
 }
 
+namespace {
+
+// The file's bytes written to the path, or the reason in the program's words.
+void Grava(const QString& caminho, const QByteArray& bytes) {
+    const QByteArray nome = QFile::encodeName(caminho);
+    const int fd = open(nome.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    bool gravado = fd >= 0;
+    for (qsizetype feito = 0; gravado && feito < bytes.size();) {
+        const ssize_t n = write(fd, bytes.constData() + feito, static_cast<size_t>(bytes.size() - feito));
+        if (n < 0 && errno == EINTR)
+            continue;
+        gravado = n > 0;
+        feito += n > 0 ? n : 0;
+    }
+    const int erro = gravado ? 0 : errno;
+    if (fd >= 0 && close(fd) != 0 && gravado)
+        throw Exception(QStringLiteral("Não foi possível gravar o arquivo %1: %2")
+                            .arg(caminho, QString::fromLocal8Bit(strerror(errno))));
+    if (!gravado)
+        throw Exception(QStringLiteral("Não foi possível gravar o arquivo %1: %2")
+                            .arg(caminho, QString::fromLocal8Bit(strerror(erro))));
+}
+
+QByteArray Hex(const unsigned char* bytes, std::size_t n) {
+    // A QByteArray keeps room for the terminator libsodium writes after the digits.
+    QByteArray hex(static_cast<qsizetype>(2 * n), Qt::Uninitialized);
+    sodium_bin2hex(hex.data(), 2 * n + 1, bytes, n);
+    return hex;
+}
+
+// Customers a statement: well under the server's packet limit, and small enough that the first
+// files are being signed while the server numbers the next ones.
+constexpr std::size_t kPorComando = 500;
+// Files signed between two looks at the server's answer.
+constexpr std::size_t kPorVez = 16;
+
+} // namespace
+
 TEmissaoLicencas EmiteLicencas(TZConnection& conexao, const TAssinante& assinante,
                                const QList<qint64>& idPessoas, const QDate& hoje, const QString& idOperador,
                                const TDestinoLicenca& destino) {
     TEmissaoLicencas resultado;
     QStringList escritos;
+    TFilaSql fila(conexao);
     try {
         std::vector<TClienteLicenca> clientes = LeClientesParaLicenca(conexao, idPessoas, hoje, true);
         std::vector<TClienteLicenca*> validos;
@@ -217,96 +358,90 @@ TEmissaoLicencas EmiteLicencas(TZConnection& conexao, const TAssinante& assinant
             return resultado;
         }
         const bool comOperador = !idOperador.isEmpty() && idOperador != QLatin1String("0");
-        const QString operador =
-            comOperador ? QString::number(idOperador.toLongLong()) : QStringLiteral("NULL");
-        const QString emissao = QLatin1Char('\'') + hoje.toString(Qt::ISODate) + QLatin1Char('\'');
-        const QString chave = conexao.QuotedString(assinante.Id());
-        const auto faixas = [&](const std::function<void(std::size_t, std::size_t)>& f) {
-            for (std::size_t de = 0; de < validos.size(); de += kPorComando)
-                f(de, std::min(validos.size(), de + kPorComando));
-        };
+        // Of every row: the issue date, the server's date and time, the key, the operator.
+        const QByteArray comum =
+            "','" + hoje.toString(Qt::ISODate).toLatin1() + "',NOW(),'" + assinante.Id().toLatin1() + "'," +
+            (comOperador ? QByteArray::number(idOperador.toLongLong()) : QByteArrayLiteral("NULL")) + ')';
 
-        // The numbers: the server's, given back in the order of the rows.
-        faixas([&](std::size_t de, std::size_t ate) {
-            QString sql = QStringLiteral("INSERT INTO arquivosLicenca (idPessoa, cliente, emissao, dataHora, "
-                                         "chave, idOperador) VALUES ");
-            for (std::size_t i = de; i < ate; ++i)
-                sql += (i > de ? QStringLiteral(",(") : QStringLiteral("(")) +
-                       QString::number(validos[i]->idPessoa) + QLatin1Char(',') +
-                       conexao.QuotedString(validos[i]->conteudo.cliente) + QLatin1Char(',') + emissao +
-                       QStringLiteral(",NOW(),") + chave + QLatin1Char(',') + operador + QLatin1Char(')');
-            std::size_t i = de;
-            ParaCadaLinha(conexao, sql + QStringLiteral(" RETURNING numero"),
-                          [&](const MYSQL_ROW linha, const unsigned long*) {
-                              if (i < ate)
-                                  validos[i++]->conteudo.numero = std::strtoll(linha[0], nullptr, 10);
-                          });
-            if (i != ate)
-                throw Exception(QStringLiteral("O servidor não devolveu o número de cada arquivo."));
-        });
-
-        // The files.
-        resultado.emitidas.reserve(validos.size());
-        for (TClienteLicenca* c : validos) {
-            c->conteudo.emissao = hoje;
-            c->conteudo.chave = assinante.Id();
-            QByteArray arquivo = TextoParaAssinar(c->conteudo);
-            unsigned char assinatura[TamanhoAssinatura];
-            assinante.Assina(arquivo, assinatura);
-            arquivo += LinhaDaAssinatura(assinatura);
-            unsigned char resumo[crypto_hash_sha256_BYTES];
-            crypto_hash_sha256(resumo, reinterpret_cast<const unsigned char*>(arquivo.constData()),
-                               static_cast<unsigned long long>(arquivo.size()));
-            const QString caminho = destino(*c);
-            QFile f(caminho);
-            if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
-                throw Exception(
-                    QStringLiteral("Não foi possível gravar o arquivo %1: %2").arg(caminho, f.errorString()));
-            escritos << caminho;
-            if (f.write(arquivo) != arquivo.size() || !f.flush())
-                throw Exception(
-                    QStringLiteral("Não foi possível gravar o arquivo %1: %2").arg(caminho, f.errorString()));
-            f.close();
-            resultado.emitidas.push_back(
-                {c->idPessoa, c->conteudo.numero, caminho,
-                 QString::fromLatin1(
-                     QByteArray(reinterpret_cast<const char*>(resumo), sizeof resumo).toHex())});
+        // The numbers: the server's, given back in the order of the rows, a statement at a time.
+        const std::size_t n = validos.size();
+        std::size_t numerados = 0;
+        for (std::size_t de = 0; de < n; de += kPorComando) {
+            const std::size_t ate = std::min(n, de + kPorComando);
+            QByteArray sql =
+                "INSERT INTO arquivosLicenca (idPessoa, cliente, emissao, dataHora, chave, idOperador) "
+                "VALUES ";
+            sql.reserve(sql.size() + static_cast<qsizetype>((ate - de) * 80));
+            for (std::size_t i = de; i < ate; ++i) {
+                sql += i > de ? ",(" : "(";
+                sql += QByteArray::number(validos[i]->idPessoa);
+                sql += ",'";
+                conexao.AppendEscaped(sql, validos[i]->conteudo.cliente.toUtf8());
+                sql += comum;
+            }
+            sql += " RETURNING numero";
+            fila.Poe(sql, [&validos, &numerados, de, ate](MYSQL_RES* r) {
+                std::size_t i = de;
+                while (const MYSQL_ROW linha = r ? mysql_fetch_row(r) : nullptr)
+                    if (i < ate)
+                        validos[i++]->conteudo.numero = std::strtoll(linha[0], nullptr, 10);
+                if (i != ate)
+                    throw Exception(QStringLiteral("O servidor não devolveu o número de cada arquivo."));
+                numerados = ate;
+            });
         }
 
-        // Each file's digest on its record, then one history row a file, both from the records.
-        faixas([&](std::size_t de, std::size_t ate) {
-            QString sql =
-                QStringLiteral("INSERT INTO arquivosLicenca (numero, idPessoa, cliente, emissao, dataHora, "
-                               "chave, sha256, idOperador) VALUES ");
-            QString numeros;
+        // The files, each signed as soon as its number is known, while the server works on the next
+        // statements; the digests of a statement's files are queued once they are written.
+        resultado.emitidas.reserve(n);
+        for (std::size_t de = 0; de < n; de += kPorComando) {
+            const std::size_t ate = std::min(n, de + kPorComando);
+            fila.EsperaAte([&numerados, ate] { return numerados >= ate; });
+            QByteArray numeros, digestos;
             for (std::size_t i = de; i < ate; ++i) {
-                const QString numero = QString::number(validos[i]->conteudo.numero);
-                sql += (i > de ? QStringLiteral(",(") : QStringLiteral("(")) + numero + QLatin1Char(',') +
-                       QString::number(validos[i]->idPessoa) + QStringLiteral(",'',") + emissao +
-                       QStringLiteral(",NOW(),") + chave + QStringLiteral(",'") +
-                       resultado.emitidas[i].sha256 + QStringLiteral("',") + operador + QLatin1Char(')');
-                numeros += (i > de ? QStringLiteral(",") : QString()) + numero;
+                TClienteLicenca& c = *validos[i];
+                c.conteudo.emissao = hoje;
+                c.conteudo.chave = assinante.Id();
+                QByteArray arquivo = TextoParaAssinar(c.conteudo);
+                unsigned char assinatura[TamanhoAssinatura];
+                assinante.Assina(arquivo, assinatura);
+                arquivo += LinhaDaAssinatura(assinatura);
+                unsigned char resumo[crypto_hash_sha256_BYTES];
+                crypto_hash_sha256(resumo, reinterpret_cast<const unsigned char*>(arquivo.constData()),
+                                   static_cast<unsigned long long>(arquivo.size()));
+                const QByteArray sha = Hex(resumo, sizeof resumo);
+                const QString caminho = destino(c);
+                escritos << caminho;
+                Grava(caminho, arquivo);
+                resultado.emitidas.push_back(
+                    {c.idPessoa, c.conteudo.numero, caminho, QString::fromLatin1(sha)});
+                numeros += (i > de ? "," : "") + QByteArray::number(c.conteudo.numero);
+                digestos += ",'" + sha + '\'';
+                if ((i - de) % kPorVez == kPorVez - 1)
+                    fila.Avanca();
             }
-            conexao.Execute(
-                (sql + QStringLiteral(" ON DUPLICATE KEY UPDATE sha256 = VALUES(sha256)")).toUtf8());
-            conexao.Execute(
-                (QStringLiteral(
-                     "INSERT INTO historico (tabela, chave, evento, ordem, operacao, idOperador, dataHora, "
-                     "campo, valorAntigo, valorNovo) SELECT 'pessoas', CAST(idPessoa AS CHAR), "
-                     "UNIX_TIMESTAMP()*1000000+MICROSECOND(NOW(6)), 0, '") +
-                 QLatin1Char(HistoricoEmissao) +
-                 QStringLiteral(
-                     "', idOperador, dataHora, '(arquivo de licença)', NULL, CONCAT('nº ', numero, "
-                     "', chave ', chave, ', SHA-256 ', sha256) FROM arquivosLicenca WHERE numero IN (") +
-                 numeros + QLatin1Char(')'))
-                    .toUtf8());
-        });
+            // The numbers need not follow each other (a cluster node's interleave with others').
+            fila.Poe("UPDATE arquivosLicenca SET sha256 = ELT(FIELD(numero," + numeros + ')' + digestos +
+                     ") WHERE numero IN (" + numeros + ')');
+        }
+        fila.Termina();
         conexao.Commit();
     } catch (const std::exception& e) {
+        fila.Abandona();
         DesfazSemFalhar(conexao);
         for (const QString& caminho : std::as_const(escritos))
             QFile::remove(caminho);
         Encadeia(QStringLiteral("Nenhum arquivo de licença foi emitido."), e);
     }
     return resultado;
+}
+
+QString HistoricoDosArquivosDeLicenca() {
+    return QStringLiteral(
+        "SELECT DATE_FORMAT(a.dataHora, '%d/%m/%Y %H:%i:%s'), 'Emissão', COALESCE(o.log, CAST(a.idOperador "
+        "AS "
+        "CHAR)), '(arquivo de licença)', NULL, CONCAT('nº ', a.numero, ', chave ', a.chave, ', SHA-256 ', "
+        "a.sha256), '(arquivo de licença)', UNIX_TIMESTAMP(a.dataHora) * 1000000, a.numero "
+        "FROM arquivosLicenca AS a LEFT JOIN operadores AS o ON (o.idOperador = a.idOperador) "
+        "WHERE :tabela = 'pessoas' AND a.idPessoa = :chave");
 }

@@ -26,7 +26,8 @@ class TZConnection;
 //
 // A module may be used on the days strictly before its expiry date. The number is the server's
 // (the table arquivosLicenca), so it grows with each file issued and is never given twice; each
-// file issued is recorded there and in the customer's history, in one transaction.
+// file issued is recorded there, with its operator, date and time, key and SHA-256, and the
+// customer's history shows those records (HistoricoDosArquivosDeLicenca).
 
 struct TModuloLicenca {
     QDate vencimento; // the licence's start plus its validity in months, as the renewals compute it
@@ -79,12 +80,17 @@ struct TEmissaoLicencas {
     std::vector<TClienteLicenca> recusadas;
 };
 
+// The files issued as rows of a record's history, for the history window's query: its columns
+// (dataHora as shown, operacao, operador, campo, valorAntigo, valorNovo, coluna, evento, ordem) for
+// its parameters :tabela and :chave; rows only for a person.
+QString HistoricoDosArquivosDeLicenca();
+
 // Where a customer's file goes, once its number is known.
 using TDestinoLicenca = std::function<QString(const TClienteLicenca& cliente)>;
 
 // Issues one file per customer that can have one, dated `hoje`, signed by `assinante`, stamped with
 // the operator: in one transaction on the connection the customers are read again and locked, the
-// files numbered by the server, signed and written, and their records and history rows written;
+// files numbered by the server, signed and written, and their records completed;
 // then it commits. Customers refused are returned, not issued. On any failure everything is
 // rolled back, the files written are removed and the error reads "Nenhum arquivo de licença foi
 // emitido." above its cause.

@@ -65,8 +65,6 @@ struct TColunaHistorico {
 inline constexpr char HistoricoInclusao = 'I';
 inline constexpr char HistoricoAlteracao = 'A';
 inline constexpr char HistoricoExclusao = 'E';
-// A licence file issued to a customer (data/UEmissaoLicenca.h), on the customer's record.
-inline constexpr char HistoricoEmissao = 'L';
 
 struct TEventoHistorico {
     QString tabela;

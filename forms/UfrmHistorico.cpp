@@ -1,6 +1,7 @@
 #include "forms/UfrmHistorico.h"
 
 #include "data/UDM1.h"
+#include "data/UEmissaoLicenca.h"
 #include "data/UHistorico.h"
 #include "forms/DBGridEx.h"
 #include "util/UFormatos.h"
@@ -52,14 +53,14 @@ TfrmHistorico::TfrmHistorico(QWidget* owner, const TDataSet& registros, const TC
     zqHistorico->SQL() = QStringList{
         QStringLiteral("SELECT DATE_FORMAT(h.dataHora, '%d/%m/%Y %H:%i:%s') AS dataHora,"),
         QStringLiteral("  CASE h.operacao WHEN 'I' THEN 'Inclusão' WHEN 'A' THEN 'Alteração'"
-                       " WHEN 'E' THEN 'Exclusão' WHEN 'L' THEN 'Emissão' END AS operacao,"),
+                       " WHEN 'E' THEN 'Exclusão' END AS operacao,"),
         QStringLiteral("  COALESCE(o.log, CAST(h.idOperador AS CHAR)) AS operador,"),
         QStringLiteral("  ") + RotulosDasColunas(conexao, registros) + QStringLiteral(" AS campo,"),
         QStringLiteral("  ") + oculto +
             QStringLiteral("COALESCE(CONCAT(ca.cidade, '/', ca.uf), h.valorAntigo)) AS valorAntigo,"),
         QStringLiteral("  ") + oculto +
             QStringLiteral("COALESCE(CONCAT(cn.cidade, '/', cn.uf), h.valorNovo)) AS valorNovo,"),
-        QStringLiteral("  h.campo AS coluna"), QStringLiteral("FROM historico AS h"),
+        QStringLiteral("  h.campo AS coluna, h.evento, h.ordem"), QStringLiteral("FROM historico AS h"),
         QStringLiteral("  LEFT JOIN operadores AS o ON (o.idOperador = h.idOperador)"),
         // A city is kept by its code; people know it by its name and state.
         QStringLiteral(
@@ -69,8 +70,10 @@ TfrmHistorico::TfrmHistorico(QWidget* owner, const TDataSet& registros, const TC
         // Every save stamps the operator who made it, which the window shows on each row: the
         // stamp is not a change of its own (an operator's own key is, on its insert).
         QStringLiteral("  AND NOT (h.campo = 'idOperador' AND h.tabela <> 'operadores')"),
+        // A customer's licence files, from their own records.
+        QStringLiteral("UNION ALL ") + HistoricoDosArquivosDeLicenca(),
         // One event's columns in the record window's order.
-        QStringLiteral("ORDER BY h.evento DESC, h.ordem")};
+        QStringLiteral("ORDER BY evento DESC, ordem")};
     zqHistorico->ParamByName(QStringLiteral("tabela")).SetAsString(chave.tabela);
     zqHistorico->ParamByName(QStringLiteral("chave")).SetAsString(chave.chave);
     Campo<TStringField>(*zqHistorico, "dataHora", QStringLiteral("Data e hora"), 19);

@@ -96,13 +96,6 @@ protected:
         return Linhas("SELECT numero, idPessoa, cliente, emissao, chave, idOperador FROM arquivosLicenca "
                       "ORDER BY numero");
     }
-    QStringList HistoricoDe(int idPessoa) {
-        return Linhas(
-            QStringLiteral("SELECT operacao, IFNULL(idOperador, '-'), campo, IFNULL(valorAntigo, '-'), "
-                           "valorNovo FROM historico WHERE tabela = 'pessoas' AND chave = '%1' "
-                           "ORDER BY evento")
-                .arg(idPessoa));
-    }
 
     // Types into the passphrase window once it is shown and active: each text in its box (Tab
     // between them), then Enter (or Esc when `confirma` is false).

@@ -32,17 +32,14 @@ TEST_F(EmissaoTest, AFileNamesTheCustomerHerMachinesAndHerModulesInForceAndVerif
     EXPECT_EQ(lido.chave, chave.id);
     EXPECT_EQ(lido.corpo, CorpoDeA);
 
-    // Its record and the customer's history name the same number, key and digest.
+    // Its record names the same number, customer, key, operator and digest.
     const QString numero = lido.numero;
     EXPECT_EQ(Registros(), QStringList{numero + "|1|11.222.333/0001-81|2031-03-14|" + chave.id + "|7"});
     unsigned char resumo[crypto_hash_sha256_BYTES];
     crypto_hash_sha256(resumo, reinterpret_cast<const unsigned char*>(arquivo.constData()),
                        static_cast<unsigned long long>(arquivo.size()));
-    const QString sha = QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(resumo), 32).toHex());
-    EXPECT_EQ(Valor("SELECT sha256 FROM arquivosLicenca"), sha);
-    EXPECT_EQ(HistoricoDe(ClienteA),
-              QStringList{QStringLiteral("L|7|(arquivo de licença)|-|nº %1, chave %2, SHA-256 %3")
-                              .arg(numero, chave.id, sha)});
+    EXPECT_EQ(Valor("SELECT sha256 FROM arquivosLicenca"),
+              QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(resumo), 32).toHex()));
     // Committed: another connection sees it; nothing is left pending on the program's.
     EXPECT_FALSE(DM1->ZConnection->UncommittedWrites());
 }
@@ -189,7 +186,6 @@ TEST_F(EmissaoTest, CustomersWhoCannotHaveAFileAreRefusedAndNothingIsWritten) {
         EXPECT_TRUE(Pasta().entryList(QDir::Files).isEmpty());
     }
     EXPECT_EQ(Registros(), QStringList());
-    EXPECT_EQ(HistoricoDe(ClienteD), QStringList());
     // A person who is not there at all.
     const std::vector<TClienteLicenca> ninguem = LeClientesParaLicenca(*DM1->ZConnection, {99}, DiaFixo);
     ASSERT_EQ(ninguem.size(), 1u);
@@ -223,8 +219,7 @@ TEST_F(EmissaoTest, SeveralCustomersEachOnceTheRefusedOnesApart) {
     EXPECT_EQ(d.corpo, QStringList({"cliente: 33.444.555/0001-66", "nome: DELTA LTDA", "maquina: SN-D",
                                     "modulo: 2032-03-01 NFE"}));
     EXPECT_EQ(LeLicenca(Le(Pasta().filePath(esperados[1])), chave.publica).corpo, CorpoDeA);
-    EXPECT_EQ(HistoricoDe(ClienteB), QStringList());
-    EXPECT_EQ(Registros().size(), 2);
+    EXPECT_EQ(Linhas("SELECT idPessoa FROM arquivosLicenca ORDER BY numero"), QStringList({"4", "1"}));
 }
 
 // Whatever is decoded from what the key's rows and the settings hold, none of it signs for the key.
@@ -449,7 +444,6 @@ TEST_F(EmissaoTest, TwoProgramsIssuingAtOnceGetDistinctNumbers) {
         }
     EXPECT_EQ(numeros.size(), 4u * Vezes);
     EXPECT_EQ(Valor("SELECT COUNT(*) FROM arquivosLicenca"), QString::number(4 * Vezes));
-    EXPECT_EQ(Valor("SELECT COUNT(*) FROM historico WHERE operacao = 'L'"), QString::number(4 * Vezes));
 }
 
 // A file that cannot be written undoes the whole issue: no number kept, no other file left.
@@ -473,7 +467,6 @@ TEST_F(EmissaoTest, AFileThatCannotBeWrittenUndoesTheIssue) {
     }
     EXPECT_TRUE(Pasta().entryList(QDir::Files).isEmpty());
     EXPECT_EQ(Registros(), QStringList());
-    EXPECT_EQ(HistoricoDe(ClienteA), QStringList());
     EXPECT_FALSE(DM1->ZConnection->UncommittedWrites());
 }
 

@@ -106,18 +106,28 @@ TEST_F(JanelasAssinatura, AKeyMadeAndExportedThenAFileIssuedFromTheListVerifiesW
               "Arquivo de licença nº " + lido.numero + " gravado em " + arquivo + ".");
     EXPECT_EQ(Registros(), QStringList{lido.numero + "|1|11.222.333/0001-81|2031-03-14|" + id + "|7"});
 
+    // In her history, newest first: the file, then an earlier change of her record.
+    exec(raw(), "INSERT INTO historico (tabela, chave, evento, ordem, operacao, idOperador, dataHora, campo, "
+                "valorAntigo, valorNovo) VALUES ('pessoas', '1', 1000000, 4, 'A', 7, '2001-09-09 01:46:40', "
+                "'razaoSocial', 'ALFA LTDA', 'ALFA SISTEMAS LTDA')");
     auto* pessoas = Abre<TlstPessoas>();
     ASSERT_NE(pessoas, nullptr);
     Seleciona(ClienteA);
     TfrmHistorico* historico = HistoricoDaPessoa(pessoas);
     ASSERT_NE(historico, nullptr) << Caixas();
     TDataSet& q = *historico->zqHistorico;
-    ASSERT_EQ(q.RecordCount(), 1);
-    EXPECT_EQ(q.FieldByName("operacao").Text(), "Emissão");
-    EXPECT_EQ(q.FieldByName("operador").Text(), "ANA");
-    EXPECT_EQ(q.FieldByName("campo").Text(), "(arquivo de licença)");
-    EXPECT_EQ(q.FieldByName("valorNovo").Text(), "nº " + lido.numero + ", chave " + id + ", SHA-256 " +
-                                                     Valor("SELECT sha256 FROM arquivosLicenca"));
+    QStringList linhas;
+    for (q.First(); !q.Eof(); q.Next())
+        linhas << QStringList{q.FieldByName("operacao").Text(), q.FieldByName("operador").Text(),
+                              q.FieldByName("campo").Text(), q.FieldByName("valorAntigo").Text(),
+                              q.FieldByName("valorNovo").Text()}
+                      .join('|');
+    EXPECT_EQ(linhas, QStringList({"Emissão|ANA|(arquivo de licença)||nº " + lido.numero + ", chave " + id +
+                                       ", SHA-256 " + Valor("SELECT sha256 FROM arquivosLicenca"),
+                                   "Alteração|ANA|Razão Social|ALFA LTDA|ALFA SISTEMAS LTDA"}));
+    EXPECT_EQ(Valor("SELECT DATE_FORMAT(dataHora, '%d/%m/%Y %H:%i:%s') FROM arquivosLicenca"),
+              historico->zqHistorico->Locate("operacao", "Emissão") ? q.FieldByName("dataHora").Text()
+                                                                    : QString());
     historico->close();
 }
 
@@ -132,7 +142,6 @@ TEST_F(JanelasAssinatura, AWrongPassphraseSignsNothingAndWritesNothing) {
     EXPECT_EQ(caixas.boxes[0].flags, mb::MB_ICONERROR);
     EXPECT_FALSE(QFile::exists(arquivo));
     EXPECT_EQ(Registros(), QStringList());
-    EXPECT_EQ(HistoricoDe(ClienteA), QStringList());
 
     // Cancelled at the passphrase: nothing either, and nothing said.
     dialogos->respostas.push_back(arquivo);
