@@ -118,7 +118,10 @@ public:
     // not yet held, the current record after a Refresh. Rows that arrive while a record is
     // edited or inserted are held back until it is posted or cancelled; with an in-memory sort
     // they are sorted in as they come, a larger batch at a time. A read is never progressive while
-    // the connection has writes not yet committed: another session would not see them.
+    // the connection has writes not yet committed: another session would not see them. The
+    // connection owns the reading threads (TZConnection::AdoptReadingThread); each is named
+    // ReadingThreadName.
+    static constexpr const char* ReadingThreadName = "vantoro-leitura"; // at most 15 characters
     bool Progressive() const;
     void SetProgressive(bool progressive);
     // Rows of the last read are still arriving.

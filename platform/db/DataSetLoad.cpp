@@ -13,6 +13,7 @@
 #include <errmsg.h>
 #include <mysqld_error.h>
 #include <optional>
+#include <pthread.h>
 #include <sys/resource.h>
 #include <thread>
 #include <unistd.h>
@@ -270,6 +271,8 @@ Reader::Reader(QByteArray statement, TZConnection& connection, std::function<voi
     std::thread thread([sh = shared_, arena = arena_, statement = std::move(statement),
                         session = connection.TakeIdleSession(), sessions = connection.ReaderSessions(),
                         keep = connection.IdleSessionKeeper(), firstBatch]() mutable {
+        // Named, so that a look at the process (top -H, a debugger) tells the reads apart.
+        pthread_setname_np(pthread_self(), TDataSet::ReadingThreadName);
         readRows(sh, arena, statement, std::move(session), sessions, keep, firstBatch);
         session.reset();
         arena.reset();
