@@ -122,8 +122,11 @@ std::vector<TEventoHistorico> LeCascatas(TZConnection& conexao, const THistorico
                 // The key may be the very column that changes.
                 if (filho->chave.contains(coluna)) {
                     const QString antiga = e.chave;
+                    // A reference of its own: clang 14, which builds the fuzzers, cannot capture a structured
+                    // binding.
+                    const QString& mudada = coluna;
                     e.chave = ChaveDe(filho->chave,
-                                      [&](const QString& c) { return c == coluna ? *nova : valor(c); });
+                                      [&](const QString& c) { return c == mudada ? *nova : valor(c); });
                     if (chavesMudadas)
                         chavesMudadas->push_back({filho->tabela, antiga, e.chave});
                 }
