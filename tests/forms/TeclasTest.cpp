@@ -26,6 +26,7 @@
 #include "util/UErro.h"
 
 #include <QAbstractItemView>
+#include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
@@ -260,6 +261,36 @@ TEST_F(KeysTest, EnterAndEscInAComboBoxAreTheBoxsOpenOrClosed) {
     ProcessaLiberacoes();
     EXPECT_TRUE(ficha.isNull());
     EXPECT_EQ(*gravacoes, 1);
+}
+
+// Each button says its key in its hint, which a screen reader reads too.
+TEST_F(KeysTest, TheButtonsHintsNameTheirKeys) {
+    TlstBase* lista = Abre<TlstPessoas>();
+    ASSERT_NE(lista, nullptr);
+    QPointer<TfchBase> ficha = Edita(lista);
+    ASSERT_NE(ficha, nullptr);
+    const struct {
+        QAction* comando;
+        const char* dica;
+    } casos[] = {
+        {lista->actAdicionar, "Adicionar um Registro (Ins)"},
+        {lista->actApagar, "Apagar um Registro (Del)"},
+        {lista->actEditar, "Editar um Registro (F2)"},
+        {lista->actBuscar, "Localizar (F3)"},
+        {lista->actSair, "Sair (Enter)"},
+        {ficha->actSalvar, "Salvar e Sair (Enter)"},
+        {ficha->actCancelar, "Cancelar e Sair (Esc)"},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.dica);
+        QPushButton* botao = BotaoDe(c.comando);
+        ASSERT_NE(botao, nullptr);
+        EXPECT_EQ(botao->toolTip(), c.dica);
+        QAccessibleInterface* leitor = QAccessible::queryAccessibleInterface(botao);
+        ASSERT_NE(leitor, nullptr);
+        EXPECT_EQ(leitor->text(QAccessible::Description), c.dica);
+    }
+    FechaTudo();
 }
 
 // In a record window's text box the standard clipboard keys are the box's: Ctrl+Insert copies,
