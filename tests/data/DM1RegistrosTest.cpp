@@ -2,6 +2,7 @@
 #include "data/UQuery.h"
 
 #include <QDate>
+#include <mysqld_error.h>
 #include <utility>
 #include <vector>
 
@@ -367,9 +368,10 @@ TEST_F(DM1Registers, HostileValuesIntactOrRefusedWithoutTouchingOthers) {
                 dm->zqGrupos->Post();
                 ADD_FAILURE() << "accepted";
             } catch (const Exception& e) {
-                EXPECT_TRUE(
-                    e.Message().contains("tem caracteres que o banco de dados não aceita (como emojis)"))
-                    << e.what();
+                EXPECT_EQ(e.Message(),
+                          "O campo Descrição tem caracteres que o banco de dados não aceita (como "
+                          "emojis); apague-os e salve de novo.");
+                EXPECT_EQ(NumeroDoErro(e), unsigned(ER_TRUNCATED_WRONG_VALUE_FOR_FIELD));
             }
             dm->zqGrupos->Cancel();
             continue;

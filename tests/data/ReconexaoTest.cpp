@@ -49,7 +49,7 @@ TEST(Reconnection, RestartFailsOnceAndDoesNotReportTheUncommittedAsSaved) {
         dm.ZConnection->Commit();
         ADD_FAILURE() << "a commit on a lost connection was reported as done";
     } catch (const Exception& e) {
-        EXPECT_FALSE(e.Message().isEmpty());
+        EXPECT_NE(ErroNaCadeia<EConexaoPerdida>(e), nullptr) << e.what();
     }
     EXPECT_EQ(razao(), "ANTES");
 

@@ -2,6 +2,8 @@
 
 #include "BancoTeste.h"
 
+#include <mysqld_error.h>
+
 // The configuration store, the delete and save operations with their messages, and code lists.
 
 using namespace testsupport;
@@ -70,19 +72,24 @@ TEST_F(UQuery, SetConfigWithoutCommitShowsInAnotherConnectionOnlyAfterCommit) {
 }
 
 TEST_F(UQuery, ConfigurationFailuresComeWithTheLabel) {
+    // The label over the failure's own text, and under the label what the code may still ask.
     struct Caso {
         const char* rotulo;
-        const char* causa;
+        QString causa; // the failure's text under the label
+        unsigned numero;
         std::function<void()> operacao;
     } const casos[] = {
-        {"Erro SetConfig.", "valor", [&] { SetConfig("G", "K", QVariant(), true, *dm->ZConnection); }},
-        {"Erro GetConfig.", "doesn't exist",
+        {"Erro SetConfig.", "O campo valor está vazio!", ER_BAD_NULL_ERROR,
+         [&] { SetConfig("G", "K", QVariant(), true, *dm->ZConnection); }},
+        {"Erro GetConfig.", QStringLiteral("Table '%1.configuracoes' doesn't exist").arg(banco()),
+         ER_NO_SUCH_TABLE,
          [&] {
              dm->ZConnection->Rollback(); // its open transaction would hold the table
              exec(raw(), "DROP TABLE configuracoes");
              GetConfig("G", "K", 1, *dm->ZConnection);
          }},
-        {"Erro SetConfig.", "doesn't exist", [&] { SetConfig("G", "K", 1, true, *dm->ZConnection); }},
+        {"Erro SetConfig.", QStringLiteral("Table '%1.configuracoes' doesn't exist").arg(banco()),
+         ER_NO_SUCH_TABLE, [&] { SetConfig("G", "K", 1, true, *dm->ZConnection); }},
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.rotulo);
@@ -90,8 +97,8 @@ TEST_F(UQuery, ConfigurationFailuresComeWithTheLabel) {
             c.operacao();
             ADD_FAILURE() << "no error";
         } catch (const Exception& e) {
-            EXPECT_TRUE(e.Message().startsWith(QString(c.rotulo) + QChar(13))) << e.what();
-            EXPECT_TRUE(e.Message().contains(c.causa)) << e.what();
+            EXPECT_EQ(e.Message(), QString(c.rotulo) + QChar(13) + c.causa);
+            EXPECT_EQ(NumeroDoErro(e), c.numero);
         }
     }
 }
@@ -153,7 +160,9 @@ TEST_F(UQuery, SttApagarThatFailsWarnsAndReadsAgain) {
              ASSERT_TRUE(dm->zqPessoas->Locate("razaoSocial", "DOIS"));
              exec(raw(), "DELETE FROM pessoas WHERE razaoSocial = 'DOIS'");
          },
-         "foi alterado ou apagado por outro usuário", 1},
+         "zqPessoas: O registro não foi encontrado no banco de dados: foi alterado ou apagado por outro "
+         "usuário.",
+         1},
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nome);
@@ -163,10 +172,7 @@ TEST_F(UQuery, SttApagarThatFailsWarnsAndReadsAgain) {
         caixas.answer(mb::IDYES);
         EXPECT_FALSE(sttApagar(*c.q));
         ASSERT_EQ(caixas.boxes.size(), 2);
-        EXPECT_TRUE(caixas.boxes[1].text.startsWith(QStringLiteral("Não foi possível apagar o registro.\r")))
-            << caixas.boxes[1].text.toStdString();
-        EXPECT_TRUE(caixas.boxes[1].text.contains(QString::fromUtf8(c.motivo)))
-            << caixas.boxes[1].text.toStdString();
+        EXPECT_EQ(caixas.boxes[1].text, QStringLiteral("Não foi possível apagar o registro.\r") + c.motivo);
         EXPECT_EQ(caixas.boxes[1].flags, 16);
         EXPECT_EQ(c.q->RecordCount(), c.registrosDepois) << "read again";
         dm->ZConnection->Commit();
@@ -245,8 +251,9 @@ TEST_F(UQuery, SttSalvarRefusedByTheServerChainsAndKeepsTheBuffer) {
         sttSalvar(*dm->zqPessoas);
         ADD_FAILURE() << "saved";
     } catch (const Exception& e) {
-        EXPECT_TRUE(e.Message().startsWith(QString("Erro em sttSalvar.") + QChar(13))) << e.what();
-        EXPECT_TRUE(e.Message().contains("O campo Razão Social está vazio!")) << e.what();
+        EXPECT_EQ(e.Message(),
+                  QString("Erro em sttSalvar.") + QChar(13) + "O campo Razão Social está vazio!");
+        EXPECT_EQ(NumeroDoErro(e), unsigned(ER_BAD_NULL_ERROR)) << "the server's number under the label";
     }
     EXPECT_EQ(dm->zqPessoas->State(), dsInsert);
     EXPECT_EQ(dm->zqPessoas->FieldByName("nomeFantasia").AsString(), "SEM RAZAO");
