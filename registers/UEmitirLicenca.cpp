@@ -13,6 +13,7 @@
 
 #include <QDir>
 #include <QScopeGuard>
+#include <algorithm>
 
 namespace {
 
@@ -153,9 +154,13 @@ void EmiteArquivosDeLicenca(QWidget* janela, const QList<qint64>& idPessoas) {
                         ? QStringLiteral("1 arquivo de licença gravado em %1.")
                         : QStringLiteral("%1 arquivos de licença gravados em %2.").arg(feito.emitidas.size());
     texto = texto.arg(QDir::toNativeSeparators(pasta));
-    // Customers that changed between the question and the issue.
-    if (!feito.recusadas.empty())
-        texto += CR + Recusas(feito.recusadas);
-    Mensagem(texto, Titulo,
-             (feito.recusadas.empty() ? mb::MB_ICONINFORMATION : mb::MB_ICONWARNING) | mb::MB_OK);
+    // Customers changed by someone else between the question and the issue.
+    std::vector<TClienteLicenca> mudaram;
+    for (const TClienteLicenca& c : feito.recusadas)
+        if (std::none_of(recusados.begin(), recusados.end(),
+                         [&c](const TClienteLicenca& r) { return r.idPessoa == c.idPessoa; }))
+            mudaram.push_back(c);
+    if (!mudaram.empty())
+        texto += CR + Recusas(mudaram);
+    Mensagem(texto, Titulo, (mudaram.empty() ? mb::MB_ICONINFORMATION : mb::MB_ICONWARNING) | mb::MB_OK);
 }

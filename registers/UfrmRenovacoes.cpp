@@ -8,6 +8,7 @@
 #include "platform/ui/UAction.h"
 #include "platform/ui/UAplicacao.h"
 #include "platform/ui/UMDI.h"
+#include "registers/UEmitirLicenca.h"
 #include "registers/UGraficoRenovacoes.h"
 #include "registers/UHoje.h"
 #include "registers/URenovacoesAFrente.h"
@@ -16,6 +17,8 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPagedPaintDevice>
 #include <QPainter>
 #include <QPrinter>
@@ -36,6 +39,26 @@ TRowLook TGradeRenovacoes::CoresDaLinha(const TDataSet& dados, int linha) {
     // Every row listed ends within the window; those already past it are the expired ones.
     const bool vencida = dados.ValueAt(linha, *dias).toLongLong() < 0;
     return {vencida ? CorVencida() : CorAVencer(), vencida ? QColor(Qt::white) : QColor(Qt::black)};
+}
+
+void TGradeRenovacoes::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
+    // Moved by the view (the dataset is still on the row it was): the view's selection stands.
+    const bool pelaVista = current.isValid() && current.row() != Model()->CurrentRow();
+    const QItemSelection selecionadas = selectionModel()->selection();
+    TDBGridEx::currentChanged(current, previous);
+    if (pelaVista && selectionMode() == QAbstractItemView::ExtendedSelection)
+        selectionModel()->select(selecionadas, QItemSelectionModel::ClearAndSelect);
+}
+
+QList<int> TGradeRenovacoes::LinhasSelecionadas() const {
+    QList<int> linhas;
+    for (const QModelIndex& i : selectionModel()->selectedIndexes())
+        if (!linhas.contains(i.row()))
+            linhas.append(i.row());
+    std::sort(linhas.begin(), linhas.end());
+    if (linhas.isEmpty() && currentIndex().isValid())
+        linhas.append(currentIndex().row());
+    return linhas;
 }
 
 TfrmRenovacoes::TfrmRenovacoes(QWidget* owner) : TForm(owner) {
@@ -65,6 +88,7 @@ TfrmRenovacoes::TfrmRenovacoes(QWidget* owner) : TForm(owner) {
     campo(zqRenovacoes->AddField(
               std::make_unique<TCampoFormatado<TLargeintField>>(feDinheiro, QStringLiteral("valorAnual"))),
           QStringLiteral("Valor Anual"), 13);
+    zqRenovacoes->AddField<TLargeintField>(QStringLiteral("idPessoa"))->SetVisible(false);
     dsRenovacoes = new TDataSource(this);
     dsRenovacoes->SetDataSet(zqRenovacoes);
 
@@ -90,6 +114,8 @@ TfrmRenovacoes::TfrmRenovacoes(QWidget* owner) : TForm(owner) {
     DBGridEx->setObjectName(QStringLiteral("DBGridEx"));
     DBGridEx->SetReadOnly(true);
     DBGridEx->SetDataSource(dsRenovacoes);
+    DBGridEx->SetRowSelect(true);
+    DBGridEx->setSelectionMode(QAbstractItemView::ExtendedSelection);
 
     auto* base = new QWidget(this);
     base->setObjectName(QStringLiteral("Panel1"));
@@ -126,6 +152,28 @@ TfrmRenovacoes::TfrmRenovacoes(QWidget* owner) : TForm(owner) {
     setTabOrder(imprimir, sair);
 
     connect(edDias, &QSpinBox::valueChanged, this, [this] { ExecutaProtegido([this] { Atualiza(); }); });
+
+    MainMenu1 = new QMenuBar(this);
+    MainMenu1->setObjectName(QStringLiteral("MainMenu1"));
+    Opcoes1 = MainMenu1->addMenu(QStringLiteral("&Opções"));
+    Opcoes1->setObjectName(QStringLiteral("Opcoes1"));
+    Opcoes1->menuAction()->setObjectName(QStringLiteral("Opcoes1"));
+    EmitirArquivo1 = Opcoes1->addAction(QStringLiteral("Emitir arquivo de licença…"));
+    EmitirArquivo1->setObjectName(QStringLiteral("EmitirArquivo1"));
+    connect(EmitirArquivo1, &QAction::triggered, this,
+            [this] { ExecutaProtegido([this] { EmitirArquivo1Click(); }); });
+    SetMenu(MainMenu1);
+}
+
+void TfrmRenovacoes::EmitirArquivo1Click() {
+    QList<qint64> clientes;
+    if (zqRenovacoes->Active()) {
+        const TField& pessoa = zqRenovacoes->FieldByName(QStringLiteral("idPessoa"));
+        for (const int linha : DBGridEx->LinhasSelecionadas())
+            if (linha < zqRenovacoes->ViewRowCount())
+                clientes.append(zqRenovacoes->ValueAt(linha, pessoa).toLongLong());
+    }
+    EmiteArquivosDeLicenca(this, clientes);
 }
 
 QString TfrmRenovacoes::ComandoSQL() {
@@ -133,7 +181,7 @@ QString TfrmRenovacoes::ComandoSQL() {
                "SELECT p.razaoSocial, p.cpfCnpj, l.codModulo, m.descricao, l.dtInicio, "
                "DATE_ADD(l.dtInicio, INTERVAL l.validade MONTH) AS dtFim, "
                "DATEDIFF(DATE_ADD(l.dtInicio, INTERVAL l.validade MONTH), :hoje) AS diasRestantes, "
-               "m.valorAnual FROM ") +
+               "m.valorAnual, l.idPessoa FROM ") +
            LicencasEmVigor() +
            QStringLiteral(
                " l JOIN pessoas p ON p.idPessoa = l.idPessoa "

@@ -6,6 +6,7 @@
 #include "forms/DBGridEx.h"
 #include "forms/UfrmHistorico.h"
 #include "registers/UfrmChaveAssinatura.h"
+#include "registers/UfrmRenovacoes.h"
 #include "registers/UlstPessoas.h"
 #include "support/Pessoa.h"
 
@@ -260,6 +261,58 @@ TEST_F(JanelasAssinatura, ASecondKeyIsAskedForAndSignsTheFilesAfterIt) {
     EXPECT_EQ(novo.chave, segunda);
     EXPECT_EQ(LeLicenca(antigo, primeira.publica).erro, "");
     EXPECT_EQ(LeLicenca(antigo, publica).erro, "chave desconhecida");
+}
+
+// From "Licenças a vencer": the rows picked with the mouse (Ctrl adds a row), one file per customer
+// into the folder chosen; a customer who cannot have one is named first and left out.
+TEST_F(JanelasAssinatura, FromTheRenewalsTheCustomersOfTheRowsSelectedGetAFileEach) {
+    const TChaveAssinatura chave = CriaChave();
+    // D's licence ends on 01/04/2031; with the window's 30 days it is listed beside A's NFE (ending
+    // today) and B's (long expired, so B has nothing in force).
+    exec(raw(), "INSERT INTO maquinas (idPessoa, serial) VALUES (4, 'SN-D')");
+    exec(raw(), "INSERT INTO licencas (idPessoa, codModulo, dtLancamento, dtInicio, validade) VALUES "
+                "(4, 'NFE', '2030-04-01', '2030-04-01', 12)");
+    auto* janela = Abre<TfrmRenovacoes>();
+    ASSERT_NE(janela, nullptr);
+    TDataSet& q = *janela->zqRenovacoes;
+    QStringList listados;
+    for (int linha = 0; linha < q.ViewRowCount(); ++linha)
+        listados << q.TextAt(linha, q.FieldByName("razaoSocial"));
+    ASSERT_EQ(listados, QStringList({"BETA COMERCIO LTDA", "ALFA SISTEMAS LTDA", "DELTA LTDA"}));
+    TDBGrid* grade = janela->DBGridEx;
+    const auto clicaLinha = [grade](int linha, Qt::KeyboardModifiers teclas) {
+        QTest::mouseClick(grade->viewport(), Qt::LeftButton, teclas,
+                          grade->visualRect(grade->model()->index(linha, 1)).center());
+        QApplication::processEvents();
+    };
+    clicaLinha(1, Qt::NoModifier);
+    clicaLinha(2, Qt::ControlModifier);
+    clicaLinha(0, Qt::ControlModifier);
+    EXPECT_EQ(janela->DBGridEx->LinhasSelecionadas(), QList<int>({0, 1, 2}));
+
+    caixas.answer(mb::IDYES);
+    dialogos->respostas.push_back(pasta.path());
+    NaFrase({Frase});
+    EscolheEmOpcoes(janela->Opcoes1, janela->EmitirArquivo1);
+    Ativa();
+    ASSERT_EQ(caixas.boxes.size(), 2) << Caixas();
+    EXPECT_EQ(caixas.boxes[0].text,
+              "O cliente BETA COMERCIO LTDA não tem licença em vigor.\rEmitir os arquivos dos "
+              "outros 2 clientes?");
+    EXPECT_EQ(dialogos->perguntas, QStringList{"pasta: Pasta dos arquivos de licença"});
+    const QStringList arquivos = Pasta().entryList(QDir::Files, QDir::Name);
+    ASSERT_EQ(arquivos.size(), 2) << Caixas();
+    EXPECT_EQ(caixas.boxes[1].text, "2 arquivos de licença gravados em " + pasta.path() + ".");
+    const QStringList numeros = Linhas("SELECT numero FROM arquivosLicenca ORDER BY idPessoa");
+    ASSERT_EQ(numeros.size(), 2);
+    EXPECT_EQ(arquivos, QStringList({"licenca-11222333000181-" + numeros[0] + ".txt",
+                                     "licenca-33444555000166-" + numeros[1] + ".txt"}));
+    const Lido a = LeLicenca(Le(Pasta().filePath(arquivos[0])), chave.publica);
+    EXPECT_EQ(a.erro, "");
+    EXPECT_EQ(a.corpo, CorpoDeA);
+    const Lido d = LeLicenca(Le(Pasta().filePath(arquivos[1])), chave.publica);
+    EXPECT_EQ(d.erro, "");
+    EXPECT_EQ(d.corpo.last(), "modulo: 2031-04-01 NFE");
 }
 
 } // namespace
