@@ -11,7 +11,9 @@
 #include <QFileInfo>
 #include <QScopeGuard>
 #include <QTemporaryDir>
+#include <errmsg.h>
 #include <gtest/gtest.h>
+#include <mysqld_error.h>
 
 using namespace provtest;
 using namespace testsupport;
@@ -316,10 +318,10 @@ TEST(ProvisioningFailures, UnreachableServerOrWrongPassword) {
         const char* nome;
         quint16 porta;
         QString senha;
-        const char* contem;
+        QList<unsigned> numeros; // the client library's or the server's, under the labels
     } casos[] = {
-        {"unreachable", 1, s.password, "t connect"},
-        {"wrong password", static_cast<quint16>(s.port), s.password + "x", "Access denied"},
+        {"unreachable", 1, s.password, {CR_CONNECTION_ERROR, CR_CONN_HOST_ERROR}},
+        {"wrong password", static_cast<quint16>(s.port), s.password + "x", {ER_ACCESS_DENIED_ERROR}},
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nome);
@@ -337,7 +339,7 @@ TEST(ProvisioningFailures, UnreachableServerOrWrongPassword) {
             ADD_FAILURE() << "connected";
         } catch (const Exception& e) {
             EXPECT_TRUE(e.Message().startsWith("TDB.CriarDB:\rTMysql.Create:\r")) << e.what();
-            EXPECT_TRUE(e.Message().contains(c.contem)) << e.what();
+            EXPECT_TRUE(c.numeros.contains(NumeroDoErro(e))) << NumeroDoErro(e) << " " << e.what();
         }
         EXPECT_TRUE(sql.isEmpty());
     }

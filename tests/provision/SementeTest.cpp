@@ -7,6 +7,7 @@
 
 #include <QFile>
 #include <gtest/gtest.h>
+#include <mysqld_error.h>
 
 using namespace provtest;
 using namespace testsupport;
@@ -52,10 +53,12 @@ struct BancoNovo {
         try {
             Provisiona(db.name());
         } catch (const Exception& e) {
+            numero = NumeroDoErro(e);
             return e.Message();
         }
         return QStringLiteral("(no error)");
     }
+    unsigned numero = 0; // the server's, under the labels of the last erro()
     QStringList cidades() {
         return rows(db.raw(), QStringLiteral("SELECT codCidade FROM `%1`.cidades ORDER BY 1").arg(db.name()));
     }
@@ -93,7 +96,7 @@ TEST(CitiesSeed, AnInterruptedLoadLeavesNoCityAndSeedsAtTheNextStartUp) {
     b.semente({kCampinas, longa, kRio});
     const QString erro = b.erro();
     EXPECT_TRUE(erro.startsWith("TDB.CriarDB:\rTMysql.ExecutaExtras:\r")) << erro.toStdString();
-    EXPECT_TRUE(erro.contains("Data too long")) << erro.toStdString();
+    EXPECT_EQ(b.numero, unsigned(ER_DATA_TOO_LONG)) << erro.toStdString();
     EXPECT_EQ(b.cidades(), QStringList{});
     EXPECT_EQ(LeArquivo(b.amb.Log("SQL_ExecutaExtras.txt")),
               QString(longa).replace(":schema", b.db.name()) + '\n');
