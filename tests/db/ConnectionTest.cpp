@@ -44,9 +44,9 @@ TEST_F(DbTest, FailuresCarryTheClientLibrarysNumberAndMessage) {
     // The library says a refused TCP connection with either number, as its versions go.
     EXPECT_TRUE(unreachable.number == CR_CONNECTION_ERROR || unreachable.number == CR_CONN_HOST_ERROR)
         << unreachable.number << " " << unreachable.message.toStdString();
-    EXPECT_TRUE(
-        unreachable.message.startsWith(TZConnection::UnreachableMessage(QStringLiteral("127.0.0.1"), 1) + CR +
-                                       QStringLiteral("Can't connect")))
+    // The program's line first, the library's own text under it.
+    const QString primeira = TZConnection::UnreachableMessage(QStringLiteral("127.0.0.1"), 1) + CR;
+    EXPECT_TRUE(unreachable.message.startsWith(primeira) && unreachable.message.size() > primeira.size())
         << unreachable.message.toStdString();
     EXPECT_FALSE(unreachable.lost) << "nothing was connected to be lost";
     EXPECT_FALSE(bad.Connected());

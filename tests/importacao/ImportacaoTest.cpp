@@ -300,6 +300,7 @@ TEST_F(ImportTest, CancelOrFailureKeepsNothingAndAnotherProgramSavesMeanwhile) {
                 EXPECT_TRUE(e.Message().startsWith(
                     "A importação foi desfeita: nenhuma pessoa do arquivo foi gravada.\r"))
                     << e.Message().toStdString();
+                EXPECT_NE(ErroNaCadeia<EConexaoPerdida>(e), nullptr) << "the loss, under the label";
             }
         } else {
             const TResultadoImportacao r = imp.Importa(TRepetidos::Ignorar, progresso);
