@@ -16,6 +16,10 @@ void IniciaSodium() {
         throw Exception(QStringLiteral("Não foi possível iniciar a biblioteca de criptografia."));
 }
 
+QString ChaveDanificadaMensagem() {
+    return QStringLiteral("A chave de assinatura gravada está danificada.");
+}
+
 constexpr std::size_t TamanhoSemente = crypto_sign_SEEDBYTES;
 constexpr std::size_t TamanhoChaveCifra = crypto_aead_xchacha20poly1305_ietf_KEYBYTES;
 constexpr std::size_t TamanhoNonce = crypto_aead_xchacha20poly1305_ietf_NPUBBYTES;
@@ -40,7 +44,7 @@ QByteArray DeBase64(const QString& texto, std::size_t tamanho) {
     const auto lido =
         QByteArray::fromBase64Encoding(texto.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
     if (!lido || static_cast<std::size_t>(lido.decoded.size()) != tamanho)
-        throw Exception(QStringLiteral("A chave de assinatura gravada está danificada."));
+        throw Exception(ChaveDanificadaMensagem());
     return lido.decoded;
 }
 
@@ -294,7 +298,7 @@ TAssinante TAssinante::Abre(TZConnection& conexao, const TSegredo& frase) {
         ops > static_cast<qint64>(crypto_pwhash_OPSLIMIT_SENSITIVE) ||
         mem < static_cast<qint64>(crypto_pwhash_MEMLIMIT_MIN) ||
         mem > static_cast<qint64>(crypto_pwhash_MEMLIMIT_SENSITIVE) || a.id_ != IdDaChave(a.publica_))
-        throw Exception(QStringLiteral("A chave de assinatura gravada está danificada."));
+        throw Exception(ChaveDanificadaMensagem());
 
     TSegredo semente(TamanhoSemente);
     {
@@ -316,7 +320,7 @@ TAssinante TAssinante::Abre(TZConnection& conexao, const TSegredo& frase) {
     unsigned char publica[TamanhoChavePublica];
     crypto_sign_seed_keypair(publica, a.secreta_.Dados(), semente.Dados());
     if (sodium_memcmp(publica, a.publica_.constData(), TamanhoChavePublica) != 0)
-        throw Exception(QStringLiteral("A chave de assinatura gravada está danificada."));
+        throw Exception(ChaveDanificadaMensagem());
     return a;
 }
 

@@ -58,7 +58,7 @@ using TRecebe = std::function<void(MYSQL_RES*)>;
 // so the server runs a statement while the program reads the last one's rows, signs or writes.
 class TFilaSql {
 public:
-    explicit TFilaSql(TZConnection& conexao) : conexao_(conexao), m_(conexao.Handle()) {}
+    explicit TFilaSql(TZConnection& conexao) : conexao_(conexao) {}
 
     // Queues a statement; `recebe` gets its rows (null for a statement without any).
     void Poe(QByteArray sql, TRecebe recebe = {}) {
@@ -87,8 +87,12 @@ public:
     // nothing else before it), the rest forgotten.
     void Abandona() noexcept {
         fila_.clear();
-        if (emVoo_ && mysql_read_query_result(m_) == 0)
-            StoreResult(m_);
+        // A session lost meanwhile is closed already; Handle() would open a new one.
+        if (emVoo_ && conexao_.Connected()) {
+            MYSQL* m = conexao_.Handle();
+            if (mysql_read_query_result(m) == 0)
+                StoreResult(m);
+        }
         emVoo_ = false;
     }
 
@@ -99,7 +103,7 @@ private:
     };
 
     bool Chegou() const {
-        pollfd p{static_cast<int>(mysql_get_socket(m_)), POLLIN, 0};
+        pollfd p{static_cast<int>(mysql_get_socket(conexao_.Handle())), POLLIN, 0};
         return poll(&p, 1, 0) > 0;
     }
     void Envia() {
@@ -113,8 +117,9 @@ private:
     void Recebe() {
         emVoo_ = false;
         conexao_.ReadQueryResult();
-        const ResultPtr linhas = StoreResult(m_);
-        if (!linhas && mysql_field_count(m_) != 0)
+        MYSQL* m = conexao_.Handle();
+        const ResultPtr linhas = StoreResult(m);
+        if (!linhas && mysql_field_count(m) != 0)
             conexao_.RaiseError();
         const TRecebe recebe = std::move(atual_.recebe);
         Envia();
@@ -123,7 +128,6 @@ private:
     }
 
     TZConnection& conexao_;
-    MYSQL* m_;
     std::deque<Comando> fila_;
     Comando atual_;
     bool emVoo_ = false;
@@ -184,10 +188,13 @@ QString Recusa(const TClienteLicenca& c, bool existe) {
     }
     if (l.modulos.isEmpty())
         return QStringLiteral("O cliente %1 não tem licença em vigor.").arg(nome);
-    for (const TModuloLicenca& m : l.modulos)
-        if (TemControle(m.codigo) || m.codigo.isEmpty())
+    for (const TModuloLicenca& m : l.modulos) {
+        if (m.codigo.isEmpty())
+            return QStringLiteral("O cliente %1 tem uma licença de módulo sem código.").arg(nome);
+        if (TemControle(m.codigo))
             return QStringLiteral("O código do módulo \"%1\" do cliente %2 tem um caractere de controle.")
                 .arg(Visivel(m.codigo), nome);
+    }
     return {};
 }
 

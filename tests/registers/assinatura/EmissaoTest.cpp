@@ -470,5 +470,35 @@ TEST_F(EmissaoTest, AFileThatCannotBeWrittenUndoesTheIssue) {
     EXPECT_FALSE(DM1->ZConnection->UncommittedWrites());
 }
 
+// Six hundred customers go in two statements of numbers; a file that fails in the second half, while
+// the first half's digests are under way on the server, undoes everything, and the connection goes
+// on working.
+TEST_F(EmissaoTest, AFailureHalfWayThroughManyCustomersUndoesEverythingAndTheConnectionGoesOn) {
+    exec(raw(), "INSERT INTO pessoas (idPessoa, grupo, tipo, razaoSocial, cpfCnpj) SELECT seq, 'C', 'J', "
+                "CONCAT('CLIENTE ', seq), CONCAT('99', LPAD(seq, 6, '0'), '000100') FROM seq_101_to_700");
+    exec(raw(), "INSERT INTO maquinas (idPessoa, serial) SELECT seq, CONCAT('SN-', seq) FROM seq_101_to_700");
+    exec(raw(),
+         "INSERT INTO licencas (idPessoa, codModulo, dtLancamento, dtInicio, validade) SELECT seq, 'FIN', "
+         "'2031-01-01', '2031-01-01', 12 FROM seq_101_to_700");
+    QList<qint64> ids;
+    for (int i = 101; i <= 700; ++i)
+        ids << i;
+    CriaChave();
+    const TAssinante assinante = TAssinante::Abre(*DM1->ZConnection, Segredo(Frase));
+    const auto destino = [this](const TClienteLicenca& c) {
+        return Pasta().filePath(c.idPessoa == 650 ? QStringLiteral("nao-existe/x.txt")
+                                                  : QString::number(c.idPessoa) + QStringLiteral(".txt"));
+    };
+    EXPECT_THROW(EmiteLicencas(*DM1->ZConnection, assinante, ids, DiaFixo, "7", destino), Exception);
+    EXPECT_TRUE(Pasta().entryList(QDir::Files).isEmpty());
+    EXPECT_EQ(Valor("SELECT COUNT(*) FROM arquivosLicenca"), "0");
+
+    ids.removeOne(650);
+    const TEmissaoLicencas feito = EmiteLicencas(*DM1->ZConnection, assinante, ids, DiaFixo, "7", destino);
+    EXPECT_EQ(feito.emitidas.size(), 599u);
+    EXPECT_EQ(Valor("SELECT COUNT(*) FROM arquivosLicenca WHERE sha256 IS NOT NULL"), "599");
+    EXPECT_EQ(Pasta().entryList(QDir::Files).size(), 599);
+}
+
 } // namespace
 } // namespace assinatura
