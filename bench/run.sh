@@ -8,6 +8,10 @@ set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 build=${BUILD_DIR:-$top/build}
 "$top/scripts/build.sh" --target "${1:-bench_dataset}"
+# The licence verifier's benchmark reads files only: no server.
+if [ "${1:-}" = bench_licenca ]; then
+  exec "$build/bench/bench_licenca"
+fi
 
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/vantoro-bench.XXXXXX")
 cleanup() {
