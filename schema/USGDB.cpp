@@ -282,8 +282,8 @@ void TMysql::Executa(const QStringList& linhas) {
         observador_(texto);
     try {
         Conexao->ExecuteDirect(texto);
-    } catch (const std::exception&) {
-        erro_ = Conexao->LastError();
+    } catch (const std::exception& e) {
+        erro_ = NumeroDoErro(e);
         throw;
     }
 }
@@ -291,10 +291,10 @@ void TMysql::Executa(const QStringList& linhas) {
 void TMysql::ExecutaNaTabela(const QStringList& linhas, const QString& tabela) {
     try {
         Executa(linhas);
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
         // The wait for the table's metadata lock ran out (the connection's own words for that
         // code speak of an undone transaction, which is not what happened here).
-        if (Conexao->LastError() == ER_LOCK_WAIT_TIMEOUT)
+        if (NumeroDoErro(e) == ER_LOCK_WAIT_TIMEOUT)
             throw Exception(TabelaEmUsoMensagem(tabela));
         throw;
     }

@@ -197,7 +197,7 @@ QString tlsFailure(const SessionSettings& s, MYSQL* m, ModoTls modo, const QStri
 }
 
 // A connected session, or the exception Connect throws for that server.
-MysqlPtr connectSession(const SessionSettings& s, unsigned* lastError) {
+MysqlPtr connectSession(const SessionSettings& s) {
     const ModoTls modo = tlsMode(s);
     checkTlsFile(s.tlsCa, "TLSCA");
     checkTlsFile(s.tlsCert, "TLSCertificado");
@@ -223,8 +223,6 @@ MysqlPtr connectSession(const SessionSettings& s, unsigned* lastError) {
                             static_cast<unsigned>(s.port), nullptr, CLIENT_FOUND_ROWS)) {
         const unsigned err = mysql_errno(m);
         const QString msg = QString::fromUtf8(mysql_error(m));
-        if (lastError)
-            *lastError = err;
         if (err == CR_SSL_CONNECTION_ERROR && modo != ModoTls::Desligado)
             throw EBancoDeDados(tlsFailure(s, m, modo, msg), err);
         // A server out of reach says so in the program's words first; a refused login or an
@@ -237,8 +235,6 @@ MysqlPtr connectSession(const SessionSettings& s, unsigned* lastError) {
     // The library fell back to clear text on a server that offers no TLS. Nothing has been
     // asked of the session yet; it is closed unused.
     if ((modo == ModoTls::Exigido || modo == ModoTls::Verificado) && !mysql_get_ssl_cipher(m)) {
-        if (lastError)
-            *lastError = CR_SSL_CONNECTION_ERROR;
         throw EBancoDeDados(
             TZConnection::TlsMissingMessage(QString::fromUtf8(s.host), s.port, NomeModoTls(modo)),
             CR_SSL_CONNECTION_ERROR);
@@ -281,7 +277,7 @@ void TZConnection::Connect() {
     const SessionSettings settings = sessionSettings();
     if (settings.compress)
         keepCompressionMemory();
-    mysql_ = connectSession(settings, &lastError_);
+    mysql_ = connectSession(settings);
     uncommittedWrites_ = false;
     try {
         applySessionSettings();
@@ -298,7 +294,7 @@ TZConnection::SessionFactory TZConnection::ReaderSessions() const {
     // good (a list read again missed a person just saved) and the metadata locks of every table
     // it had read, so another program's ALTER TABLE at start-up waited for it in vain.
     return [s = sessionSettings(), iso = isolationStatement(isolation_).toUtf8()] {
-        MysqlPtr session = connectSession(s, nullptr);
+        MysqlPtr session = connectSession(s);
         MYSQL* m = session.get();
         if (mysql_autocommit(m, 1) != 0 ||
             (!iso.isEmpty() &&
@@ -363,7 +359,7 @@ void TZConnection::KillQuery(unsigned long serverThread) {
         MysqlPtr own;
         MYSQL* m = mysql_.get();
         if (!m) {
-            own = connectSession(sessionSettings(), nullptr);
+            own = connectSession(sessionSettings());
             m = own.get();
         }
         // The statement may have ended meanwhile ("Unknown thread id"): nothing is left to stop.
@@ -709,7 +705,6 @@ void TZConnection::RaiseError() {
         err = CR_SERVER_LOST;
         msg = QStringLiteral("Lost connection to server during query (%1)").arg(msg);
     }
-    lastError_ = err;
     if (connectionLost(err)) {
         dropLostConnection(err);
         throw EConexaoPerdida(msg, err);

@@ -207,9 +207,8 @@ public:
     st_mysql* Handle();
     void RegisterDataSet(TDataSet* ds);
     void UnregisterDataSet(TDataSet* ds);
-    // The server's or client library's error number of the last failure (0 before any).
-    unsigned LastError() const { return lastError_; }
-    // Throws the current client error, disconnecting when it means the connection is gone.
+    // Throws the current client error (EBancoDeDados with its number), disconnecting when it
+    // means the connection is gone.
     [[noreturn]] void RaiseError();
 
     // ---- Sessions for reads in a thread of their own ----------------------------------------
@@ -296,5 +295,4 @@ private:
     quint64 transaction_ = 1;
     QSet<quint64> undone_;
     QSet<quint64> conflicts_;
-    unsigned lastError_ = 0;
 };
