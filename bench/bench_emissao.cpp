@@ -6,7 +6,7 @@
 // with open/write/close, nothing else (the goal's); and the same plus the client library alone
 // running the database's part, statement after statement, as a plain program would. The key's
 // unlocking (Argon2id, once per issue whatever the number of customers) is timed apart. Each side
-// in its own process, rounds interleaved, the records and the files removed between them; medians
+// in its own process, rounds interleaved, the files removed between them (the records stay); medians
 // and their ratios printed as a Markdown section for docs/benchmarks.md. bench/run.sh bench_emissao
 // starts a private server; VANTORO_BENCH_ROWS changes the number of customers,
 // VANTORO_BENCH_ROUNDS the rounds.
@@ -76,10 +76,10 @@ void Semeia(const Settings& s, int n) {
     run(m, QStringLiteral("INSERT INTO operadores (idOperador, idGrupo, log) VALUES (1, 1, 'BENCH')"));
 }
 
-void Esvazia(const Settings& s, const QString& pasta) {
-    const MysqlPtr m = connectRaw(s, true);
-    run(m.get(), QStringLiteral("TRUNCATE TABLE arquivosLicenca"));
-    run(m.get(), QStringLiteral("TRUNCATE TABLE historico"));
+// The files of the last round removed. The records stay: the table grows by a round's files, as it
+// does in use, and a TRUNCATE just before a round left the server recreating the table's file
+// while the round's first statements ran.
+void Esvazia(const QString& pasta) {
     QDir d(pasta);
     for (const QString& f : d.entryList(QDir::Files))
         d.remove(f);
@@ -269,18 +269,14 @@ int main() {
     const int rounds = qEnvironmentVariableIsSet("VANTORO_BENCH_ROUNDS")
                            ? qEnvironmentVariableIntValue("VANTORO_BENCH_ROUNDS")
                            : 5;
-    std::vector<double> emissao, abertura, biblioteca, comBanco;
+    std::vector<double> emissao, abertura, biblioteca, comBanco, razoes, razoesBanco;
     long long bytes = 0;
     for (int r = 0; r < rounds; ++r) {
-        Esvazia(s, programa.path());
-        Esvazia(s, referencia.path());
+        Esvazia(programa.path());
+        Esvazia(referencia.path());
         const Figures a = inChild<Figures>([&] { return Emite(s, n, programa.path()); });
         const Figures b = inChild<Figures>([&] { return Biblioteca(programa.path(), referencia.path()); });
-        Esvazia(s, referencia.path());
-        {
-            const MysqlPtr m = connectRaw(s, true);
-            run(m.get(), QStringLiteral("TRUNCATE TABLE arquivosLicenca"));
-        }
+        Esvazia(referencia.path());
         const Figures c =
             inChild<Figures>([&] { return BibliotecaEBanco(s, programa.path(), referencia.path(), n); });
         if (a.arquivos != n || b.arquivos != n || c.arquivos != n) {
@@ -292,6 +288,10 @@ int main() {
         abertura.push_back(a.abrir);
         biblioteca.push_back(b.ms);
         comBanco.push_back(c.ms);
+        // Each round's sides run within a few seconds of each other: their ratio follows a machine
+        // whose load changes from one round to the next better than the ratio of the medians.
+        razoes.push_back(a.ms / b.ms);
+        razoesBanco.push_back(a.ms / c.ms);
         bytes = b.bytes;
         fprintf(stderr,
                 "round %d: issue %.0f ms (+ key %.0f ms); libsodium and the files %.0f ms, with the client "
@@ -315,11 +315,13 @@ int main() {
         "key's unlocking (Argon2id at the interactive level, once per issue) is shown apart. Each side "
         "in its own process; %d interleaved rounds, medians (`bench/run.sh bench_emissao`).\n\n",
         n, static_cast<double>(bytes) / n, rounds);
-    printf("| reference | reference | issue | ratio | goal |\n|---|---|---|---|---|\n");
-    printf("| libsodium + files | %.0f ms | %.0f ms | %.2f | ≤ 1.5 |\n", ref, emi, emi / ref);
-    printf("| libsodium + files + the client library's statements | %.0f ms | %.0f ms | %.2f | |\n", banco,
-           emi, emi / banco);
-    printf("| libsodium + files, the issue with the key's unlocking | %.0f ms | %.0f ms | %.2f | |\n", ref,
+    printf("| reference | reference | issue | ratio of the medians | median of the rounds' ratios | goal "
+           "|\n|---|---|---|---|---|---|\n");
+    printf("| libsodium + files | %.0f ms | %.0f ms | %.2f | %.2f | ≤ 1.5 |\n", ref, emi, emi / ref,
+           mediana(razoes));
+    printf("| libsodium + files + the client library's statements | %.0f ms | %.0f ms | %.2f | %.2f | |\n",
+           banco, emi, emi / banco, mediana(razoesBanco));
+    printf("| libsodium + files, the issue with the key's unlocking | %.0f ms | %.0f ms | %.2f | | |\n", ref,
            emi + abre, (emi + abre) / ref);
     return 0;
 }

@@ -8,10 +8,14 @@
 
 #include <QFile>
 #include <QHash>
+#include <QSet>
+#include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <deque>
 #include <fcntl.h>
+#include <memory>
 #include <mysql.h>
 #include <poll.h>
 #include <sodium.h>
@@ -34,17 +38,6 @@ QString Visivel(QString texto) {
     return texto;
 }
 
-QString Lista(const QList<qint64>& ids) {
-    QString lista;
-    lista.reserve(ids.size() * 8);
-    for (const qint64 id : ids) {
-        if (!lista.isEmpty())
-            lista += QLatin1Char(',');
-        lista += QString::number(id);
-    }
-    return lista;
-}
-
 QString Texto(const MYSQL_ROW linha, const unsigned long* tamanhos, int coluna) {
     return linha[coluna] ? QString::fromUtf8(linha[coluna], static_cast<qsizetype>(tamanhos[coluna]))
                          : QString();
@@ -60,10 +53,11 @@ class TFilaSql {
 public:
     explicit TFilaSql(TZConnection& conexao) : conexao_(conexao) {}
 
-    // Queues a statement; `recebe` gets its rows (null for a statement without any).
+    // Queues a statement, sent at once when the session is free; `recebe` gets its rows (null for a
+    // statement without any) when its answer is taken.
     void Poe(QByteArray sql, TRecebe recebe = {}) {
         fila_.push_back({std::move(sql), std::move(recebe)});
-        Avanca();
+        Envia();
     }
     // Takes an answer that has arrived, and keeps a statement under way while there is one queued.
     void Avanca() {
@@ -155,6 +149,13 @@ QDate DataIso(const char* t) {
     return t ? QDate(n(0, 4), n(5, 7), n(8, 10)) : QDate();
 }
 
+// "2031-03-14": the file's form of a date (QDate::toString takes ten times as long).
+QByteArray DataTexto(const QDate& dia) {
+    char texto[16];
+    const int n = std::snprintf(texto, sizeof texto, "%04d-%02d-%02d", dia.year(), dia.month(), dia.day());
+    return QByteArray(texto, n);
+}
+
 void DesfazSemFalhar(TZConnection& conexao) {
     try {
         conexao.Rollback();
@@ -170,9 +171,10 @@ QString Recusa(const TClienteLicenca& c, bool existe) {
         return QStringLiteral("O cliente de registro nº %1 não existe.").arg(c.idPessoa);
     if (l.nome.trimmed().isEmpty())
         return QStringLiteral("O cliente de registro nº %1 não tem razão social.").arg(c.idPessoa);
-    const QString nome = Visivel(l.nome);
     if (TemControle(l.nome))
-        return QStringLiteral("A razão social do cliente %1 tem um caractere de controle.").arg(nome);
+        return QStringLiteral("A razão social do cliente %1 tem um caractere de controle.")
+            .arg(Visivel(l.nome));
+    const QString& nome = l.nome;
     if (l.cliente.isEmpty())
         return QStringLiteral("O cliente %1 não tem CPF/CNPJ.").arg(nome);
     if (TemControle(l.cliente))
@@ -206,7 +208,7 @@ QByteArray TextoParaAssinar(const TConteudoLicenca& c) {
     t += "VANTORO-LICENCA 1\nnumero: ";
     t += QByteArray::number(c.numero);
     t += "\nemissao: ";
-    t += c.emissao.toString(Qt::ISODate).toLatin1();
+    t += DataTexto(c.emissao);
     t += "\nchave: ";
     t += c.chave.toLatin1();
     t += "\ncliente: ";
@@ -221,7 +223,7 @@ QByteArray TextoParaAssinar(const TConteudoLicenca& c) {
     }
     for (const TModuloLicenca& m : c.modulos) {
         t += "modulo: ";
-        t += m.vencimento.toString(Qt::ISODate).toLatin1();
+        t += DataTexto(m.vencimento);
         t += ' ';
         t += m.codigo.toUtf8();
         t += '\n';
@@ -244,57 +246,78 @@ QString NomeDoArquivoDeLicenca(const TConteudoLicenca& conteudo, qint64 idPessoa
            QStringLiteral(".txt");
 }
 
+namespace {
+
+// The three reads of the customers clientes[de, ate) queued on the line, the customers locked (in the
+// order of their keys, as every issue locks them: two issues never wait on each other in a circle)
+// when `bloqueia`. Once the last read's rows are in, each customer gets her refusal (or none) and
+// `lidos` runs. `clientes` must not move meanwhile.
+void PoeLeituras(TFilaSql& fila, std::vector<TClienteLicenca>& clientes, std::size_t de, std::size_t ate,
+                 const QDate& hoje, bool bloqueia, std::function<void()> lidos) {
+    auto lugar = std::make_shared<QHash<qint64, std::size_t>>();
+    auto existe = std::make_shared<std::vector<bool>>(ate - de, false);
+    QString lista;
+    lista.reserve(static_cast<qsizetype>(8 * (ate - de)));
+    for (std::size_t i = de; i < ate; ++i) {
+        lugar->insert(clientes[i].idPessoa, i);
+        if (i > de)
+            lista += QLatin1Char(',');
+        lista += QString::number(clientes[i].idPessoa);
+    }
+    const QString condicao = QStringLiteral("idPessoa IN (") + lista + QLatin1Char(')');
+    const auto cliente = [&clientes, lugar](const char* id) -> TClienteLicenca& {
+        return clientes[lugar->value(std::strtoll(id, nullptr, 10))];
+    };
+    const QString fim = FimDaLicenca(QStringLiteral("l"));
+    fila.Poe(
+        (QStringLiteral("SELECT idPessoa, cpfCnpj, razaoSocial FROM pessoas WHERE ") + condicao +
+         QStringLiteral(" ORDER BY idPessoa") + (bloqueia ? QStringLiteral(" FOR UPDATE") : QString()))
+            .toUtf8(),
+        CadaLinha([cliente, existe, de, &clientes](const MYSQL_ROW linha, const unsigned long* tamanhos) {
+            TClienteLicenca& c = cliente(linha[0]);
+            (*existe)[static_cast<std::size_t>(&c - clientes.data()) - de] = true;
+            c.conteudo.cliente = FormataExibicao(feDocumento, Texto(linha, tamanhos, 1));
+            c.conteudo.nome = Texto(linha, tamanhos, 2);
+        }));
+    fila.Poe((QStringLiteral("SELECT idPessoa, serial FROM maquinas WHERE ") + condicao +
+              QStringLiteral(" ORDER BY idPessoa, serial"))
+                 .toUtf8(),
+             CadaLinha([cliente](const MYSQL_ROW linha, const unsigned long* tamanhos) {
+                 cliente(linha[0]).conteudo.maquinas.append(Texto(linha, tamanhos, 1));
+             }));
+    const TRecebe modulos = CadaLinha([cliente](const MYSQL_ROW linha, const unsigned long* tamanhos) {
+        cliente(linha[0]).conteudo.modulos.append({DataIso(linha[2]), Texto(linha, tamanhos, 1)});
+    });
+    fila.Poe((QStringLiteral("SELECT l.idPessoa, l.codModulo, DATE_FORMAT(") + fim +
+              QStringLiteral(", '%Y-%m-%d') FROM ") + LicencasEmVigor(condicao) +
+              QStringLiteral(" l WHERE ") + fim + QStringLiteral(" > '") + hoje.toString(Qt::ISODate) +
+              QStringLiteral("' ORDER BY l.idPessoa, l.codModulo"))
+                 .toUtf8(),
+             [modulos, existe, de, ate, &clientes, lidos](MYSQL_RES* r) {
+                 modulos(r);
+                 for (std::size_t i = de; i < ate; ++i)
+                     clientes[i].recusa = Recusa(clientes[i], (*existe)[i - de]);
+                 if (lidos)
+                     lidos();
+             });
+}
+
+} // namespace
+
 std::vector<TClienteLicenca> LeClientesParaLicenca(TZConnection& conexao, const QList<qint64>& idPessoas,
                                                    const QDate& hoje, bool bloqueia) {
     std::vector<TClienteLicenca> clientes;
-    QHash<qint64, std::size_t> lugar;
-    QList<qint64> ids;
+    QSet<qint64> vistos;
     for (const qint64 id : idPessoas)
-        if (!lugar.contains(id)) {
-            lugar.insert(id, clientes.size());
+        if (!vistos.contains(id)) {
+            vistos.insert(id);
             clientes.push_back({id, {}, {}});
-            ids.append(id);
         }
-    if (ids.isEmpty())
+    if (clientes.empty())
         return clientes;
-    const QString lista = Lista(ids);
-    const QString condicao = QStringLiteral("idPessoa IN (") + lista + QLatin1Char(')');
-
-    // Locked in the order of their keys, as every issue locks them: two issues never wait on each
-    // other in a circle. The three reads go one after the other, each sent while the last one's
-    // rows are taken.
-    std::vector<bool> existe(clientes.size(), false);
-    const auto cliente = [&](const char* id) -> TClienteLicenca& {
-        return clientes[lugar.value(std::strtoll(id, nullptr, 10))];
-    };
-    const QString fim = FimDaLicenca(QStringLiteral("l"));
     TFilaSql fila(conexao);
     try {
-        fila.Poe((QStringLiteral("SELECT idPessoa, cpfCnpj, razaoSocial FROM pessoas WHERE ") + condicao +
-                  QStringLiteral(" ORDER BY idPessoa") +
-                  (bloqueia ? QStringLiteral(" FOR UPDATE") : QString()))
-                     .toUtf8(),
-                 CadaLinha([&](const MYSQL_ROW linha, const unsigned long* tamanhos) {
-                     TClienteLicenca& c = cliente(linha[0]);
-                     existe[&c - clientes.data()] = true;
-                     c.conteudo.cliente = FormataExibicao(feDocumento, Texto(linha, tamanhos, 1));
-                     c.conteudo.nome = Texto(linha, tamanhos, 2);
-                 }));
-        fila.Poe((QStringLiteral("SELECT idPessoa, serial FROM maquinas WHERE ") + condicao +
-                  QStringLiteral(" ORDER BY idPessoa, serial"))
-                     .toUtf8(),
-                 CadaLinha([&](const MYSQL_ROW linha, const unsigned long* tamanhos) {
-                     cliente(linha[0]).conteudo.maquinas.append(Texto(linha, tamanhos, 1));
-                 }));
-        fila.Poe(
-            (QStringLiteral("SELECT l.idPessoa, l.codModulo, DATE_FORMAT(") + fim +
-             QStringLiteral(", '%Y-%m-%d') FROM ") + LicencasEmVigor(condicao) + QStringLiteral(" l WHERE ") +
-             fim + QStringLiteral(" > '") + hoje.toString(Qt::ISODate) +
-             QStringLiteral("' ORDER BY l.idPessoa, l.codModulo"))
-                .toUtf8(),
-            CadaLinha([&](const MYSQL_ROW linha, const unsigned long* tamanhos) {
-                cliente(linha[0]).conteudo.modulos.append({DataIso(linha[2]), Texto(linha, tamanhos, 1)});
-            }));
+        PoeLeituras(fila, clientes, 0, clientes.size(), hoje, bloqueia, {});
         fila.Termina();
     } catch (...) {
         fila.Abandona();
@@ -302,8 +325,6 @@ std::vector<TClienteLicenca> LeClientesParaLicenca(TZConnection& conexao, const 
     }
     if (!bloqueia)
         conexao.EndReadTransaction();
-    for (std::size_t i = 0; i < clientes.size(); ++i)
-        clientes[i].recusa = Recusa(clientes[i], existe[i]);
     return clientes;
 }
 
@@ -352,64 +373,85 @@ TEmissaoLicencas EmiteLicencas(TZConnection& conexao, const TAssinante& assinant
     QStringList escritos;
     TFilaSql fila(conexao);
     try {
-        std::vector<TClienteLicenca> clientes = LeClientesParaLicenca(conexao, idPessoas, hoje, true);
-        std::vector<TClienteLicenca*> validos;
-        for (TClienteLicenca& c : clientes) {
-            if (c.recusa.isEmpty())
-                validos.push_back(&c);
-            else
-                resultado.recusadas.push_back(c);
+        // The customers in the order of their keys, the order they are locked in, a statement's
+        // worth at a time: the next ones are read and numbered while these are signed.
+        std::vector<TClienteLicenca> clientes;
+        {
+            QList<qint64> ids = idPessoas;
+            std::sort(ids.begin(), ids.end());
+            ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+            for (const qint64 id : ids)
+                clientes.push_back({id, {}, {}});
         }
-        if (validos.empty()) {
-            conexao.Rollback();
-            return resultado;
-        }
+        struct Lote {
+            std::size_t de, ate;
+            std::vector<TClienteLicenca*> validos;
+            bool numerado = false;
+        };
+        std::vector<Lote> lotes;
+        for (std::size_t de = 0; de < clientes.size(); de += kPorComando)
+            lotes.push_back({de, std::min(clientes.size(), de + kPorComando), {}});
         const bool comOperador = !idOperador.isEmpty() && idOperador != QLatin1String("0");
         // Of every row: the issue date, the server's date and time, the key, the operator.
         const QByteArray comum =
-            "','" + hoje.toString(Qt::ISODate).toLatin1() + "',NOW(),'" + assinante.Id().toLatin1() + "'," +
+            "','" + DataTexto(hoje) + "',NOW(),'" + assinante.Id().toLatin1() + "'," +
             (comOperador ? QByteArray::number(idOperador.toLongLong()) : QByteArrayLiteral("NULL")) + ')';
 
-        // The numbers: the server's, given back in the order of the rows, a statement at a time.
-        const std::size_t n = validos.size();
-        std::size_t numerados = 0;
-        for (std::size_t de = 0; de < n; de += kPorComando) {
-            const std::size_t ate = std::min(n, de + kPorComando);
-            QByteArray sql =
-                "INSERT INTO arquivosLicenca (idPessoa, cliente, emissao, dataHora, chave, idOperador) "
-                "VALUES ";
-            sql.reserve(sql.size() + static_cast<qsizetype>((ate - de) * 80));
-            for (std::size_t i = de; i < ate; ++i) {
-                sql += i > de ? ",(" : "(";
-                sql += QByteArray::number(validos[i]->idPessoa);
-                sql += ",'";
-                conexao.AppendEscaped(sql, validos[i]->conteudo.cliente.toUtf8());
-                sql += comum;
-            }
-            sql += " RETURNING numero";
-            fila.Poe(sql, [&validos, &numerados, de, ate](MYSQL_RES* r) {
-                std::size_t i = de;
-                while (const MYSQL_ROW linha = r ? mysql_fetch_row(r) : nullptr)
-                    if (i < ate)
-                        validos[i++]->conteudo.numero = std::strtoll(linha[0], nullptr, 10);
-                if (i != ate)
-                    throw Exception(QStringLiteral("O servidor não devolveu o número de cada arquivo."));
-                numerados = ate;
+        // A lote read: its customers sorted out, the numbers of those who can have a file asked for
+        // (the server's, given back in the order of the rows), and then the next lote's reads.
+        std::function<void(std::size_t)> le = [&](std::size_t k) {
+            PoeLeituras(fila, clientes, lotes[k].de, lotes[k].ate, hoje, true, [&, k] {
+                Lote& lote = lotes[k];
+                for (std::size_t i = lote.de; i < lote.ate; ++i) {
+                    if (clientes[i].recusa.isEmpty())
+                        lote.validos.push_back(&clientes[i]);
+                    else
+                        resultado.recusadas.push_back(clientes[i]);
+                }
+                if (lote.validos.empty()) {
+                    lote.numerado = true;
+                } else {
+                    QByteArray sql = "INSERT INTO arquivosLicenca (idPessoa, cliente, emissao, dataHora, "
+                                     "chave, idOperador) "
+                                     "VALUES ";
+                    sql.reserve(sql.size() + static_cast<qsizetype>(lote.validos.size() * 80));
+                    for (const TClienteLicenca* c : lote.validos) {
+                        sql += c == lote.validos.front() ? "(" : ",(";
+                        sql += QByteArray::number(c->idPessoa);
+                        sql += ",'";
+                        conexao.AppendEscaped(sql, c->conteudo.cliente.toUtf8());
+                        sql += comum;
+                    }
+                    fila.Poe(sql + " RETURNING numero", [&lote](MYSQL_RES* r) {
+                        std::size_t i = 0;
+                        while (const MYSQL_ROW linha = r ? mysql_fetch_row(r) : nullptr)
+                            if (i < lote.validos.size())
+                                lote.validos[i++]->conteudo.numero = std::strtoll(linha[0], nullptr, 10);
+                        if (i != lote.validos.size())
+                            throw Exception(
+                                QStringLiteral("O servidor não devolveu o número de cada arquivo."));
+                        lote.numerado = true;
+                    });
+                }
+                if (k + 1 < lotes.size())
+                    le(k + 1);
             });
-        }
+        };
+        if (!lotes.empty())
+            le(0);
 
         // The files, each signed as soon as its number is known, while the server works on the next
-        // statements; the digests of a statement's files are queued once they are written.
-        resultado.emitidas.reserve(n);
-        for (std::size_t de = 0; de < n; de += kPorComando) {
-            const std::size_t ate = std::min(n, de + kPorComando);
-            fila.EsperaAte([&numerados, ate] { return numerados >= ate; });
+        // statements; the digests of a lote's files are queued once they are written.
+        for (Lote& lote : lotes) {
+            fila.EsperaAte([&lote] { return lote.numerado; });
+            if (lote.validos.empty())
+                continue;
             QByteArray numeros, digestos;
-            for (std::size_t i = de; i < ate; ++i) {
-                TClienteLicenca& c = *validos[i];
-                c.conteudo.emissao = hoje;
-                c.conteudo.chave = assinante.Id();
-                QByteArray arquivo = TextoParaAssinar(c.conteudo);
+            std::size_t feitos = 0;
+            for (TClienteLicenca* c : lote.validos) {
+                c->conteudo.emissao = hoje;
+                c->conteudo.chave = assinante.Id();
+                QByteArray arquivo = TextoParaAssinar(c->conteudo);
                 unsigned char assinatura[TamanhoAssinatura];
                 assinante.Assina(arquivo, assinatura);
                 arquivo += LinhaDaAssinatura(assinatura);
@@ -417,14 +459,14 @@ TEmissaoLicencas EmiteLicencas(TZConnection& conexao, const TAssinante& assinant
                 crypto_hash_sha256(resumo, reinterpret_cast<const unsigned char*>(arquivo.constData()),
                                    static_cast<unsigned long long>(arquivo.size()));
                 const QByteArray sha = Hex(resumo, sizeof resumo);
-                const QString caminho = destino(c);
+                const QString caminho = destino(*c);
                 escritos << caminho;
                 Grava(caminho, arquivo);
                 resultado.emitidas.push_back(
-                    {c.idPessoa, c.conteudo.numero, caminho, QString::fromLatin1(sha)});
-                numeros += (i > de ? "," : "") + QByteArray::number(c.conteudo.numero);
+                    {c->idPessoa, c->conteudo.numero, caminho, QString::fromLatin1(sha)});
+                numeros += (feitos > 0 ? "," : "") + QByteArray::number(c->conteudo.numero);
                 digestos += ",'" + sha + '\'';
-                if ((i - de) % kPorVez == kPorVez - 1)
+                if (++feitos % kPorVez == 0)
                     fila.Avanca();
             }
             // The numbers need not follow each other (a cluster node's interleave with others').
@@ -432,7 +474,10 @@ TEmissaoLicencas EmiteLicencas(TZConnection& conexao, const TAssinante& assinant
                      ") WHERE numero IN (" + numeros + ')');
         }
         fila.Termina();
-        conexao.Commit();
+        if (resultado.emitidas.empty())
+            conexao.Rollback();
+        else
+            conexao.Commit();
     } catch (const std::exception& e) {
         fila.Abandona();
         DesfazSemFalhar(conexao);

@@ -209,17 +209,19 @@ TEST_F(EmissaoTest, SeveralCustomersEachOnceTheRefusedOnesApart) {
     ASSERT_EQ(feito.recusadas.size(), 1u);
     EXPECT_EQ(feito.recusadas[0].idPessoa, ClienteB);
     EXPECT_EQ(feito.recusadas[0].recusa, "O cliente BETA COMERCIO LTDA não tem licença em vigor.");
-    const QStringList esperados{
-        QStringLiteral("licenca-33444555000166-%1.txt").arg(feito.emitidas[0].numero),
-        QStringLiteral("licenca-11222333000181-%1.txt").arg(feito.emitidas[1].numero)};
-    EXPECT_EQ(Pasta().entryList(QDir::Files, QDir::Name), QStringList({esperados[1], esperados[0]}));
+    // In the order of the customers' keys, the order they are locked in.
+    ASSERT_EQ(feito.emitidas[0].idPessoa, ClienteA);
+    ASSERT_EQ(feito.emitidas[1].idPessoa, ClienteD);
     EXPECT_GT(feito.emitidas[1].numero, feito.emitidas[0].numero);
-    const Lido d = LeLicenca(Le(Pasta().filePath(esperados[0])), chave.publica);
-    ASSERT_EQ(d.erro, "");
-    EXPECT_EQ(d.corpo, QStringList({"cliente: 33.444.555/0001-66", "nome: DELTA LTDA", "maquina: SN-D",
-                                    "modulo: 2032-03-01 NFE"}));
-    EXPECT_EQ(LeLicenca(Le(Pasta().filePath(esperados[1])), chave.publica).corpo, CorpoDeA);
-    EXPECT_EQ(Linhas("SELECT idPessoa FROM arquivosLicenca ORDER BY numero"), QStringList({"4", "1"}));
+    const QString a = QStringLiteral("licenca-11222333000181-%1.txt").arg(feito.emitidas[0].numero);
+    const QString d = QStringLiteral("licenca-33444555000166-%1.txt").arg(feito.emitidas[1].numero);
+    EXPECT_EQ(Pasta().entryList(QDir::Files, QDir::Name), QStringList({a, d}));
+    EXPECT_EQ(LeLicenca(Le(Pasta().filePath(a)), chave.publica).corpo, CorpoDeA);
+    const Lido lidoD = LeLicenca(Le(Pasta().filePath(d)), chave.publica);
+    ASSERT_EQ(lidoD.erro, "");
+    EXPECT_EQ(lidoD.corpo, QStringList({"cliente: 33.444.555/0001-66", "nome: DELTA LTDA", "maquina: SN-D",
+                                        "modulo: 2032-03-01 NFE"}));
+    EXPECT_EQ(Linhas("SELECT idPessoa FROM arquivosLicenca ORDER BY numero"), QStringList({"1", "4"}));
 }
 
 // Whatever is decoded from what the key's rows and the settings hold, none of it signs for the key.
