@@ -380,6 +380,7 @@ TEmissaoLicencas EmiteLicencas(TZConnection& conexao, const TAssinante& assinant
             QList<qint64> ids = idPessoas;
             std::sort(ids.begin(), ids.end());
             ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+            clientes.reserve(static_cast<std::size_t>(ids.size()));
             for (const qint64 id : ids)
                 clientes.push_back({id, {}, {}});
         }
