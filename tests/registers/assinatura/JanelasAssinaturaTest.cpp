@@ -9,6 +9,7 @@
 #include "registers/UfrmRenovacoes.h"
 #include "registers/UlstPessoas.h"
 #include "support/Pessoa.h"
+#include "vantoro_licenca.h"
 
 #include <QApplication>
 #include <QMenu>
@@ -106,6 +107,32 @@ TEST_F(JanelasAssinatura, AKeyMadeAndExportedThenAFileIssuedFromTheListVerifiesW
     EXPECT_EQ(caixas.boxes.last().text,
               "Arquivo de licença nº " + lido.numero + " gravado em " + arquivo + ".");
     EXPECT_EQ(Registros(), QStringList{lido.numero + "|1|11.222.333/0001-81|2031-03-14|" + id + "|7"});
+
+    // The vendor's verifier, given the exported key file, answers as a product asks.
+    vantoro_licenca_chave confiada;
+    ASSERT_EQ(vantoro_licenca_chave_de_arquivo(&confiada, QFile::encodeName(pub).constData()), 0);
+    const QByteArray bytes = Le(arquivo);
+    vantoro_licenca licenca;
+    ASSERT_EQ(
+        vantoro_licenca_abrir(&licenca, bytes.constData(), static_cast<size_t>(bytes.size()), &confiada, 1),
+        VANTORO_LICENCA_VALIDA);
+    EXPECT_EQ(QString::number(licenca.numero), lido.numero);
+    struct Pergunta {
+        const char* serial;
+        const char* modulo;
+        vantoro_licenca_data dia;
+        vantoro_licenca_resultado resposta;
+    };
+    const Pergunta perguntas[] = {
+        {"SN-200", "FIN", {2032, 1, 9}, VANTORO_LICENCA_VALIDA},
+        {"SN-200", "FIN", {2032, 1, 10}, VANTORO_LICENCA_MODULO_VENCIDO},
+        {"SN-100", "EST", {2031, 6, 29}, VANTORO_LICENCA_VALIDA},
+        {"SN-100", "NFE", {2031, 3, 14}, VANTORO_LICENCA_MODULO_FORA},
+        {"SN-900", "FIN", {2031, 3, 14}, VANTORO_LICENCA_MAQUINA_FORA},
+    };
+    for (const Pergunta& p : perguntas)
+        EXPECT_EQ(vantoro_licenca_consultar(&licenca, p.serial, p.modulo, p.dia, nullptr), p.resposta)
+            << p.serial << " " << p.modulo << " " << p.dia.ano << "-" << p.dia.mes << "-" << p.dia.dia;
 
     // In her history, newest first: the file, then an earlier change of her record.
     exec(raw(), "INSERT INTO historico (tabela, chave, evento, ordem, operacao, idOperador, dataHora, campo, "
