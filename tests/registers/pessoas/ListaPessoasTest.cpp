@@ -168,7 +168,8 @@ TEST_F(TlstPessoasTest, OpcoesIsInTheMenuBarOnlyWhileActive) {
     auto* licencas = principal->findChild<TlstLicencas*>();
     ASSERT_NE(licencas, nullptr);
     principal->AreaMDI()->setActiveSubWindow(licencas->SubJanela());
-    EXPECT_EQ(Mesclada(), nullptr);
+    // The licences list brings its own "Opções" (licence files), never the people list's.
+    EXPECT_EQ(Mesclada(), licencas->Opcoes1->menuAction());
     principal->AreaMDI()->setActiveSubWindow(lista->SubJanela());
     EXPECT_EQ(Mesclada(), opcoes);
 
