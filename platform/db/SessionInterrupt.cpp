@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <fcntl.h>
 #include <mysql.h>
 #include <poll.h>
 #include <sys/eventfd.h>
@@ -48,9 +49,13 @@ TSessionInterrupt::Scope::~Scope() {
     current = previous_;
 }
 
+// A duplicate of the session's socket: shutting it down reaches the same connection, and the
+// number stays this watch's own whatever the session does with its own (closes it on a loss, and
+// the system gives the number to the next file opened).
 TSessionInterrupt::Watch::Watch(TSessionInterrupt& interrupt, st_mysql* session)
-    : interrupt_(interrupt), socket_(static_cast<int>(mysql_get_socket(session))) {
-    if (socket_ < 0)
+    : interrupt_(interrupt), socket_(-1) {
+    const auto original = static_cast<int>(mysql_get_socket(session));
+    if (original < 0 || (socket_ = fcntl(original, F_DUPFD_CLOEXEC, 0)) < 0)
         return;
     std::lock_guard lock(interrupt_.m_);
     interrupt_.sockets_.push_back(socket_);
@@ -65,6 +70,7 @@ TSessionInterrupt::Watch::~Watch() {
     auto& s = interrupt_.sockets_;
     if (const auto w = std::find(s.begin(), s.end(), socket_); w != s.end())
         s.erase(w);
+    close(socket_);
 }
 
 void TSessionInterrupt::MakeInterruptible(st_mysql* session) {

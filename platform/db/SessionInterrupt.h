@@ -40,8 +40,7 @@ public:
     };
 
     // While alive, Interrupt shuts the socket of `session` (connected) for reading; at once when
-    // it has been interrupted already. It must end before the session is closed, so that the
-    // number of a closed socket, given to another file meanwhile, is never shut.
+    // it has been interrupted already. The session may be closed first (a loss closes it).
     class Watch {
     public:
         Watch(TSessionInterrupt& interrupt, st_mysql* session);

@@ -13,11 +13,10 @@
 #include "registers/UlstPessoas.h"
 #include "shell/UInicio.h"
 #include "shell/UPrincipal.h"
+#include "support/Threads.h"
 #include "util/UArquivo.h"
 #include "util/UMensagens.h"
 
-#include <QDir>
-#include <QFile>
 #include <QTimer>
 #include <cstdio>
 
@@ -44,14 +43,7 @@ private:
 
 // The reading threads of the process still running.
 int ThreadsDeLeitura() {
-    int n = 0;
-    const QDir tarefas(QStringLiteral("/proc/self/task"));
-    for (const QString& t : tarefas.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        QFile nome(tarefas.filePath(t + QStringLiteral("/comm")));
-        if (nome.open(QIODevice::ReadOnly) && nome.readAll().trimmed() == TDataSet::ReadingThreadName)
-            ++n;
-    }
-    return n;
+    return testsupport::ThreadsNamed(TDataSet::ReadingThreadName);
 }
 
 } // namespace
