@@ -129,10 +129,12 @@ const std::vector<Coluna> LAYOUT{
 
     {"arquivosLicenca", "numero", INT, 1, 0, "", U, AI, PK, ""},
     {"arquivosLicenca", "idPessoa", INT, 1, 0, "", U, NN, false, ""},
-    {"arquivosLicenca", "cliente", VARCHAR, 18, 0, "", false, NN, false, "CPF ou CNPJ como escrito no arquivo"},
+    {"arquivosLicenca", "cliente", VARCHAR, 18, 0, "", false, NN, false,
+     "CPF ou CNPJ como escrito no arquivo"},
     {"arquivosLicenca", "emissao", DATE, 0, 0, "", false, NN, false, ""},
     {"arquivosLicenca", "dataHora", TipoCampo::DateTime, 0, 0, "", false, NN, false, ""},
-    {"arquivosLicenca", "chave", VARCHAR, 16, 0, "", false, NN, false, "chave de assinatura que assinou o arquivo"},
+    {"arquivosLicenca", "chave", VARCHAR, 16, 0, "", false, NN, false,
+     "chave de assinatura que assinou o arquivo"},
     {"arquivosLicenca", "sha256", VARCHAR, 64, 0, "", false, N, false, "SHA-256 do arquivo em hexadecimal"},
     {"arquivosLicenca", "idOperador", INT, 1, 0, "", U, N, false, ""},
 };
@@ -291,6 +293,8 @@ TEST(Catalogo, RegistersTablesThenKeysThenExtrasInStartUpOrder) {
                                   "tabela operadores",
                                   "tabela pessoas",
                                   "tabela historico",
+                                  "tabela chavesAssinatura",
+                                  "tabela arquivosLicenca",
                                   "chave fk_Licencas_pessoas",
                                   "chave fk_Licencas_modulos",
                                   "chave fk_maquinas_pessoas",
