@@ -239,8 +239,8 @@ public:
         std::vector<Column> columns;
         std::vector<char**> rows;
         bool done = false;
-        QString error;            // why the read ended early, when it did (empty when stopped)
-        unsigned errorNumber = 0; // ... and the database's number for it (mysql_errno), if any
+        QString error;              // why the read ended early, when it did (empty when stopped)
+        std::exception_ptr failure; // ... the exception that said so, rethrown where it matters
     };
 
     // wake runs in the reading thread whenever something is ready to take and nothing was

@@ -44,6 +44,15 @@ bool sessionLost(unsigned err) {
            err == CR_SSL_CONNECTION_ERROR;
 }
 
+// The failure of the statement on a reading session, of the class the shared session's would be.
+std::exception_ptr statementFailure(MYSQL* h) {
+    const unsigned err = mysql_errno(h);
+    const QString msg = QString::fromUtf8(mysql_error(h));
+    if (sessionLost(err))
+        return std::make_exception_ptr(EConexaoPerdida(msg, err));
+    return std::make_exception_ptr(EBancoDeDados(msg, err));
+}
+
 } // namespace
 
 TReadStopped::TReadStopped() : std::runtime_error("Leitura interrompida pelo usuário.") {}
@@ -102,18 +111,21 @@ void readRows(const std::shared_ptr<Reader::Shared>& sh, const std::shared_ptr<A
               const TZConnection::SessionKeeper& keep, size_t firstBatch) {
     const TSessionInterrupt::Scope interruptible(sh->interrupt);
     std::optional<TSessionInterrupt::Watch> watch; // of `session`, while this thread uses it
-    QString error;
-    unsigned errorNumber = 0;
-    bool sound = false; // the session can serve the next read
+    std::exception_ptr failure;                    // why the read ended early
+    bool sound = false;                            // the session can serve the next read
     const auto finish = [&](std::vector<char**>* rest) {
         {
             std::lock_guard lock(sh->m);
             if (rest)
                 sh->ready.rows.insert(sh->ready.rows.end(), rest->begin(), rest->end());
             sh->ready.done = true;
-            if (!sh->stop) {
-                sh->ready.error = error;
-                sh->ready.errorNumber = errorNumber;
+            if (!sh->stop && failure) {
+                sh->ready.failure = failure;
+                try {
+                    std::rethrow_exception(failure);
+                } catch (const std::exception& e) {
+                    sh->ready.error = MensagemDe(e);
+                }
             }
             sh->finished = true;
             sh->signal();
@@ -149,7 +161,7 @@ void readRows(const std::shared_ptr<Reader::Shared>& sh, const std::shared_ptr<A
                 session.reset();
                 continue;
             }
-            throw EBancoDeDados(QString::fromUtf8(mysql_error(h)), mysql_errno(h));
+            std::rethrow_exception(statementFailure(h));
         }
         if (stopped) {
             // Stopped before the statement went: the session is as it was. A stop after it went
@@ -162,7 +174,7 @@ void readRows(const std::shared_ptr<Reader::Shared>& sh, const std::shared_ptr<A
         ResultPtr res(mysql_use_result(h));
         if (!res) {
             if (mysql_field_count(h) != 0)
-                throw EBancoDeDados(QString::fromUtf8(mysql_error(h)), mysql_errno(h));
+                std::rethrow_exception(statementFailure(h));
             throw Exception(QStringLiteral("The statement returned no result set"));
         }
         std::vector<Column> columns = columnsOf(res.get());
@@ -249,16 +261,13 @@ void readRows(const std::shared_ptr<Reader::Shared>& sh, const std::shared_ptr<A
             finish(&batch);
             return;
         }
-        if (mysql_errno(h) != 0) {
-            error = QString::fromUtf8(mysql_error(h));
-            errorNumber = mysql_errno(h);
-        }
+        if (mysql_errno(h) != 0)
+            failure = statementFailure(h);
         res.reset();
-        sound = error.isEmpty();
+        sound = !failure;
         finish(&batch);
-    } catch (const std::exception& e) {
-        error = MensagemDe(e);
-        errorNumber = NumeroDoErro(e);
+    } catch (const std::exception&) {
+        failure = std::current_exception();
         finish(nullptr);
     }
 }
@@ -296,7 +305,7 @@ Reader::Taken Reader::take() {
     t.rows.swap(shared_->ready.rows);
     t.done = shared_->ready.done;
     t.error = shared_->ready.error;
-    t.errorNumber = shared_->ready.errorNumber;
+    t.failure = shared_->ready.failure;
     shared_->wakePending = false;
     return t;
 }
@@ -386,7 +395,7 @@ Result TDataSet::Impl::startReading() {
         rows.insert(rows.end(), t.rows.begin(), t.rows.end());
         first.done = t.done;
         first.error = t.error;
-        first.errorNumber = t.errorNumber;
+        first.failure = t.failure;
         return first.done || (first.columnsKnown && rows.size() >= FirstBatch);
     };
     if (!firstRows()) {
@@ -403,16 +412,13 @@ Result TDataSet::Impl::startReading() {
                 reader->waitForMore(100);
         }
     }
-    if (!first.error.isEmpty() || !first.columnsKnown) {
+    if (first.failure || !first.columnsKnown) {
         reader.reset();
         complete = true;
-        if (first.error.isEmpty())
-            throw Exception(QStringLiteral("The statement returned no result set"));
-        if (sessionLost(first.errorNumber))
-            throw EConexaoPerdida(first.error, first.errorNumber);
-        if (first.errorNumber != 0)
-            throw EBancoDeDados(first.error, first.errorNumber);
-        throw Exception(first.error);
+        // The thread's own exception, its class and number kept.
+        if (first.failure)
+            std::rethrow_exception(first.failure);
+        throw Exception(QStringLiteral("The statement returned no result set"));
     }
     Result r;
     r.columns = std::move(first.columns);

@@ -5,6 +5,7 @@
 #include <QElapsedTimer>
 #include <QTest>
 #include <algorithm>
+#include <mysqld_error.h>
 #include <numeric>
 
 namespace {
@@ -182,8 +183,10 @@ TEST_F(ProgressiveTest, AReadAfterUncommittedWritesStaysOnTheSharedSession) {
 TEST_F(ProgressiveTest, AStatementThatFailsFailsTheOpenWithTheServersWords) {
     auto q = query({QStringLiteral("SELECT * FROM nao_existe")});
     q->SetProgressive(true);
-    EXPECT_EQ(errorOf([&] { q->Open(); }),
-              QStringLiteral("Table '%1.nao_existe' doesn't exist").arg(db.name()));
+    // The reading thread's own failure, its number kept across threads.
+    const Failure f = failureOf([&] { q->Open(); });
+    EXPECT_EQ(f.message, QStringLiteral("Table '%1.nao_existe' doesn't exist").arg(db.name()));
+    EXPECT_EQ(f.number, unsigned(ER_NO_SUCH_TABLE));
     EXPECT_FALSE(q->Active());
     EXPECT_FALSE(q->Loading());
 }
