@@ -6,12 +6,16 @@
 #include "data/USenha.h"
 #include "platform/ui/UAplicacao.h"
 #include "platform/ui/UFileDialog.h"
+#include "platform/ui/UForm.h"
 #include "registers/UHoje.h"
 #include "registers/UfrmFraseSenha.h"
 #include "util/UErro.h"
 #include "util/UMensagens.h"
 
+#include <QAction>
 #include <QDir>
+#include <QMenu>
+#include <QMenuBar>
 #include <QScopeGuard>
 #include <algorithm>
 
@@ -163,4 +167,19 @@ void EmiteArquivosDeLicenca(QWidget* janela, const QList<qint64>& idPessoas) {
     if (!mudaram.empty())
         texto += CR + Recusas(mudaram);
     Mensagem(texto, Titulo, (mudaram.empty() ? mb::MB_ICONINFORMATION : mb::MB_ICONWARNING) | mb::MB_OK);
+}
+
+TMenuDeEmissao MenuDeEmissao(TForm& janela, std::function<void()> emite) {
+    TMenuDeEmissao m;
+    m.barra = new QMenuBar(&janela);
+    m.barra->setObjectName(QStringLiteral("MainMenu1"));
+    m.opcoes = m.barra->addMenu(QStringLiteral("&Opções"));
+    m.opcoes->setObjectName(QStringLiteral("Opcoes1"));
+    m.opcoes->menuAction()->setObjectName(QStringLiteral("Opcoes1"));
+    m.emitir = m.opcoes->addAction(QStringLiteral("Emitir arquivo de licença…"));
+    m.emitir->setObjectName(QStringLiteral("EmitirArquivo1"));
+    QObject::connect(m.emitir, &QAction::triggered, &janela,
+                     [emite = std::move(emite)] { ExecutaProtegido(emite); });
+    janela.SetMenu(m.barra);
+    return m;
 }

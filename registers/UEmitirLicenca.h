@@ -1,8 +1,13 @@
 #pragma once
 
 #include <QList>
+#include <functional>
 
+class QAction;
+class QMenu;
+class QMenuBar;
 class QWidget;
+class TForm;
 
 // "Emitir arquivo de licença…": the licence files (data/UEmissaoLicenca.h) issued from the
 // windows, dated today (registers/UHoje.h), signed with the newest key opened by the passphrase,
@@ -18,3 +23,12 @@ void EmiteArquivoDeLicenca(QWidget* janela, qint64 idPessoa);
 // customers who cannot have one are named first, and the others' files issued only if the user
 // agrees.
 void EmiteArquivosDeLicenca(QWidget* janela, const QList<qint64>& idPessoas);
+
+// A window's own "Opções" menu holding "Emitir arquivo de licença…" (the main window shows it while
+// the window is active); the item runs emite, its failures told in a box.
+struct TMenuDeEmissao {
+    QMenuBar* barra = nullptr;
+    QMenu* opcoes = nullptr;
+    QAction* emitir = nullptr;
+};
+TMenuDeEmissao MenuDeEmissao(TForm& janela, std::function<void()> emite);

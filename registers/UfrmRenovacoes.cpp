@@ -153,16 +153,10 @@ TfrmRenovacoes::TfrmRenovacoes(QWidget* owner) : TForm(owner) {
 
     connect(edDias, &QSpinBox::valueChanged, this, [this] { ExecutaProtegido([this] { Atualiza(); }); });
 
-    MainMenu1 = new QMenuBar(this);
-    MainMenu1->setObjectName(QStringLiteral("MainMenu1"));
-    Opcoes1 = MainMenu1->addMenu(QStringLiteral("&Opções"));
-    Opcoes1->setObjectName(QStringLiteral("Opcoes1"));
-    Opcoes1->menuAction()->setObjectName(QStringLiteral("Opcoes1"));
-    EmitirArquivo1 = Opcoes1->addAction(QStringLiteral("Emitir arquivo de licença…"));
-    EmitirArquivo1->setObjectName(QStringLiteral("EmitirArquivo1"));
-    connect(EmitirArquivo1, &QAction::triggered, this,
-            [this] { ExecutaProtegido([this] { EmitirArquivo1Click(); }); });
-    SetMenu(MainMenu1);
+    const TMenuDeEmissao menu = MenuDeEmissao(*this, [this] { EmitirArquivo1Click(); });
+    MainMenu1 = menu.barra;
+    Opcoes1 = menu.opcoes;
+    EmitirArquivo1 = menu.emitir;
 }
 
 void TfrmRenovacoes::EmitirArquivo1Click() {

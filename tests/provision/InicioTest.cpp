@@ -6,8 +6,9 @@
 #include "data/UDM1.h"
 #include "data/UDM1Inicio.h"
 #include "platform/ui/UAplicacao.h"
-#include "shell/UInicio.h"
 #include "platform/ui/UMDI.h"
+#include "schema/UCatalogo.h"
+#include "shell/UInicio.h"
 #include "shell/UPrincipal.h"
 #include "shell/UfrmLogin.h"
 #include "support/ScriptedMessageBox.h"
@@ -102,7 +103,7 @@ TEST(Inicio, CreatesTheMDIOrShowsOneBoxAndEnds) {
             EXPECT_EQ(scalar(db.raw(), QStringLiteral("SELECT COUNT(*) FROM information_schema.TABLES WHERE "
                                                       "TABLE_SCHEMA = '%1'")
                                            .arg(db.name())),
-                      "9");
+                      QString::number(Catalogo().Tabelas.size()));
             continue;
         }
         EXPECT_EQ(MDI, nullptr);

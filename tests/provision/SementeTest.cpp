@@ -1,6 +1,7 @@
 // The cities seed across restarts, broken files, hostile files and a server killed in the middle
 // of a new database: the next start-up always ends with the whole schema and every city once.
 #include "Provisionamento.h"
+#include "schema/UCatalogo.h"
 #include "schema/UDefVantoro.h"
 #include "support/ScriptedMessageBox.h"
 #include "util/UErro.h"
@@ -194,7 +195,7 @@ TEST(CitiesSeed, AServerKilledAtStatementNGetsEverythingAtTheNextStartUp) {
         EXPECT_EQ(scalar(m.get(), QStringLiteral("SELECT COUNT(*) FROM information_schema.TABLES WHERE "
                                                  "TABLE_SCHEMA = '%1'")
                                       .arg(banco)),
-                  "9");
+                  QString::number(Catalogo().Tabelas.size()));
         EXPECT_EQ(
             scalar(m.get(), QStringLiteral("SELECT COUNT(*) FROM information_schema.REFERENTIAL_CONSTRAINTS "
                                            "WHERE CONSTRAINT_SCHEMA = '%1'")
