@@ -2,6 +2,7 @@
 #include "data/UQuery.h"
 #include "forms/UExportacao.h"
 #include "platform/ui/UFileDialog.h"
+#include "support/CasaTemporaria.h"
 #include "support/Pessoa.h"
 
 #include <QApplication>
@@ -344,23 +345,13 @@ TEST_F(ExportTest, PrintedListFitsThePageAndCountsItsPages) {
 
 } // namespace
 
-
 // Printing to a file offers a PDF named after the list in the user's documents folder, never the
 // program's folder, and the folder of the file printed to is where the next dialog starts.
 TEST(PrintDialogTest, PrintingToAFileStartsInTheDocumentsFolderAndRemembersTheFolder) {
-    QTemporaryDir casa;
-    ASSERT_TRUE(casa.isValid());
-    const QByteArray home = qgetenv("HOME"), config = qgetenv("XDG_CONFIG_HOME");
-    const auto volta = qScopeGuard([&] {
-        qputenv("HOME", home);
-        config.isNull() ? qunsetenv("XDG_CONFIG_HOME") : qputenv("XDG_CONFIG_HOME", config);
-        EsquecePastaDosArquivos();
-    });
-    qputenv("HOME", casa.path().toLocal8Bit());
-    qputenv("XDG_CONFIG_HOME", (casa.path() + "/.config").toLocal8Bit());
-    const QString documentos = casa.path() + "/Documents", relatorios = casa.path() + "/Relatorios";
-    ASSERT_TRUE(QDir().mkpath(documentos) && QDir().mkpath(relatorios));
-    EsquecePastaDosArquivos();
+    const testsupport::CasaTemporaria casa;
+    ASSERT_TRUE(casa.Valida());
+    const QString documentos = casa.Documentos(), relatorios = casa.Caminho() + "/Relatorios";
+    ASSERT_TRUE(QDir().mkpath(relatorios));
 
     // Each dialog: the file it offered, then the one typed in its place and accepted.
     QString oferecido;

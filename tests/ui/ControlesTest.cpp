@@ -1,5 +1,6 @@
 #include "platform/ui/DBCtrls.h"
 #include "platform/ui/UFileDialog.h"
+#include "support/CasaTemporaria.h"
 #include "support/Pessoa.h"
 #include "ui/RegistroTeste.h"
 
@@ -372,19 +373,10 @@ TEST_F(DBCtrlsTest, TypingInEmptyListStartsARecordKeepingTheText) {
 // The file dialogs (export, import, refused lines) open in the user's documents folder, never in
 // the program's, and then where the last file was chosen, while that folder is there.
 TEST(FileDialogTest, StartsInTheDocumentsFolderThenInTheLastOneChosen) {
-    QTemporaryDir casa;
-    ASSERT_TRUE(casa.isValid());
-    const QByteArray home = qgetenv("HOME"), config = qgetenv("XDG_CONFIG_HOME");
-    const auto volta = qScopeGuard([&] {
-        qputenv("HOME", home);
-        config.isNull() ? qunsetenv("XDG_CONFIG_HOME") : qputenv("XDG_CONFIG_HOME", config);
-        EsquecePastaDosArquivos();
-    });
-    qputenv("HOME", casa.path().toLocal8Bit());
-    qputenv("XDG_CONFIG_HOME", (casa.path() + "/.config").toLocal8Bit());
-    const QString documentos = casa.path() + "/Documents", planilhas = casa.path() + "/Planilhas";
-    ASSERT_TRUE(QDir().mkpath(documentos) && QDir().mkpath(planilhas));
-    EsquecePastaDosArquivos();
+    const testsupport::CasaTemporaria casa;
+    ASSERT_TRUE(casa.Valida());
+    const QString documentos = casa.Documentos(), planilhas = casa.Caminho() + "/Planilhas";
+    ASSERT_TRUE(QDir().mkpath(planilhas));
 
     // Each dialog: the folder it opened in, then the file typed (Enter) or Esc when none.
     QString aberta;
